@@ -1,0 +1,22 @@
+#include "app/AppIdentity.h"
+
+bool AppExiting = false;
+
+const AppIdentity &appIdentity()
+{
+    static const AppIdentity identity;
+    return identity;
+}
+
+FeatureFlags &featureFlags()
+{
+    static FeatureFlags flags;
+    return flags;
+}
+
+const QStringList &defaultFormats()
+{
+    static const QStringList names{QStringLiteral("Video AVI - Audio Video Interleave (DIVX)"),
+                                   QStringLiteral("Video MPEG - Moving Picture Experts Group")};
+    return names;
+}

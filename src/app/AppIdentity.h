@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Identity values fixed at start-up and read-only afterwards.
+struct AppIdentity {
+    QString Name = QStringLiteral("Tarvelo");
+    QString Version = QStringLiteral("1.0");
+    QString DisplayVersion = QStringLiteral("1.0.4");
+    QString CompanyKey = QStringLiteral("Quillbrook");
+    QString WebSite = QStringLiteral("https://tarvelo.org");
+    QString SupportPage = WebSite + QStringLiteral("/support");
+    QString Description = QStringLiteral("Batch video and audio converter for the Linux desktop");
+    QString BackColor = QStringLiteral("15395562");
+    QString BackgroundPicture, BottomPanelPicture, ToolbarPicture, TitlePicture;
+
+    QString title() const { return Name + QLatin1Char(' ') + Version; }
+};
+
+// Build-time switches: a switch is on only when it equals 1.
+struct FeatureFlags {
+    int Converter = 1;
+    int Joiner = 0;
+    int Splitter = 0;
+    int Camera = 1;
+    int MicRecorder = 1;
+    int CdBurner = -1;
+    int WebImport = 0;
+    int Effects = 1;
+    int Notes = 1;
+    int ListTitle = 0;
+    int CompactToolbar = 0;
+
+    static bool on(int value) { return value == 1; }
+};
+
+const AppIdentity &appIdentity();
+FeatureFlags &featureFlags(); // mutable so tests can build other switch sets
+const QStringList &defaultFormats();
+
+// Set when the user confirms leaving the application.
+extern bool AppExiting;

@@ -1,0 +1,86 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+// The list choices of a conversion: 1-based positions in the scenario editor's lists
+// (1 = "As Default"), except AudioChannels which is a number (see EngineNumbers).
+enum class EngineChoice {
+    OutputFormat,
+    VideoCodec,
+    VideoResolution,
+    VideoRatePreset,
+    VideoAspect,
+    VideoFPSPreset,
+    AudioCodec,
+    AudioRatePreset,
+    AudioSamplePreset,
+};
+inline constexpr int EngineChoiceCount = 9;
+
+// Numbers of a conversion; -1 lets the engine decide.
+struct EngineNumbers {
+    int VideoBitrate = -1;    // kb/s
+    int VideoMinRate = -1;    // kb/s
+    int VideoMaxRate = -1;    // kb/s
+    int VideoBufferSize = -1; // kbit
+    int VideoQMin = -1;
+    int VideoQMax = -1;
+    int AudioBitrate = -1;    // kb/s
+    int AudioSampleRate = -1; // Hz
+    double VideoFrameRate = -1;
+    int AudioChannels = 0;    // 0 as source, 1 mono, 2 stereo
+};
+
+// What one run converts.
+struct EngineRunData {
+    QString SourceFile;
+    QString DestinationFile; // reads back empty after a run that wrote nothing
+    int RangeStart = 0;      // seconds
+    int RangeLength = 0;     // seconds, 0 = to the end
+    int RangeSizeMB = 0;     // 0 = no size limit
+    QString MetaTitle, MetaAuthor, MetaComment;
+    bool OverwriteOutput = false;
+};
+
+// File information, valid after a successful OpenSource.
+struct SourceInfo {
+    QString InfoVideoCodec, InfoVideoResolution, InfoVideoFPS, InfoVideoBitrate;
+    QString InfoAudioCodec, InfoAudioSample, InfoAudioBitrate;
+    int InfoAudioChannels = 0;
+    int InfoDurationSeconds = 0;
+    QString InfoDurationText;
+};
+
+// The converter engine as every window and job sees it. One instance per owner; the
+// real one (cVideo) runs conversions on a worker thread and emits its signals on the
+// thread that owns the object. Tests put a fake in its place.
+class VideoEngine : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~VideoEngine() override = default;
+
+    // Setting a preset choice fills the numbers it stands for at once; numbers set
+    // afterwards override them.
+    virtual void setChoice(EngineChoice which, int position) { m_choices[int(which)] = position; }
+    int choice(EngineChoice which) const { return m_choices[int(which)]; }
+
+    EngineNumbers numbers;
+    EngineRunData run;
+    SourceInfo info;
+
+    // 0 when the file opened and holds an audio or video stream. Resets the range.
+    virtual int OpenSource(const QString &path) = 0;
+    virtual void PrepareConvert() = 0;
+    virtual void StartConvert() = 0;
+    virtual void AbortConvert() = 0;
+    virtual void ReleaseEngine() = 0;
+
+signals:
+    void ConvertProgress(int Percent, int Position, double FPS);
+    void ConvertDone();
+    void ConvertError(int Code, const QString &Text);
+
+protected:
+    int m_choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+};
