@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+// The options record; one instance for the process, filled by GetOptions.
+struct AppOptions {
+    // General
+    bool CloseAddWindowAfterAddingFiles = false;
+    bool DisplaySplash = false;
+    int VideoPlayerMode = 0;
+    bool OpenAddMenu = false;
+    QString ItemsListDir;
+    // View
+    bool DisplayPlayer = false;
+    bool DisplayGridLine = false;
+    bool DisplayGridHotTrack = false;
+    bool DisplayTitle = false;
+    int AppColor = 0;
+    int AppFontColor = 0;
+    int WindowWidth = 0;
+    int WindowHeight = 0;
+    // Events
+    bool OpenDestFolder = false;
+    bool TurnOffComputer = false;
+    bool PlaySound = false;
+    QString PlayAtEndFile;
+    bool NoticeApp = false;
+    QString AppNotice;
+    // Tags
+    QString TagTitle, TagAuth, TagComment;
+};
+
+AppOptions &appOptions();
+// Reads every option from the store with its default; creates the default items folder
+// (and puts it first in the path history) when none is stored.
+void GetOptions();
+void SaveWidthHeight(int widthTwips, int heightTwips);

@@ -1,0 +1,51 @@
+#pragma once
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+class QComboBox;
+class QLineEdit;
+class QPainter;
+
+// The shape the open and save dialogs return.
+struct FileDialogResult {
+    int Count = 0;
+    QStringList Files; // open: names without folder; save: one full path
+    QString Folder;
+    bool Cancelled = true;
+};
+
+// Shared by the open and save dialogs for the whole run.
+struct FileDialogSettings {
+    QList<QPair<QString, QString>> Filter; // (description, pattern)
+    QString Title;
+    QString DefaultExtension;
+    QString InitialFolder;
+};
+FileDialogSettings &fileDialogSettings();
+
+FileDialogResult ShowOpenFileDialog(QWidget *owner, bool centreOverOwner = true);
+FileDialogResult ShowSaveFileDialog(QWidget *owner, const QString &initialName, bool centreOverOwner = true);
+QString BrowseForFolder(const QString &title, const QString &initialFolder, QWidget *owner);
+// Colour with red in the lowest byte, or -1 when cancelled.
+int ShowColorDialog(QWidget *owner, bool centreOverOwner = false);
+
+void SetTopMost(QWidget *window, bool on);
+void SetComboDropDownHeight(QComboBox *combo, int rows);
+void SetWindowIcon(QWidget *window, const QString &iconName, bool alsoOwner = false);
+void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end,
+                      Qt::Orientation direction);
+
+// A colour number (red in the lowest byte) as a QColor and back.
+QColor colorFromNumber(int value);
+int numberFromColor(const QColor &color);
+
+// Number boxes accept digits and "-" only and show "Numbers only." otherwise.
+void NumbersOnlyKeyFilter(QLineEdit *box);
+
+// Fills a folder combo box from the path history and selects its first entry.
+void LoadPathHistory(QComboBox *combo);
+void SavePathHistory(QComboBox *combo);
