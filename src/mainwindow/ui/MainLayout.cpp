@@ -141,9 +141,9 @@ void MainLayout::setBottomPanelHeight(int twips)
 LayoutInput MainLayout::layoutInput() const
 {
     LayoutInput in;
-    // The rule works on the window's outer size, frame included.
-    const QWidget *w = window();
-    const QSize outer = w->isWindow() && w->isVisible() ? w->frameGeometry().size() : w->size();
+    // The window's size as it is stored and restored (its client area with the menu and
+    // status bars); the rule's margins leave room for what frames it.
+    const QSize outer = window()->size();
     in.W = outer.width() * kTwips;
     in.H = outer.height() * kTwips;
     in.Ht = m_toolbarHostTwips;
@@ -224,10 +224,7 @@ void MainLayout::SetAppView()
         setBackgroundPicture(m_toolbarHost, view + id.ToolbarPicture);
     const int w = appOptions().WindowWidth > 0 ? appOptions().WindowWidth : 14205;
     const int h = appOptions().WindowHeight > 0 ? appOptions().WindowHeight : 7935;
-    QWidget *top = window();
-    // The stored size is the outer one; take off what the frame adds.
-    const QSize frameExtra = top->isVisible() ? top->frameGeometry().size() - top->size() : QSize(0, 0);
-    top->resize(std::max(px(w) - frameExtra.width(), 200), std::max(px(h) - frameExtra.height(), 150));
+    window()->resize(px(w), px(h));
 }
 
 void MainLayout::applyColours()

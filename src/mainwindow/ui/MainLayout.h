@@ -8,7 +8,7 @@ class ItemsListTree;
 class EmptyListMessage;
 class MainStatusBar;
 class QLabel;
-class QFrame;
+#include <QFrame>
 
 // The main window's client area: the hosts of the toolbars and the bottom panel, the
 // title bars, the tree pane, the items grid with its empty-list message and the player
@@ -25,6 +25,7 @@ public:
     QWidget *treeToolbarFrame() const { return m_treeToolbar; }
     QWidget *bottomPanel() const { return m_bottom; }
     QWidget *picControl() const { return m_picControl; }
+    QFrame *titleBar() const { return m_title; }
     MainStatusBar *statusBar() const { return m_status; }
 
     // Heights of the hosts other parts fill, in twips.
