@@ -133,7 +133,7 @@ QString FormatFileSize(double bytes)
         }
         divisor *= 1024.0;
     }
-    const QLocale locale = QLocale::system();
+    const QLocale locale; // the user's locale unless a default was set
     QString number;
     if (value >= 100)
         number = locale.toString(std::nearbyint(value), 'f', 0); // half to even
