@@ -59,6 +59,8 @@ void frmMain::load()
     SplashStatus(QStringLiteral("Loading properties..."));
     if (appOptions().WindowWidth > 0 && appOptions().WindowHeight > 0)
         resize(appOptions().WindowWidth / 15, appOptions().WindowHeight / 15);
+    else
+        resize(960, 640); // first start: no size stored yet
     loadItemsView();
 }
 
