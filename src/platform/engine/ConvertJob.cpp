@@ -264,6 +264,11 @@ void ConvertJob::run()
         reportProgress(m_totalSeconds, true);
 }
 
+QString ConvertJob::formatName() const
+{
+    return ConvertToExtension(m_set.choice(EngineChoice::OutputFormat)).toUpper();
+}
+
 bool ConvertJob::openSource()
 {
     const EngineRunData &run = m_set.run;
@@ -294,7 +299,7 @@ bool ConvertJob::planStreams()
 {
     const AVOutputFormat *muxer = av_guess_format(m_format->muxer, nullptr, nullptr);
     if (!muxer)
-        return fail(ErrorSettings, QStringLiteral("This FFmpeg build cannot write %1.").arg(QLatin1String(m_format->muxer)));
+        return fail(ErrorSettings, QStringLiteral("This FFmpeg build cannot write %1 files.").arg(formatName()));
     m_streamOfInput.assign(m_in->nb_streams, -1);
 
     // Video
@@ -317,7 +322,12 @@ bool ConvertJob::planStreams()
             const bool unchanged = m_startSeconds == 0 && (resolution == VideoAsDefault || resolution == ResolutionSame) &&
                                    m_set.choice(EngineChoice::VideoAspect) == 1 && m_set.numbers.VideoFrameRate <= 0 &&
                                    (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame);
-            if (unchanged && acceptsCodec(muxer, par->codec_id, AVMEDIA_TYPE_VIDEO, true)) {
+            // H.264 and HEVC from MP4-like sources carry length-prefixed units that only
+            // the same container family takes as they are.
+            const bool lengthPrefixed = (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC) &&
+                                        par->extradata_size > 0 && par->extradata[0] == 1;
+            const bool movFamily = std::strstr("mov mp4 3gp 3g2", m_format->muxer) != nullptr;
+            if (unchanged && (!lengthPrefixed || movFamily) && acceptsCodec(muxer, par->codec_id, AVMEDIA_TYPE_VIDEO, true)) {
                 s->copy = true;
             } else if (const AVCodec *same = avcodec_find_encoder(par->codec_id);
                        same && acceptsCodec(muxer, par->codec_id, AVMEDIA_TYPE_VIDEO)) {
@@ -329,8 +339,8 @@ bool ConvertJob::planStreams()
             if (!codec)
                 return fail(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(row->entry)));
             if (!acceptsCodec(muxer, codec->id, AVMEDIA_TYPE_VIDEO))
-                return fail(ErrorSettings, QStringLiteral("The %1 format cannot hold %2 video.")
-                                               .arg(QLatin1String(m_format->muxer), QLatin1String(codec->name)));
+                return fail(ErrorSettings, QStringLiteral("%1 files cannot hold %2 video. Choose another video codec.")
+                                               .arg(formatName(), QLatin1String(codec->name)));
             if (!setupVideo(*s, row, codec))
                 return false;
         }
@@ -366,8 +376,8 @@ bool ConvertJob::planStreams()
             if (!codec)
                 return fail(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(row->entry)));
             if (!acceptsCodec(muxer, codec->id, AVMEDIA_TYPE_AUDIO))
-                return fail(ErrorSettings, QStringLiteral("The %1 format cannot hold %2 audio.")
-                                               .arg(QLatin1String(m_format->muxer), QLatin1String(codec->name)));
+                return fail(ErrorSettings, QStringLiteral("%1 files cannot hold %2 audio. Choose another audio codec.")
+                                               .arg(formatName(), QLatin1String(codec->name)));
             if (!setupAudio(*s, row, codec))
                 return false;
         }
@@ -610,8 +620,8 @@ bool ConvertJob::setupAudio(Stream &s, const AudioCodecRow *row, const AVCodec *
         allowed = both;
     }
     if (allowed.empty() && (m_format->audioRates.size() || codec->supported_samplerates))
-        return fail(ErrorSettings, QStringLiteral("The %1 format cannot hold %2 audio at any sample rate.")
-                                       .arg(QLatin1String(m_format->muxer), QLatin1String(codec->name)));
+        return fail(ErrorSettings, QStringLiteral("%1 files cannot hold %2 audio at any sample rate. Choose another audio codec.")
+                                       .arg(formatName(), QLatin1String(codec->name)));
     const int sampleRate = allowed.empty() ? std::clamp(wantedRate, 8000, 192000) : nearestInt(allowed, wantedRate);
 
     // Channels: the number set or the source's, within what the codec can carry.
@@ -768,7 +778,7 @@ bool ConvertJob::openOutput()
     }
     err = avformat_write_header(raw, nullptr);
     if (err < 0)
-        return failAv(ErrorSettings, QStringLiteral("The %1 format refuses the streams").arg(QLatin1String(m_format->muxer)), err);
+        return failAv(ErrorSettings, QStringLiteral("%1 files cannot hold these streams").arg(formatName()), err);
     return true;
 }
 
@@ -905,7 +915,7 @@ void ConvertJob::encodeLoop()
                 break;
             if (seconds >= 0 && (s.video || m_streams.size() == 1))
                 reportProgress(seconds, false);
-        } else if (!encodeFrame(s, work.frame.get())) {
+        } else if (!s.copy && !encodeFrame(s, work.frame.get())) {
             break;
         }
         work = Work();

@@ -75,6 +75,7 @@ private:
     bool failAv(int code, const QString &what, int averror);
     bool stopping() const { return m_stop.load() || m_sizeReached.load(); }
 
+    QString formatName() const;
     bool openSource();
     bool planStreams();
     bool setupVideo(Stream &s, const EnginePresets::VideoCodecRow *row, const AVCodec *codec);
