@@ -768,9 +768,14 @@ bool ConvertJob::openOutput()
         }
     }
 
-    const auto tag = [raw](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            av_dict_set(&raw->metadata, key, value.toUtf8().constData(), 0);
+    // Ogg keeps its comments in each stream's header rather than in the file's.
+    const bool perStream = std::strcmp(m_format->muxer, "ogg") == 0;
+    const auto tag = [raw, perStream](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        av_dict_set(&raw->metadata, key, value.toUtf8().constData(), 0);
+        for (unsigned i = 0; perStream && i < raw->nb_streams; ++i)
+            av_dict_set(&raw->streams[i]->metadata, key, value.toUtf8().constData(), 0);
     };
     tag("title", m_set.run.MetaTitle);
     tag("artist", m_set.run.MetaAuthor);
