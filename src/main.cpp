@@ -1,13 +1,51 @@
 #include "app/AppIdentity.h"
-#include "app/ui/frmMain.h"
-#include <QApplication>
+#include "app/AppPaths.h"
+#include "app/Installer.h"
+#include "app/ui/Startup.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+int runInstallCommand(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sets up the settings store and the application home."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("install"), QStringLiteral("Set up and exit.")});
+    parser.addOption({QStringLiteral("prefix"), QStringLiteral("Install prefix for the desktop entry and icon."),
+                      QStringLiteral("dir")});
+    parser.process(app);
+    const InstallReport report = runInstall(parser.value(QStringLiteral("prefix")));
+    for (const QString &path : report.created)
+        std::printf("created %s\n", qPrintable(path));
+    for (const QString &path : report.errors)
+        std::fprintf(stderr, "tarvelo: cannot write %s\n", qPrintable(path));
+    std::printf("settings: %s\nhome: %s\n", qPrintable(AppPaths::settingsFile()), qPrintable(AppPaths::home()));
+    return report.ok ? 0 : 1;
+}
+}
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--install")
-        return 0; // filled in by the install step
-    QApplication app(argc, argv);
-    frmMain w;
-    w.show();
-    return app.exec();
+    if (argc > 1 && std::strcmp(argv[1], "--install") == 0)
+        return runInstallCommand(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral(
+            "Batch video and audio converter.\n\n"
+            "  tarvelo              start the application (\"-st\" starts hidden)\n"
+            "  tarvelo --install    set up the settings store and the application home\n"
+            "  tarvelo convert ...  convert a list headless (tarvelo convert --help)"));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.process(app);
+        return 0;
+    }
+    return runDesktop(argc, argv);
 }

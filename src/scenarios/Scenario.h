@@ -30,3 +30,16 @@ struct Scenario {
 
     bool operator==(const Scenario &) const = default;
 };
+
+// The fields of a Scenario by position, in file order.
+enum class ScenarioField {
+    Prefix, ConvertTo, VideoCodec, VideoResolution, ManualRes, ManualResX, ManualResY,
+    VideoRate, VideoAspect, VideoFPS, VideoBitrate, VideoMinRate, VideoMaxRate,
+    VideoBufferSize, VideoQMin, VideoQMax, VideoFPSx, AudioCodec, AudioRate, AudioBitrate,
+    AudioSample, txtAudioSample, AudioChannels, AudioProfile,
+};
+inline constexpr int ScenarioFieldCount = 24;
+
+// Field access by position, so files, comparisons and editors walk the fields in one order.
+QString &scenarioValue(Scenario &scenario, ScenarioField field);
+const QString &scenarioValue(const Scenario &scenario, ScenarioField field);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QRect>
 #include <QList>
 #include <QPair>
 #include <QString>

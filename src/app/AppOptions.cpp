@@ -1,0 +1,99 @@
+#include "app/AppOptions.h"
+#include "app/AppPaths.h"
+#include "app/RegistryRoutines.h"
+#include "support/FileHelpers.h"
+#include "support/TextHelpers.h"
+
+namespace {
+// A flag box holds a 16-bit number; a text that does not convert leaves the box, and so
+// the field, as it was.
+void readFlag(const RegistryRoutines &store, const char *name, bool &field)
+{
+    const QString text = store.GetRegistryValue(QLatin1String(name)).toString();
+    if (text.isEmpty()) {
+        field = false;
+        return;
+    }
+    bool ok = false;
+    const short value = text.toShort(&ok);
+    if (ok)
+        field = value != 0;
+}
+
+void readNumber(const RegistryRoutines &store, const char *name, int &field)
+{
+    const QString text = store.GetRegistryValue(QLatin1String(name)).toString();
+    if (text.isEmpty()) {
+        field = 0;
+        return;
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok)
+        field = value;
+}
+
+QString readText(const RegistryRoutines &store, const char *name)
+{
+    return store.GetRegistryValue(QLatin1String(name)).toString();
+}
+}
+
+AppOptions &appOptions()
+{
+    static AppOptions options;
+    return options;
+}
+
+void GetOptions()
+{
+    AppOptions &o = appOptions();
+    RegistryRoutines store;
+    store.Subkey = QStringLiteral("General");
+    readFlag(store, "chkCloseAddWindowAfterAddingFiles", o.CloseAddWindowAfterAddingFiles);
+    readFlag(store, "chkDisplayPlayer", o.DisplayPlayer);
+    readFlag(store, "chkDisplayGridHotTrack", o.DisplayGridHotTrack);
+    readFlag(store, "chkDisplayTitle", o.DisplayTitle);
+    readFlag(store, "chkDisplayGridLine", o.DisplayGridLine);
+    readNumber(store, "picColor", o.AppColor);
+    readNumber(store, "picTextColor", o.AppFontColor);
+    o.VideoPlayerMode = readText(store, "VideoPlayerMode") == QLatin1String("1") ? 1 : 0;
+
+    QString listDir = readText(store, "txtToPath");
+    if (listDir.isEmpty()) {
+        listDir = AppPaths::home() + QStringLiteral("Main/");
+        if (!IsFolder(listDir))
+            MakeFolderPath(listDir);
+        SavePathHistory(listDir);
+        LoadPathHistory();
+    }
+    o.ItemsListDir = listDir;
+    readNumber(store, "l_Width", o.WindowWidth);
+    readNumber(store, "l_Height", o.WindowHeight);
+    readFlag(store, "chkDisplaySplash", o.DisplaySplash);
+    readFlag(store, "chkOpenAddMenu", o.OpenAddMenu);
+
+    store.Subkey = QStringLiteral("Events");
+    readFlag(store, "chkOpenDestFolder", o.OpenDestFolder);
+    readFlag(store, "chkTurnOffComputer", o.TurnOffComputer);
+    readFlag(store, "chkPlaySound", o.PlaySound);
+    QString sound = readText(store, "txtPlayAtEnd");
+    if (FileNameOfPath(sound).isEmpty())
+        sound = AppPaths::home() + QStringLiteral("sound/notify.wav");
+    o.PlayAtEndFile = sound;
+    readFlag(store, "chkNoticeApp", o.NoticeApp);
+    o.AppNotice = readText(store, "txtAppNotice");
+
+    store.Subkey = QStringLiteral("IDv Tags");
+    o.TagTitle = readText(store, "txtIDvTitle");
+    o.TagAuth = readText(store, "txtIDvAuthor");
+    o.TagComment = readText(store, "txtIDvComment");
+}
+
+void SaveWidthHeight(int widthTwips, int heightTwips)
+{
+    RegistryRoutines store;
+    store.Subkey = QStringLiteral("General");
+    store.SetRegistryValue(QStringLiteral("l_Width"), QString::number(widthTwips));
+    store.SetRegistryValue(QStringLiteral("l_Height"), QString::number(heightTwips));
+}

@@ -1,0 +1,83 @@
+#include "app/ui/g_frmSplash.h"
+#include "app/AppIdentity.h"
+#include "app/AppOptions.h"
+#include "support/ui/Dialogs.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<g_frmSplash> g_currentSplash;
+}
+
+g_frmSplash::g_frmSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("g_frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    const AppIdentity &id = appIdentity();
+    setWindowTitle(id.title());
+    SetWindowIcon(this, QStringLiteral("AAA"));
+    resize(420, 200);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *strip = new QLabel(id.title(), this);
+    strip->setObjectName(QStringLiteral("lblTitle"));
+    QFont big = strip->font();
+    big.setPointSize(big.pointSize() + 10);
+    big.setBold(true);
+    strip->setFont(big);
+    auto *version = new QLabel(QStringLiteral("Version ") + id.DisplayVersion, this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    m_lblStatus = new QLabel(this);
+    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    layout->addWidget(strip);
+    layout->addWidget(version);
+    layout->addStretch();
+    layout->addWidget(m_lblStatus);
+    if (!id.BackColor.isEmpty()) {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colorFromNumber(id.BackColor.toInt()));
+        setPalette(p);
+    }
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+void g_frmSplash::fadeIn()
+{
+    for (int alpha = 0; alpha <= 250; alpha += 10) {
+        setWindowOpacity(alpha / 255.0);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() <= 5)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    setWindowOpacity(1.0);
+}
+
+void g_frmSplash::setStatus(const QString &text)
+{
+    m_lblStatus->setText(text);
+    m_lblStatus->repaint();
+}
+
+QString g_frmSplash::status() const { return m_lblStatus->text(); }
+
+void g_frmSplash::mouseDoubleClickEvent(QMouseEvent *)
+{
+    close();
+}
+
+void SplashStatus(const QString &text)
+{
+    if (appOptions().DisplaySplash && g_currentSplash)
+        g_currentSplash->setStatus(text);
+}
+
+void setCurrentSplash(g_frmSplash *splash) { g_currentSplash = splash; }

@@ -1,0 +1,18 @@
+#include "platform/system/Shell.h"
+#include "app/AppPaths.h"
+#include <QProcess>
+
+// xdg-open is the desktop's own opener: folders go to the file manager, documents to
+// their program, text files to the text editor. The target is one argument, never
+// parsed by a shell.
+void OpenWithShell(const QString &target)
+{
+    if (target.isEmpty())
+        return;
+    QProcess::startDetached(QStringLiteral("xdg-open"), {target}, AppPaths::home());
+}
+
+void OpenInTextEditor(const QString &path)
+{
+    OpenWithShell(path);
+}

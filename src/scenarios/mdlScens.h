@@ -1,0 +1,52 @@
+#pragma once
+#include "scenarios/Scenario.h"
+#include "support/Prompt.h"
+#include <QDomDocument>
+#include <QStringList>
+
+// Scenario files: one XML file per scenario in the scenario folder, named after it.
+// The operations on the current scenario work on currentScenario() (CurrentScenario.h);
+// the versions that take a scenario box are in scenarios/ui/ScenarioBoxes.h.
+
+inline const QString kDefaultScenario = QStringLiteral("A General");
+
+// AppPaths::home() + "Scens/".
+QString ScenarioFolder();
+// The file of a scenario, or an empty text for a name that would leave the scenario
+// folder ("/" in it, ".", ".." or empty); every file operation on such a name fails.
+QString ScenarioFilePath(const QString &name);
+bool IsSafeScenarioName(const QString &name);
+
+// Creates a missing scenario folder with a placeholder file "A General" (no extension).
+void CheckScens();
+// Names of the "*.xml" files of the scenario folder, without ".xml", sorted by name.
+QStringList ListScenarios();
+bool ScenarioExists(const QString &name);
+// Names that the editor never lets the user erase.
+bool IsBuiltInScenario(const QString &name);
+
+// The text of a scenario file, CR LF line ends, without the extra final CR LF.
+QString ScenarioFileText(const Scenario &scenario);
+// Writes the text and one more CR LF, replacing the file atomically; false on failure.
+bool WriteScenarioFile(const Scenario &scenario, const QString &name);
+
+// Loads a scenario file into a document; on failure shows the parser message
+// (line of the error, CR LF, reason) and returns false.
+bool LoadScenarioDocument(const QString &name, QDomDocument &document);
+// The element at a slash-separated path from the document, or a null element.
+QDomElement SelectScenarioNode(const QDomDocument &document, const QString &path);
+// "XML_DIZ_INFO/MASTER_PAD_VERSION_INFO/" + tag.
+QString ScenarioNodePath(const QString &tag);
+// The text of one field's node in a stored scenario; empty when missing or unreadable.
+QString ReadScenarioValue(const QString &tag, const QString &name);
+
+// Loads the stored scenario into the current scenario (CurrentScenario::load).
+void LoadScenario(const QString &name);
+// The current scenario against the stored file of the name.
+bool IsScenarioChanged(const QString &name);
+// Asks, and on Yes writes the current scenario under the name. Returns the answer.
+PromptAnswer SaveCurrentScenario(const QString &name);
+// Writes the current scenario under a new name without asking; false when it failed.
+bool SaveScenarioAs(const QString &name);
+// Refuses "A General", asks, deletes. True when the list of scenarios has to be refreshed.
+bool EraseScenario(const QString &name);

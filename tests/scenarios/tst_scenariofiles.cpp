@@ -1,0 +1,423 @@
+#include "FakePresetEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "scenarios/CurrentScenario.h"
+#include "scenarios/ScenarioLists.h"
+#include "scenarios/mdlScens.h"
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A stored scenario body with the given elements between the two wrapper tags.
+QByteArray fileWith(const QByteArray &elements)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<XML_DIZ_INFO><MASTER_PAD_VERSION_INFO>" + elements
+           + "</MASTER_PAD_VERSION_INFO></XML_DIZ_INFO>\n";
+}
+
+Scenario sample()
+{
+    Scenario s;
+    s.Prefix = QStringLiteral("[file_name]_[123].[convert_extension]");
+    s.ConvertTo = QStringLiteral("MPEG - Moving Picture Experts Group");
+    s.VideoCodec = QStringLiteral("MPEG-2 (DVD)");
+    s.VideoResolution = QStringLiteral("720x480  - WideScreen 16:9 (DVD)");
+    s.ManualRes = QStringLiteral("0");
+    s.ManualResX = QStringLiteral("704");
+    s.ManualResY = QStringLiteral("400");
+    s.VideoRate = QStringLiteral("300 kbps");
+    s.VideoAspect = QStringLiteral("16:9");
+    s.VideoFPS = QStringLiteral("25 fps PAL");
+    s.VideoBitrate = QStringLiteral("450");
+    s.VideoMinRate = QStringLiteral("100");
+    s.VideoMaxRate = QStringLiteral("900");
+    s.VideoBufferSize = QStringLiteral("1835");
+    s.VideoQMin = QStringLiteral("2");
+    s.VideoQMax = QStringLiteral("31");
+    s.VideoFPSx = QStringLiteral("25");
+    s.AudioCodec = QStringLiteral("MP4-AAC");
+    s.AudioRate = QStringLiteral("288  kbps");
+    s.AudioBitrate = QStringLiteral("200");
+    s.AudioSample = QStringLiteral("44.1 KHz (CD)");
+    s.txtAudioSample = QStringLiteral("44100");
+    s.AudioChannels = QStringLiteral("Stereo");
+    s.AudioProfile = QStringLiteral("AAC_MAIN");
+    return s;
+}
+}
+
+class TestScenarioFiles : public QObject {
+    Q_OBJECT
+    TestEnv *m_env = nullptr;
+    FakePresetEngine m_engine;
+
+private slots:
+    void init()
+    {
+        m_env = new TestEnv;
+        QDir().mkpath(ScenarioFolder());
+        currentScenario().setPresetEngine(nullptr);
+        currentScenario().reset();
+    }
+    void cleanup()
+    {
+        delete m_env;
+        m_env = nullptr;
+    }
+
+    void folderIsUnderHome() { QCOMPARE(ScenarioFolder(), m_env->home() + QStringLiteral("Scens/")); }
+
+    void listsHoldTheirEntries()
+    {
+        // Entry counts and the texts whose blanks matter.
+        const QList<QPair<ScenarioField, int>> counts = {
+            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 18}, {ScenarioField::VideoCodec, 18},
+            {ScenarioField::VideoResolution, 20}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
+            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 18}, {ScenarioField::AudioRate, 13},
+            {ScenarioField::AudioSample, 7}, {ScenarioField::AudioChannels, 3}, {ScenarioField::AudioProfile, 3}};
+        for (const auto &[field, count] : counts)
+            QCOMPARE(scenarioFieldInfo(field).entries.size(), count);
+        QCOMPARE(scenarioFields().size(), ScenarioFieldCount);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoResolution, QStringLiteral("128x96  - Sub-Quarter CIF (Mobile)")), 2);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoResolution, QStringLiteral("720x480  - WideScreen 16:9 (DVD)")), 19);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioRate, QStringLiteral("288  kbps")), 7);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioRate, QStringLiteral("432  kbps")), 10);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioRate, QStringLiteral("480 kbps")), 11);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioRate, QStringLiteral("288 kbps")), -1);
+        QCOMPARE(ScenarioListIndex(ScenarioField::ConvertTo, QStringLiteral("WMA - Windows Media Audio")), 17);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("pcm unsigned 16 bit little endian format")), 17);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoFPS, QStringLiteral("High Quality MP4")), 9);
+    }
+
+    void writerIsByteExact()
+    {
+        Scenario s;
+        s.AudioChannels = QStringLiteral("Stereo");
+        s.AudioProfile.clear();
+        QVERIFY(WriteScenarioFile(s, QStringLiteral("Exact")));
+        const QByteArray expected =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+            "<XML_DIZ_INFO>\r\n"
+            "\t<MASTER_PAD_VERSION_INFO>\r\n"
+            "\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n"
+            "\t\t<ConvertTo>AVI - Audio-Video Interleave</ConvertTo>\r\n"
+            "\t\t<VideoCodec>As Default</VideoCodec>\r\n"
+            "\t\t<VideoResolution>As Default</VideoResolution>\r\n"
+            "\t\t<ManualRes>1</ManualRes>\r\n"
+            "\t\t<ManualResX>-1</ManualResX>\r\n"
+            "\t\t<ManualResY>-1</ManualResY>\r\n"
+            "\t\t<VideoRate>As Default</VideoRate>\r\n"
+            "\t\t<VideoAspect>As Default</VideoAspect>\r\n"
+            "\t\t<VideoFPS>As Default</VideoFPS>\r\n"
+            "\t\t<VideoBitrate>-1</VideoBitrate>\r\n"
+            "\t\t<VideoMinRate>-1</VideoMinRate>\r\n"
+            "\t\t<VideoMaxRate>-1</VideoMaxRate>\r\n"
+            "\t\t<VideoBufferSize>-1</VideoBufferSize>\r\n"
+            "\t\t<VideoQMin>-1</VideoQMin>\r\n"
+            "\t\t<VideoQMax>-1</VideoQMax>\r\n"
+            "\t\t<VideoFPSx>-1</VideoFPSx>\r\n"
+            "\t\t<AudioCodec>As Default</AudioCodec>\r\n"
+            "\t\t<AudioRate>As Default</AudioRate>\r\n"
+            "\t\t<AudioBitrate>-1</AudioBitrate>\r\n"
+            "\t\t<AudioSample>As Default</AudioSample>\r\n"
+            "\t\t<txtAudioSample>-1</txtAudioSample>\r\n"
+            "\t\t<AudioChannels>Stereo</AudioChannels>\r\n"
+            "\t\t<AudioProfile />\r\n"
+            "\t</MASTER_PAD_VERSION_INFO>\r\n"
+            "</XML_DIZ_INFO>\r\n"
+            "\r\n";
+        QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("Exact.xml")), expected);
+    }
+
+    void writeReplacesAndReadsBack()
+    {
+        ScriptedPrompt prompt;
+        writeBytes(ScenarioFolder() + QStringLiteral("Back.xml"), QByteArray(5000, 'x'));
+        Scenario s = sample();
+        s.VideoMinRate = QStringLiteral(" 7<&>8 "); // blanks and markup survive as typed
+        QVERIFY(WriteScenarioFile(s, QStringLiteral("Back")));
+        currentScenario().load(QStringLiteral("Back"));
+        QCOMPARE(currentScenario().values(), s);
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoMinRate"), QStringLiteral("Back")), s.VideoMinRate);
+        QCOMPARE(ReadScenarioValue(QStringLiteral("NoSuchTag"), QStringLiteral("Back")), QString());
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void loadKeepsStoredValuesOverPresets()
+    {
+        // Every dependent field is stored after the list that sets it, so the stored
+        // numbers win over what the presets would give.
+        currentScenario().setPresetEngine(&m_engine);
+        const Scenario s = sample();
+        QVERIFY(WriteScenarioFile(s, QStringLiteral("Order")));
+        currentScenario().reset();
+        QCOMPARE(currentScenario().value(ScenarioField::VideoBitrate), QStringLiteral("100"));
+        currentScenario().load(QStringLiteral("Order"));
+        QCOMPARE(currentScenario().value(ScenarioField::VideoBitrate), QStringLiteral("450"));
+        QCOMPARE(currentScenario().values(), s);
+
+        // Without the numbers in the file the presets' numbers stay.
+        writeBytes(ScenarioFolder() + QStringLiteral("Presets.xml"),
+                   fileWith("<VideoRate>300 kbps</VideoRate><AudioRate>128 kbps</AudioRate>"
+                            "<AudioSample>48 KHz (DVD)</AudioSample><VideoResolution>Same Video Resolution"
+                            "</VideoResolution><VideoFPS>Manual</VideoFPS>"));
+        currentScenario().load(QStringLiteral("Presets"));
+        const Scenario &v = currentScenario().values();
+        QCOMPARE(v.VideoBitrate, QStringLiteral("300"));
+        QCOMPARE(v.VideoMinRate, QStringLiteral("290"));
+        QCOMPARE(v.VideoMaxRate, QStringLiteral("310"));
+        QCOMPARE(v.VideoBufferSize, QStringLiteral("3000"));
+        QCOMPARE(v.VideoQMin, QStringLiteral("3"));
+        QCOMPARE(v.VideoQMax, QStringLiteral("33"));
+        QCOMPARE(v.AudioBitrate, QStringLiteral("128"));
+        QCOMPARE(v.txtAudioSample, QStringLiteral("7000"));
+        QCOMPARE(v.ManualResX, QStringLiteral("-1"));
+        QCOMPARE(v.VideoFPSx, QStringLiteral("-1"));
+        // Fields without a tag keep their values.
+        QCOMPARE(v.AudioProfile, QStringLiteral("AAC_MAIN"));
+        QCOMPARE(v.Prefix, s.Prefix);
+    }
+
+    void handEditedFileLoadsWhatItCan()
+    {
+        ScriptedPrompt prompt;
+        const Scenario before = currentScenario().values();
+        writeBytes(ScenarioFolder() + QStringLiteral("Edited.xml"),
+                   fileWith("<AudioChannels>Mono</AudioChannels><VideoCodec>H.264 Super</VideoCodec>"
+                            "<ManualRes>7</ManualRes><VideoQMax>" + QByteArray(100000, '9') + "</VideoQMax>"
+                            "<Unknown>1</Unknown><ConvertTo>WAV - Waveform Audio Format</ConvertTo>"));
+        currentScenario().load(QStringLiteral("Edited"));
+        const Scenario &v = currentScenario().values();
+        QCOMPARE(v.AudioChannels, QStringLiteral("Mono"));
+        QCOMPARE(v.ConvertTo, QStringLiteral("WAV - Waveform Audio Format"));
+        QCOMPARE(v.VideoCodec, QStringLiteral("Empty")); // set by the format, not the unknown codec
+        QCOMPARE(v.ManualRes, before.ManualRes);
+        QCOMPARE(v.VideoQMax.size(), 100000);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void damagedFileShowsParserMessage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("not xml") << QByteArray("just some text\r\n") << QStringLiteral("1");
+        QTest::newRow("placeholder") << QByteArray("\r\n") << QStringLiteral("1");
+        QTest::newRow("truncated") << fileWith("<VideoRate>300 kbps</VideoRate>").left(120) << QStringLiteral("2");
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("0");
+    }
+    void damagedFileShowsParserMessage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, line);
+        if (!bytes.isEmpty())
+            writeBytes(ScenarioFolder() + QStringLiteral("Bad.xml"), bytes);
+        ScriptedPrompt prompt;
+        currentScenario().set(ScenarioField::VideoBitrate, QStringLiteral("123"));
+        const Scenario before = currentScenario().values();
+        currentScenario().load(QStringLiteral("Bad"));
+        QCOMPARE(currentScenario().values(), before);
+        QCOMPARE(prompt.shown.size(), 1);
+        const QString text = prompt.shown.first().text;
+        QVERIFY2(text.startsWith(line + QStringLiteral("\r\n")), qPrintable(text));
+        QVERIFY(text.size() > line.size() + 2); // a reason follows
+        QCOMPARE(prompt.shown.first().icon, PromptIcon::Information);
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoRate"), QStringLiteral("Bad")), QString());
+        QCOMPARE(prompt.shown.size(), 2);
+    }
+
+    void changedAgainstStoredFile_data()
+    {
+        QTest::addColumn<QByteArray>("stored"); // empty: the sample as written
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");    // what the current scenario holds
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("unchanged") << QByteArray() << -1 << QString() << false << 0;
+        QTest::newRow("number") << QByteArray() << int(ScenarioField::VideoBitrate) << QStringLiteral("451") << true << 0;
+        QTest::newRow("blanks around a number") << QByteArray() << int(ScenarioField::VideoBitrate)
+                                                << QStringLiteral("  450 ") << false << 0;
+        QTest::newRow("manual off") << QByteArray() << int(ScenarioField::ManualRes) << QStringLiteral("1") << true << 0;
+        QTest::newRow("list") << QByteArray() << int(ScenarioField::AudioProfile) << QStringLiteral("AAC_LOW") << true << 0;
+        QTest::newRow("damaged") << QByteArray("<oops>") << -1 << QString() << true << 1;
+    }
+    void changedAgainstStoredFile()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(bool, changed);
+        QFETCH(int, messages);
+        ScriptedPrompt prompt;
+        QVERIFY(WriteScenarioFile(sample(), QStringLiteral("Cmp")));
+        currentScenario().load(QStringLiteral("Cmp"));
+        if (!stored.isEmpty())
+            writeBytes(ScenarioFolder() + QStringLiteral("Cmp.xml"), stored);
+        if (field >= 0)
+            QVERIFY(currentScenario().set(ScenarioField(field), value));
+        QCOMPARE(IsScenarioChanged(QStringLiteral("Cmp")), changed);
+        QCOMPARE(prompt.shown.size(), messages);
+    }
+
+    void unknownOrEmptyStoredValueCountsAsChange_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("unknown codec") << QByteArray("<VideoCodec>MPEG-2 (DVD)</VideoCodec>")
+                                       << QByteArray("<VideoCodec>H.264 Super</VideoCodec>");
+        QTest::newRow("empty ManualRes") << QByteArray("<ManualRes>0</ManualRes>") << QByteArray("<ManualRes />");
+        QTest::newRow("missing tag") << QByteArray("<VideoQMin>2</VideoQMin>") << QByteArray();
+    }
+    void unknownOrEmptyStoredValueCountsAsChange()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        ScriptedPrompt prompt;
+        QVERIFY(WriteScenarioFile(sample(), QStringLiteral("Hand")));
+        const QString path = ScenarioFolder() + QStringLiteral("Hand.xml");
+        QByteArray bytes = readBytes(path);
+        QVERIFY(bytes.contains(from));
+        writeBytes(path, bytes.replace(from, to));
+        currentScenario().load(QStringLiteral("Hand"));
+        QVERIFY(IsScenarioChanged(QStringLiteral("Hand")));
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void saveCurrentAsks_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::newRow("yes") << PromptAnswer::Yes;
+        QTest::newRow("no") << PromptAnswer::No;
+        QTest::newRow("cancel") << PromptAnswer::Cancel;
+    }
+    void saveCurrentAsks()
+    {
+        QFETCH(PromptAnswer, answer);
+        ScriptedPrompt prompt;
+        prompt.answers = {answer};
+        QVERIFY(WriteScenarioFile(Scenario(), QStringLiteral("My Set")));
+        currentScenario().set(ScenarioField::VideoQMin, QStringLiteral("4"));
+        QCOMPARE(SaveCurrentScenario(QStringLiteral("My Set")), answer);
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Save current values to the 'My Set' scenario?")
+                                             + QString(43, QLatin1Char(' '))});
+        QCOMPARE(prompt.shown.first().buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(prompt.shown.first().icon, PromptIcon::Information);
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoQMin"), QStringLiteral("My Set")),
+                 answer == PromptAnswer::Yes ? QStringLiteral("4") : QStringLiteral("-1"));
+    }
+
+    void eraseRules()
+    {
+        ScriptedPrompt prompt;
+        for (const QString &name : {QStringLiteral("A General"), QStringLiteral("Mine"), QStringLiteral("A x")})
+            QVERIFY(WriteScenarioFile(Scenario(), name));
+        const QString spaces43(43, QLatin1Char(' '));
+
+        QVERIFY(!EraseScenario(QStringLiteral("A General")));
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Cannot erase default scenario.") + QString(11, QLatin1Char(' '))});
+        QVERIFY(ScenarioExists(QStringLiteral("A General")));
+
+        prompt.shown.clear();
+        prompt.answers = {PromptAnswer::No};
+        QVERIFY(!EraseScenario(QStringLiteral("Mine")));
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Erase the 'Mine' converting scenario?") + spaces43});
+        QCOMPARE(prompt.shown.first().buttons, PromptButtons::YesNo);
+        QVERIFY(ScenarioExists(QStringLiteral("Mine")));
+
+        prompt.answers = {PromptAnswer::Yes, PromptAnswer::Yes, PromptAnswer::Yes};
+        QVERIFY(EraseScenario(QStringLiteral("Mine")));
+        QVERIFY(!ScenarioExists(QStringLiteral("Mine")));
+        QVERIFY(EraseScenario(QStringLiteral("Mine"))); // already gone: still refreshed
+        // Only "A General" itself is refused here; the editor's button guards the others.
+        QVERIFY(EraseScenario(QStringLiteral("A x")));
+        QCOMPARE(ListScenarios(), QStringList{QStringLiteral("A General")});
+    }
+
+    void builtInRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("builtIn");
+        QTest::newRow("default") << QStringLiteral("A General") << true;
+        QTest::newRow("A space") << QStringLiteral("A x") << true;
+        QTest::newRow("lower a") << QStringLiteral("a x") << false;
+        QTest::newRow("A no space") << QStringLiteral("Ax") << false;
+        QTest::newRow("space A") << QStringLiteral(" A x") << false;
+        QTest::newRow("avi") << QStringLiteral("Video AVI - Audio Video Interleave (DIVX)") << true;
+        QTest::newRow("mpeg") << QStringLiteral("Video MPEG - Moving Picture Experts Group") << true;
+        QTest::newRow("mpeg lower") << QStringLiteral("video MPEG - Moving Picture Experts Group") << false;
+        QTest::newRow("other") << QStringLiteral("Mine") << false;
+    }
+    void builtInRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, builtIn);
+        QCOMPARE(IsBuiltInScenario(name), builtIn);
+    }
+
+    void checkScensCreatesFolderOnce()
+    {
+        QDir(ScenarioFolder()).removeRecursively();
+        CheckScens();
+        QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("A General")), QByteArray("\r\n"));
+        QVERIFY(ListScenarios().isEmpty());
+        QFile::remove(ScenarioFolder() + QStringLiteral("A General"));
+        CheckScens(); // an existing folder is left alone
+        QVERIFY(!QFile::exists(ScenarioFolder() + QStringLiteral("A General")));
+    }
+
+    void listingAndExistence()
+    {
+        for (const char *name : {"b.xml", "A General.xml", "c.XML", "notes.txt", ".hidden.xml", "a x.xml"})
+            writeBytes(ScenarioFolder() + QLatin1String(name), "x");
+        QDir().mkpath(ScenarioFolder() + QStringLiteral("dir.xml"));
+        QCOMPARE(ListScenarios(), (QStringList{QStringLiteral(".hidden"), QStringLiteral("A General"),
+                                               QStringLiteral("a x"), QStringLiteral("b")}));
+        QVERIFY(ScenarioExists(QStringLiteral("b")));
+        QVERIFY(!ScenarioExists(QStringLiteral("B")));
+        QVERIFY(!ScenarioExists(QStringLiteral("c")));
+        QVERIFY(!ScenarioExists(QStringLiteral("dir")));
+    }
+
+    void unsafeNamesTouchNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << QStringLiteral("..");
+        QTest::newRow("self") << QStringLiteral(".");
+        QTest::newRow("slash") << QStringLiteral("../escaped");
+        QTest::newRow("deep") << QStringLiteral("sub/inner");
+        QTest::newRow("empty") << QString();
+    }
+    void unsafeNamesTouchNothing()
+    {
+        QFETCH(QString, name);
+        ScriptedPrompt prompt;
+        prompt.answers = {PromptAnswer::Yes};
+        QVERIFY(!IsSafeScenarioName(name));
+        QCOMPARE(ScenarioFilePath(name), QString());
+        QVERIFY(!WriteScenarioFile(Scenario(), name));
+        QVERIFY(!SaveScenarioAs(name));
+        const QString outside = m_env->home() + QStringLiteral("escaped.xml");
+        QVERIFY(!QFile::exists(outside));
+        QVERIFY(!QFile::exists(m_env->home() + QStringLiteral("Scens.xml")));
+        writeBytes(outside, "keep");
+        EraseScenario(name);
+        QCOMPARE(readBytes(outside), QByteArray("keep"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScenarioFiles)
+#include "tst_scenariofiles.moc"
