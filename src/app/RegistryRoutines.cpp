@@ -13,7 +13,7 @@ QString groupOf(const QString &subkey)
     return subkey == kGeneral ? QString() : subkey;
 }
 
-// QSettings forgets a group with no values, so the section header in the file counts too.
+// QSettings forgets a group with no values, so the section header in the file decides.
 bool fileHasSection(const QString &file, const QString &subkey)
 {
     QFile f(file);
@@ -45,11 +45,8 @@ bool RegistryRoutines::KeyExists() const
     QSettings settings(file, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return false;
-    if (fileHasSection(file, Subkey))
-        return true;
-    if (Subkey == kGeneral)
-        return !settings.childKeys().isEmpty();
-    return settings.childGroups().contains(Subkey);
+    // A damaged file may still yield stray keys; only a real section header counts.
+    return fileHasSection(file, Subkey);
 }
 
 QVariant RegistryRoutines::GetRegistryValue(const QString &valueName, const QVariant &defaultValue) const

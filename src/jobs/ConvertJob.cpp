@@ -1,0 +1,357 @@
+#include "jobs/ConvertJob.h"
+#include "app/AppIdentity.h"
+#include "app/AppPaths.h"
+#include "jobs/JobNaming.h"
+#include "jobs/JobRows.h"
+#include "jobs/ScenarioToEngine.h"
+#include "platform/engine/VideoEngine.h"
+#include "support/FileHelpers.h"
+#include "support/Prompt.h"
+#include "support/TextHelpers.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcJobs, "tarvelo.jobs")
+
+namespace {
+// Nearest whole number, halves to even.
+int roundToWhole(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+int wholeNumberOf(const QString &text)
+{
+    return roundToWhole(text.trimmed().toDouble());
+}
+
+QString timeLeftText(int seconds)
+{
+    return QStringLiteral("Time Left: ") + SecondsToTimeText(seconds);
+}
+
+QString overwriteRuleName(OverwriteRule rule)
+{
+    switch (rule) {
+    case OverwriteRule::Ask: return QStringLiteral("ask");
+    case OverwriteRule::Overwrite: return QStringLiteral("overwrite");
+    case OverwriteRule::Skip: return QStringLiteral("skip");
+    }
+    return QString();
+}
+}
+
+QString ConvertJobSetup::describe() const
+{
+    const Scenario &s = Settings;
+    const auto yes = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    QStringList parts{
+        QStringLiteral("destination=\"%1\"").arg(DestinationFolder),
+        QStringLiteral("scenario=\"%1\"").arg(ScenarioName),
+        QStringLiteral("existing=%1").arg(overwriteRuleName(Overwrite)),
+        QStringLiteral("events: sound=%1 (\"%2\") folder=%3 turnoff=%4 notice=%5 (\"%6\")")
+            .arg(yes(EndEvents.PlaySound), EndEvents.PlayAtEndFile, yes(EndEvents.OpenDestinationFolder),
+                 yes(EndEvents.TurnOffComputer), yes(EndEvents.NoticeApp), EndEvents.AppNotice),
+    };
+    const std::pair<const char *, const QString *> fields[] = {
+        {"Prefix", &s.Prefix}, {"ConvertTo", &s.ConvertTo}, {"VideoCodec", &s.VideoCodec},
+        {"VideoResolution", &s.VideoResolution}, {"ManualRes", &s.ManualRes}, {"ManualResX", &s.ManualResX},
+        {"ManualResY", &s.ManualResY}, {"VideoRate", &s.VideoRate}, {"VideoAspect", &s.VideoAspect},
+        {"VideoFPS", &s.VideoFPS}, {"VideoBitrate", &s.VideoBitrate}, {"VideoMinRate", &s.VideoMinRate},
+        {"VideoMaxRate", &s.VideoMaxRate}, {"VideoBufferSize", &s.VideoBufferSize}, {"VideoQMin", &s.VideoQMin},
+        {"VideoQMax", &s.VideoQMax}, {"VideoFPSx", &s.VideoFPSx}, {"AudioCodec", &s.AudioCodec},
+        {"AudioRate", &s.AudioRate}, {"AudioBitrate", &s.AudioBitrate}, {"AudioSample", &s.AudioSample},
+        {"txtAudioSample", &s.txtAudioSample}, {"AudioChannels", &s.AudioChannels},
+        {"AudioProfile", &s.AudioProfile}};
+    for (const auto &[name, value] : fields)
+        parts << QStringLiteral("%1=\"%2\"").arg(QLatin1String(name), *value);
+    return QStringLiteral("convert job: ") + parts.join(QLatin1Char(' '));
+}
+
+ConvertJob::ConvertJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
+    : QObject(parent), m_engine(engine), m_rows(rows), m_actions(actions)
+{
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &ConvertJob::Timer1_Timer);
+    connect(&m_engine, &VideoEngine::ConvertProgress, this, &ConvertJob::onProgress);
+    connect(&m_engine, &VideoEngine::ConvertDone, this, &ConvertJob::onDone);
+    connect(&m_engine, &VideoEngine::ConvertError, this, &ConvertJob::onError);
+}
+
+int ConvertJob::rowCount() const
+{
+    return m_rows.count();
+}
+
+QString ConvertJob::LogLineText(const QString &text)
+{
+    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + QLatin1Char(':') + text;
+}
+
+QString ConvertJob::CaptionText(const QString &jobBarText)
+{
+    return QStringLiteral("(") + jobBarText + QStringLiteral(") ") + appIdentity().title();
+}
+
+bool ConvertJob::CheckDestinationFolder(QString &folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (askQuestion(QStringLiteral("The folder ") + folder + QStringLiteral(" not exist.\r\nWould you like to create it?"),
+                    PromptButtons::YesNo) != PromptAnswer::Yes)
+        return false;
+    if (MakeFolderPath(folder) != 0) {
+        showMessage(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
+        return false;
+    }
+    return true;
+}
+
+void ConvertJob::start(const ConvertJobSetup &setup)
+{
+    if (m_running)
+        return;
+    m_setup = setup;
+    if (!m_setup.DestinationFolder.endsWith(QLatin1Char('/')))
+        m_setup.DestinationFolder += QLatin1Char('/');
+    qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
+
+    JobFailed = false;
+    AbortRequested = false;
+    ErrorBoxShown = false;
+    CurrentRow = 1;
+    m_converted = m_skipped = m_failed = 0;
+    m_running = true;
+    emit totalCaption(QStringLiteral("Total (1/%1)").arg(rowCount()));
+    emit runningChanged(true);
+    emit errorLinkVisible(false);
+    ApplyScenarioToEngine(m_setup.Settings, m_engine);
+    emit currentBar(0, QStringLiteral("0 %"));
+    emit jobBar(0, rowCount() * 100, QStringLiteral("0 %"));
+    ConvertNextItem();
+}
+
+void ConvertJob::ConvertNextItem()
+{
+    // Items that end without a run (skipped, cancelled, not opened) are handled here in
+    // turn; a started run continues from the engine's events.
+    while (m_running) {
+        if (CurrentRow > rowCount() || AbortRequested) {
+            endJob();
+            return;
+        }
+        if (startItem())
+            return;
+    }
+}
+
+bool ConvertJob::startItem()
+{
+    const int n = rowCount();
+    const int index = CurrentRow - 1;
+    const ItemRow item = m_rows.row(index);
+
+    emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(n));
+    emit currentCaption(QStringLiteral("Preparing..."));
+    m_rows.DrowProgress(index, QStringLiteral("Preparing..."));
+    emit currentBar(0, QStringLiteral("0 %"));
+
+    const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
+    const QString destination = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    if (QFileInfo::exists(destination)) {
+        PromptAnswer answer = PromptAnswer::Yes;
+        if (m_setup.Overwrite == OverwriteRule::Ask)
+            answer = prompts().ask(QStringLiteral("The file: \r\n") + destination +
+                                       QStringLiteral("\r\nis already exists, overwrite it?"),
+                                   PromptIcon::Information, PromptButtons::YesNoCancel, QString());
+        else if (m_setup.Overwrite == OverwriteRule::Skip)
+            answer = PromptAnswer::No;
+        if (answer != PromptAnswer::Yes) {
+            if (answer == PromptAnswer::No) {
+                ++m_skipped;
+                emit skipped(CurrentRow, destination);
+            } else {
+                AbortRequested = true;
+            }
+            finishItem(false);
+            return false;
+        }
+    }
+
+    m_engine.run.DestinationFile = destination;
+    emit currentBar(0, QStringLiteral("0 %"));
+    emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
+    if (m_engine.OpenSource(item.Source) != 0) {
+        // The item is marked and counted as failed, and the job goes on with the next one.
+        const QString message = QStringLiteral("Error opening the source file.");
+        showMessage(message);
+        emit logLine(message);
+        m_rows.DrowProgress(index, message);
+        JobFailed = true;
+        ++m_failed;
+        ++CurrentRow;
+        return false;
+    }
+
+    SourceSeconds = m_engine.info.InfoDurationSeconds;
+    m_engine.run.SourceFile = item.Source;
+    QString shownName = FileNameOfPath(item.Source);
+    if (shownName.size() > 50)
+        shownName = shownName.left(50) + QStringLiteral("...");
+    emit currentCaption(QStringLiteral("Converting - ") + shownName);
+
+    if (item.RangeAll == QLatin1String("0")) {
+        if (!item.RangeStart.isEmpty()) {
+            m_engine.run.RangeStart = wholeNumberOf(item.RangeStart);
+            m_engine.run.RangeLength = wholeNumberOf(item.RangeLen);
+        }
+        if (!item.RangeMB.isEmpty())
+            m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
+    }
+    m_engine.run.OverwriteOutput = true;
+    m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
+    m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
+    m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
+
+    m_runActive = true;
+    m_runHadError = false;
+    DoneSeconds = 0;
+    m_engine.PrepareConvert();
+    emit logLine(QStringLiteral(" - Start convert..."));
+    Timer1.start();
+    ElapsedTicks = 1;
+    // Nothing may follow: the engine may finish the run and the job inside this call.
+    m_engine.StartConvert();
+    return true;
+}
+
+void ConvertJob::finishItem(bool checkOutput)
+{
+    emit timeLeft(timeLeftText(0));
+    const int index = CurrentRow - 1;
+    // A row that reported an engine error keeps that error rather than reading "Done.".
+    if (!m_runHadError)
+        m_rows.DrowProgress(index, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
+    ++CurrentRow;
+    Timer1.stop();
+
+    bool runFailed = m_runHadError;
+    // After a requested abort the missing output is the user's doing, not a format failure.
+    if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
+        const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
+        emit errorLinkVisible(true);
+        JobFailed = true;
+        runFailed = true;
+        emit currentCaption(message);
+        emit logLine(message);
+    }
+    if (!AbortRequested && !JobFailed)
+        emit logLine(QStringLiteral(" - Success."));
+    if (checkOutput) {
+        if (runFailed)
+            ++m_failed;
+        else if (!AbortRequested)
+            ++m_converted;
+    }
+}
+
+void ConvertJob::endJob()
+{
+    Timer1.stop();
+    emit timeLeft(timeLeftText(0));
+    if (!AbortRequested && !JobFailed)
+        emit logLine(QStringLiteral(" - Done."));
+    m_running = false;
+    emit runningChanged(false);
+    emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
+    emit mainCaption(appIdentity().title());
+    if (!AbortRequested && m_actions)
+        DoEndEvents(m_setup.EndEvents, m_setup.DestinationFolder, JobFailed, *m_actions);
+    emit finished(AbortRequested);
+}
+
+bool ConvertJob::askAbort()
+{
+    if (askQuestion(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')), PromptButtons::YesNo) !=
+        PromptAnswer::Yes)
+        return false;
+    abort();
+    return true;
+}
+
+void ConvertJob::abort()
+{
+    if (!m_running || AbortRequested)
+        return;
+    AbortRequested = true;
+    emit logLine(QStringLiteral("Aborted"));
+    Timer1.stop();
+    emit mainCaption(appIdentity().title());
+    m_engine.AbortConvert();
+}
+
+void ConvertJob::Timer1_Timer()
+{
+    if (!m_runActive)
+        return;
+    ++ElapsedTicks;
+    int left = 0;
+    if (DoneSeconds != 0)
+        left = qMax(0, roundToWhole(double(ElapsedTicks) / DoneSeconds * (SourceSeconds - DoneSeconds)));
+    emit timeLeft(timeLeftText(left));
+}
+
+void ConvertJob::onProgress(int percent, int position, double framesPerSecond)
+{
+    if (!m_runActive || AbortRequested || percent == 0)
+        return;
+    const int n = rowCount();
+    DoneSeconds = position;
+    emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
+    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    m_rows.DrowProgress(CurrentRow - 1, percent);
+    const int jobValue = (CurrentRow - 1) * 100 + percent;
+    const QString jobText = QString::number(roundToWhole(double(jobValue) / n)) + QStringLiteral(" %");
+    emit jobBar(jobValue, n * 100, jobText);
+    emit windowCaption(CaptionText(jobText));
+    emit mainCaption(CaptionText(jobText));
+}
+
+void ConvertJob::onDone()
+{
+    if (!m_runActive)
+        return;
+    m_runActive = false;
+    finishItem(true);
+    ConvertNextItem();
+}
+
+void ConvertJob::onError(int code, const QString &text)
+{
+    if (!m_runActive || code == 6 || text.contains(QLatin1String("Audio encoding failed")))
+        return;
+    Timer1.stop();
+    JobFailed = true;
+    m_runHadError = true;
+    const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
+    m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'));
+    emit currentCaption(text + codeText);
+    // The engine's texts may end lines with a bare LF as well as with CR LF.
+    QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+    if (firstLine.endsWith(QLatin1Char('\r')))
+        firstLine.chop(1);
+    firstLine.remove(QStringLiteral("Error"));
+    emit logLine(firstLine + codeText);
+    SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
+    if (!ErrorBoxShown) {
+        ErrorBoxShown = true;
+        showMessage(QStringLiteral("Erorr:") + firstLine + codeText +
+                    QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
+                    QString(17, QLatin1Char(' ')));
+    }
+}

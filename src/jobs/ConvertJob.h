@@ -1,0 +1,108 @@
+#pragma once
+#include "jobs/EndEvents.h"
+#include "scenarios/Scenario.h"
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class VideoEngine;
+class JobRows;
+
+// What to do when a destination file exists already.
+enum class OverwriteRule { Ask, Overwrite, Skip };
+
+// One batch job, complete: it is logged in full when it starts.
+struct ConvertJobSetup {
+    QString DestinationFolder; // ends in "/"
+    QString ScenarioName;
+    Scenario Settings;
+    OverwriteRule Overwrite = OverwriteRule::Ask;
+    EndEventChoices EndEvents;
+
+    QString describe() const;
+};
+
+// Converts every row of a list, one after another, with one scenario into one folder,
+// by driving a converter engine through its events. Free of windows: the converter window
+// and the command line show what it reports through its signals; questions and boxes go
+// through the prompt service.
+class ConvertJob : public QObject {
+    Q_OBJECT
+public:
+    // Neither engine nor rows are owned; both must outlive the job. End-of-job events run
+    // only when actions are given.
+    ConvertJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions = nullptr,
+               QObject *parent = nullptr);
+
+    // Asks about a missing destination folder and creates it. False when the job must not
+    // start; nothing of the job has changed then. Adds a final "/" to the folder.
+    static bool CheckDestinationFolder(QString &folder);
+
+    // Starts the job with the first row. The folder must exist.
+    void start(const ConvertJobSetup &setup);
+    // Asks "Abort operation?"; on Yes aborts. True when the user said Yes.
+    bool askAbort();
+    // Stops the job: the engine's ConvertDone then ends it, without end-of-job events.
+    void abort();
+
+    bool isRunning() const { return m_running; }
+    bool jobFailed() const { return JobFailed; }
+    bool abortRequested() const { return AbortRequested; }
+    int convertedCount() const { return m_converted; }
+    int skippedCount() const { return m_skipped; }
+    int failedCount() const { return m_failed; }
+    int currentRow() const { return CurrentRow; }
+    int rowCount() const;
+
+    // The 1000 ms tick of the time-left display; public so a test can step it.
+    void Timer1_Timer();
+
+    // The log line as shown: the local short date and time, ":" and the text.
+    static QString LogLineText(const QString &text);
+    // The caption that carries the job's percentage.
+    static QString CaptionText(const QString &jobBarText);
+
+signals:
+    void logLine(const QString &text);
+    void currentCaption(const QString &text);     // lblProgressCurrent
+    void totalCaption(const QString &text);       // lblProgressTotal
+    void currentBar(int percent, const QString &text);
+    void jobBar(int value, int maximum, const QString &text);
+    void timeLeft(const QString &text);           // "Time Left: h:mm:ss"
+    void fps(const QString &text);                // "FPS:n"
+    void errorLinkVisible(bool visible);          // lblError
+    void windowCaption(const QString &text);
+    void mainCaption(const QString &text);        // the main window's caption
+    void runningChanged(bool running);
+    // The job has ended; the end-of-job events, if any, have run.
+    void finished(bool aborted);
+    // A row left out because its destination exists and was not to be replaced.
+    void skipped(int row, const QString &destination);
+
+private:
+    void ConvertNextItem();
+    bool startItem();
+    void finishItem(bool checkOutput);
+    void endJob();
+    void onProgress(int percent, int position, double framesPerSecond);
+    void onDone();
+    void onError(int code, const QString &text);
+
+    VideoEngine &m_engine;
+    JobRows &m_rows;
+    EndEventActions *m_actions;
+    ConvertJobSetup m_setup;
+    QTimer Timer1;
+
+    bool m_running = false;
+    bool m_runActive = false;
+    bool m_runHadError = false;
+    int CurrentRow = 1;
+    bool AbortRequested = false;
+    bool JobFailed = false;
+    bool ErrorBoxShown = false;
+    int SourceSeconds = 0;
+    int DoneSeconds = 0;
+    int ElapsedTicks = 0;
+    int m_converted = 0, m_skipped = 0, m_failed = 0;
+};

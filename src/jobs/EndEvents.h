@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+
+// What the user chose to happen when a job ends, and the option values the events use.
+struct EndEventChoices {
+    bool PlaySound = false;
+    bool OpenDestinationFolder = false;
+    bool TurnOffComputer = false;
+    QString PlayAtEndFile;
+    bool NoticeApp = false;
+    QString AppNotice; // the user's own command line
+};
+
+// The desktop side of the end-of-job events; tests record the calls instead.
+class EndEventActions {
+public:
+    virtual ~EndEventActions() = default;
+    virtual void playSound(const QString &file) = 0;     // returns at once
+    virtual void openFolder(const QString &folder) = 0;
+    virtual void startNotice(const QString &commandLine) = 0;
+    virtual void showTurnOffCountdown(int seconds) = 0;  // returns when the countdown closes
+};
+
+// The events of a job that was not aborted, in their fixed order. The notice program runs
+// whenever it is set; the countdown only when no run of the job failed.
+void DoEndEvents(const EndEventChoices &choices, const QString &destinationFolder, bool jobFailed,
+                 EndEventActions &actions);
+
+// Starts a command line detached from this process, split the way a shell splits words
+// (no shell runs it). False when it is empty or could not be started.
+bool StartDetachedCommand(const QString &commandLine);

@@ -1,0 +1,35 @@
+#pragma once
+#include "items/ItemRow.h"
+#include <QString>
+#include <QVector>
+
+// The rows a job converts, as the job sees them: it reads the items and writes each
+// row's progress. The main window's grid and a list read from a file both stand behind it.
+class JobRows {
+public:
+    virtual ~JobRows() = default;
+    virtual int count() const = 0;
+    // 0-based row index.
+    virtual ItemRow row(int index) const = 0;
+    // The row's progress as a text, or as a percentage drawn as a bar.
+    virtual void DrowProgress(int index, const QString &text) = 0;
+    virtual void DrowProgress(int index, int percent) = 0;
+};
+
+// Rows held in memory, for the command line and for tests.
+class ItemRowList final : public JobRows {
+public:
+    ItemRowList() = default;
+    explicit ItemRowList(QVector<ItemRow> rows) : m_rows(std::move(rows)) {}
+
+    int count() const override { return int(m_rows.size()); }
+    ItemRow row(int index) const override { return m_rows.at(index); }
+    void DrowProgress(int index, const QString &text) override;
+    void DrowProgress(int index, int percent) override;
+
+    const QVector<ItemRow> &rows() const { return m_rows; }
+    void append(const ItemRow &row) { m_rows.append(row); }
+
+private:
+    QVector<ItemRow> m_rows;
+};

@@ -1,0 +1,443 @@
+#include "FakeEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "jobs/ConvertJob.h"
+#include "jobs/JobNaming.h"
+#include "jobs/JobRows.h"
+#include "support/FileHelpers.h"
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+ItemRow item(const QString &name, const QString &source = QString())
+{
+    ItemRow row;
+    row.ItemName = name;
+    row.Source = source.isEmpty() ? QStringLiteral("/media/") + name : source;
+    return row;
+}
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// One job over a fake engine and in-memory rows, with its log and end events recorded.
+struct Fixture {
+    TestEnv env;
+    ScriptedPrompt prompt;
+    FakeEngine engine;
+    ItemRowList rows;
+    RecordingEndActions actions;
+    ConvertJob job{engine, rows, &actions};
+    QStringList log;
+    QStringList captions;
+    ConvertJobSetup setup;
+
+    explicit Fixture(QVector<ItemRow> items) : rows(std::move(items))
+    {
+        QObject::connect(&job, &ConvertJob::logLine, [this](const QString &t) { log << t; });
+        QObject::connect(&job, &ConvertJob::currentCaption, [this](const QString &t) { captions << t; });
+        setup.DestinationFolder = env.path(QStringLiteral("out/"));
+        QDir().mkpath(setup.DestinationFolder);
+        setup.ScenarioName = QStringLiteral("A General");
+        setup.EndEvents.PlaySound = true;
+        setup.EndEvents.PlayAtEndFile = QStringLiteral("/snd/notify.wav");
+        setup.EndEvents.TurnOffComputer = true;
+    }
+    QString out(const QString &name) const { return setup.DestinationFolder + name; }
+    void run() { job.start(setup); }
+};
+}
+
+class TestConvertJob : public QObject {
+    Q_OBJECT
+private slots:
+    void nameTemplates_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("itemName");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        const QString t1 = "[file_name].[convert_extension]";
+        const QString t2 = "[file_name].[source_extension].[convert_extension]";
+        const QString t3 = "[file_name]_[123].[convert_extension]";
+        const QString t4 = "[file_name]_[123].[source_extension].[convert_extension]";
+        const QString t5 = "[123].[convert_extension]";
+        const QString t6 = "[123].[source_extension].[convert_extension]";
+        QTest::newRow("1") << t1 << "Holiday.mp4" << 3 << "holiday.avi";
+        QTest::newRow("2") << t2 << "Holiday.mp4" << 3 << "holiday.mp4.avi";
+        QTest::newRow("3") << t3 << "Holiday.mp4" << 3 << "holiday_3.avi";
+        QTest::newRow("4") << t4 << "Holiday.mp4" << 3 << "holiday_3.mp4.avi";
+        QTest::newRow("5") << t5 << "Holiday.mp4" << 3 << "3.avi";
+        QTest::newRow("6") << t6 << "Holiday.mp4" << 3 << "3.mp4.avi";
+        QTest::newRow("dots joined") << t2 << "My.Clip.AVI" << 1 << "myclip.avi.avi";
+        QTest::newRow("no dot, name") << t1 << "clip" << 2 << ".avi";
+        QTest::newRow("no dot, extension") << t4 << "Clip" << 2 << "_2.clip.avi";
+        QTest::newRow("placeholder text in a name stays") << t1 << "a[source_extension].mp4" << 1
+                                                          << "a[source_extension].avi";
+        QTest::newRow("slash cannot leave the folder") << t1 << "../../etc/x.mp4" << 1 << "__etc_x.avi";
+    }
+    void nameTemplates()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, itemName);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        QCOMPARE(ExpandNameTemplate(pattern, {row, itemName, "AVI - Audio-Video Interleave"}), expected);
+    }
+
+    void tagTextKeepsCase()
+    {
+        const NamingValues v{2, "Trip.avi", "3GP2 - 3rd Generation Portables"};
+        QCOMPARE(ExpandTagText("Part [123] of [file_name] ([source_extension] to [convert_extension])", v),
+                 QString("Part 2 of Trip (avi to 3GP2)"));
+        QCOMPARE(ExpandTagText("[FILE_NAME] [123", v), QString("[FILE_NAME] [123"));
+    }
+
+    // A job runs every row in order: destinations from the template, tags expanded per row,
+    // the scenario handed to the engine once, in its order, before the first source opens.
+    void jobDrivesEngineInOrder()
+    {
+        Fixture f({item("a.avi"), item("Trip.mpg")});
+        f.setup.Settings.Prefix = "[123].[convert_extension]";
+        f.setup.Settings.ConvertTo = "MP3 - MPEG-1 Audio Layer 3";
+        f.setup.Settings.AudioChannels = "Stereo";
+        f.setup.Settings.VideoRate = "300 kbps";
+        f.setup.Settings.VideoMaxRate = "450";
+        f.setup.Settings.VideoFPSx = "29.97";
+        f.setup.Settings.txtAudioSample = "44100";
+        ItemRow tagged = f.rows.row(1);
+        tagged.TagTitle = "Part [123] of [file_name]";
+        tagged.TagAuth = "Me";
+        f.rows = ItemRowList({f.rows.row(0), tagged});
+        f.run();
+
+        QCOMPARE(f.engine.calls.mid(0, 8),
+                 QStringList({"choice 0=12", "choice 1=1", "choice 2=1", "choice 3=3", "choice 4=1", "choice 5=1",
+                              "choice 6=1", "choice 7=1"}));
+        QCOMPARE(f.engine.calls.at(8), "OpenSource /media/a.avi");
+        QCOMPARE(f.engine.numbers.AudioChannels, 2);
+        QCOMPARE(f.engine.numbers.VideoBitrate, 999); // "-1" leaves the preset's number
+        QCOMPARE(f.engine.numbers.VideoMaxRate, 450);
+        QCOMPARE(f.engine.numbers.VideoFrameRate, 29.97);
+        QCOMPARE(f.engine.numbers.AudioSampleRate, 44100);
+        QCOMPARE(f.engine.calls.count("PrepareConvert"), 2);
+
+        QCOMPARE(f.engine.runs.size(), 2);
+        QCOMPARE(f.engine.runs[0].DestinationFile, f.out("1.mp3"));
+        QCOMPARE(f.engine.runs[1].DestinationFile, f.out("2.mp3"));
+        QCOMPARE(f.engine.runs[1].SourceFile, QString("/media/Trip.mpg"));
+        QCOMPARE(f.engine.runs[1].MetaTitle, QString("Part 2 of Trip"));
+        QCOMPARE(f.engine.runs[1].MetaAuthor, QString("Me"));
+        QVERIFY(f.engine.runs[1].OverwriteOutput);
+
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Done."));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
+        QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", " - Success.", " - Opening Trip.mpg",
+                                     " - Start convert...", " - Success.", " - Done."}));
+        QCOMPARE(f.job.convertedCount(), 2);
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav", "countdown 30"}));
+    }
+
+    void rangeReachesEngineRounded_data()
+    {
+        QTest::addColumn<QString>("rangeAll");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("len");
+        QTest::addColumn<QString>("mb");
+        QTest::addColumn<QList<int>>("expected"); // start, length, size
+        QTest::newRow("whole file") << "1" << "5" << "3" << "7" << QList<int>{0, 0, 0};
+        QTest::newRow("time, halves to even") << "0" << "2.5" << "3.5" << "" << QList<int>{2, 4, 0};
+        QTest::newRow("size") << "0" << "" << "" << "700" << QList<int>{0, 0, 700};
+        QTest::newRow("nothing filled") << "0" << "" << "" << "" << QList<int>{0, 0, 0};
+    }
+    void rangeReachesEngineRounded()
+    {
+        QFETCH(QString, rangeAll);
+        QFETCH(QString, start);
+        QFETCH(QString, len);
+        QFETCH(QString, mb);
+        QFETCH(QList<int>, expected);
+        ItemRow r = item("a.avi");
+        r.RangeAll = rangeAll;
+        r.RangeStart = start;
+        r.RangeLen = len;
+        r.RangeMB = mb;
+        Fixture f({r});
+        f.run();
+        QCOMPARE(f.engine.runs.size(), 1);
+        const EngineRunData &run = f.engine.runs[0];
+        QCOMPARE((QList<int>{run.RangeStart, run.RangeLength, run.RangeSizeMB}), expected);
+    }
+
+    void overwriteQuestion_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QString>("secondRow");
+        QTest::addColumn<QString>("firstFile");
+        QTest::addColumn<bool>("aborted");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("yes") << PromptAnswer::Yes << "Done." << "Done." << "converted" << false
+                             << QStringList{"sound /snd/notify.wav", "countdown 30"};
+        QTest::newRow("no") << PromptAnswer::No << "Done." << "Done." << "old" << false
+                            << QStringList{"sound /snd/notify.wav", "countdown 30"};
+        QTest::newRow("cancel") << PromptAnswer::Cancel << "Aborted." << "Ready." << "old" << true << QStringList{};
+    }
+    void overwriteQuestion()
+    {
+        QFETCH(PromptAnswer, answer);
+        QFETCH(QString, firstRow);
+        QFETCH(QString, secondRow);
+        QFETCH(QString, firstFile);
+        QFETCH(bool, aborted);
+        QFETCH(QStringList, events);
+        Fixture f({item("clip.avi", "/v1/clip.avi"), item("other.avi")});
+        QVERIFY(SaveTextFile("old", f.out("clip.avi")));
+        QFile(f.out("clip.avi")).resize(3);
+        f.prompt.answers = {answer};
+        QSignalSpy finished(&f.job, &ConvertJob::finished);
+        f.run();
+
+        QCOMPARE(f.prompt.shown.size(), 1);
+        QCOMPARE(f.prompt.shown[0].text, "The file: \r\n" + f.out("clip.avi") + "\r\nis already exists, overwrite it?");
+        QCOMPARE(f.prompt.shown[0].buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(f.rows.rows()[0].Progress, firstRow);
+        QCOMPARE(f.rows.rows()[1].Progress, secondRow);
+        QCOMPARE(readAll(f.out("clip.avi")), firstFile);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), aborted);
+        QVERIFY(!f.job.jobFailed());
+        QCOMPARE(f.actions.calls, events);
+        QCOMPARE(f.captions.last(), aborted ? QString("Aborted") : QString("Ready"));
+    }
+
+    // The same name twice: the second item asks, the command line's rules answer instead.
+    void overwriteRulesWithoutQuestion_data()
+    {
+        QTest::addColumn<OverwriteRule>("rule");
+        QTest::addColumn<int>("runs");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("overwrite") << OverwriteRule::Overwrite << 2 << 0;
+        QTest::newRow("skip") << OverwriteRule::Skip << 1 << 1;
+    }
+    void overwriteRulesWithoutQuestion()
+    {
+        QFETCH(OverwriteRule, rule);
+        QFETCH(int, runs);
+        QFETCH(int, skipped);
+        Fixture f({item("clip.avi", "/v1/clip.avi"), item("clip.avi", "/v2/clip.avi")});
+        f.setup.Overwrite = rule;
+        QSignalSpy skippedSpy(&f.job, &ConvertJob::skipped);
+        f.run();
+        QVERIFY(f.prompt.shown.isEmpty());
+        QCOMPARE(f.engine.runs.size(), runs);
+        QCOMPARE(f.job.skippedCount(), skipped);
+        QCOMPARE(skippedSpy.size(), skipped);
+        QCOMPARE(f.job.convertedCount(), runs);
+    }
+
+    void warningsAreIgnored_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("code 6") << 6 << "Something Error";
+        QTest::newRow("audio encoding") << 2 << "Error: Audio encoding failed\r\nmore";
+    }
+    void warningsAreIgnored()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        Fixture f({item("a.avi")});
+        f.engine.onStart = [&](FakeEngine &e) {
+            emit e.ConvertError(code, text);
+            e.finishWithOutput();
+        };
+        f.run();
+        QVERIFY(f.prompt.shown.isEmpty());
+        QVERIFY(!QFile::exists(f.env.path("last_error.txt")));
+        QVERIFY(!f.job.jobFailed());
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Done."));
+        QVERIFY(f.log.contains(" - Done."));
+    }
+
+    // Two failing runs: one box for the job, the report holds the second text, the rows keep
+    // their errors, the job goes on, and the end events run without the countdown.
+    void failuresReportedOncePerJob()
+    {
+        Fixture f({item("a.avi"), item("b.avi"), item("c.avi")});
+        f.setup.EndEvents.NoticeApp = true;
+        f.setup.EndEvents.AppNotice = "notify-send done";
+        int runNo = 0;
+        f.engine.onStart = [&](FakeEngine &e) {
+            ++runNo;
+            if (runNo == 1)
+                e.finishWithError(5, "Error while opening encoder\r\nError details one");
+            else if (runNo == 2)
+                e.finishWithError(7, "Codec Error here\r\nsecond details");
+            else
+                e.finishWithOutput();
+        };
+        QSignalSpy link(&f.job, &ConvertJob::errorLinkVisible);
+        f.run();
+
+        QCOMPARE(f.prompt.texts(),
+                 QStringList({"Erorr: while opening encoder (5)\r\n\r\nFormat is not supported!\r\n\r\n"
+                              "Try to set a different Codec, FPS, Rate or the format himself." +
+                              QString(17, ' ')}));
+        QCOMPARE(readAll(f.env.path("last_error.txt")), QString("Codec Error here\r\nsecond details\r\n"));
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Conversion Error (5)"));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Conversion Error (7)"));
+        QCOMPARE(f.rows.rows()[2].Progress, QString("Done."));
+        QVERIFY(f.log.contains(" while opening encoder (5)"));
+        QVERIFY(f.log.contains("Codec  here (7)"));
+        QVERIFY(f.captions.contains("Codec Error here\r\nsecond details (7)"));
+        QVERIFY(f.log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+        QVERIFY(!f.log.contains(" - Success."));
+        QVERIFY(!f.log.contains(" - Done."));
+        QVERIFY(link.contains(QVariantList{true}));
+        QVERIFY(f.job.jobFailed());
+        QCOMPARE(f.job.failedCount(), 2);
+        QCOMPARE(f.job.convertedCount(), 1);
+        QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav", "notice notify-send done"}));
+    }
+
+    void runWithoutOutputFails()
+    {
+        Fixture f({item("a.avi")});
+        f.engine.onStart = [](FakeEngine &e) {
+            e.run.DestinationFile.clear();
+            emit e.ConvertDone();
+        };
+        f.run();
+        QVERIFY(f.job.jobFailed());
+        QCOMPARE(f.job.failedCount(), 1);
+        QVERIFY(f.captions.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+        QVERIFY(!f.actions.calls.contains("countdown 30"));
+    }
+
+    // A source that cannot be opened: box and log line, the row marked, the job goes on.
+    void unopenableSourceMovesOn()
+    {
+        Fixture f({item("bad.avi"), item("good.avi")});
+        f.engine.unopenable << "/media/bad.avi";
+        f.run();
+        QCOMPARE(f.prompt.texts(), QStringList({"Error opening the source file."}));
+        QVERIFY(f.log.contains("Error opening the source file."));
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Error opening the source file."));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
+        QCOMPARE(f.engine.runs.size(), 1);
+        QVERIFY(!f.job.isRunning());
+        QVERIFY(f.job.jobFailed());
+        QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav"}));
+    }
+
+    void progressMovesBarsAndCaptions()
+    {
+        Fixture f({item("a.avi"), item("b.avi")});
+        f.engine.onStart = [](FakeEngine &) {};
+        f.engine.durationSeconds = 100;
+        QSignalSpy jobBar(&f.job, &ConvertJob::jobBar);
+        QSignalSpy caption(&f.job, &ConvertJob::mainCaption);
+        QSignalSpy timeLeft(&f.job, &ConvertJob::timeLeft);
+        QSignalSpy fps(&f.job, &ConvertJob::fps);
+        f.run();
+        emit f.engine.ConvertDone(); // first item done, second running
+        jobBar.clear();
+        emit f.engine.ConvertProgress(0, 0, 0);
+        QCOMPARE(jobBar.size(), 0);
+        f.job.Timer1_Timer();
+        QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:00"));
+        emit f.engine.ConvertProgress(25, 25, 12.5);
+        QCOMPARE(jobBar.last(), (QVariantList{125, 200, "62 %"}));
+        QCOMPARE(caption.last()[0].toString(), QString("(62 %) Tarvelo 1.0"));
+        QCOMPARE(fps.last()[0].toString(), QString("FPS:12.5"));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("25%"));
+        QCOMPARE(f.rows.rows()[1].COL_PERCENT, QString("0.25"));
+        // Two ticks in, 25 of 100 seconds done: 3 / 25 * 75 = 9 seconds left.
+        f.job.Timer1_Timer();
+        QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:09"));
+        emit f.engine.ConvertDone();
+        QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:00"));
+        QCOMPARE(caption.last()[0].toString(), QString("Tarvelo 1.0"));
+    }
+
+    // Abort: the question, then the engine's ConvertDone ends the job with no end events.
+    void abortEndsWithoutEvents()
+    {
+        Fixture f({item("a.avi"), item("b.avi")});
+        f.engine.onStart = [](FakeEngine &) {};
+        QSignalSpy finished(&f.job, &ConvertJob::finished);
+        f.run();
+        f.prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
+        QVERIFY(!f.job.askAbort());
+        QVERIFY(!f.engine.calls.contains("AbortConvert"));
+        QVERIFY(f.job.askAbort());
+        QCOMPARE(f.prompt.shown[0].text, "Abort operation?" + QString(33, ' '));
+        QCOMPARE(f.prompt.shown[0].buttons, PromptButtons::YesNo);
+        QVERIFY(f.engine.calls.contains("AbortConvert"));
+        QVERIFY(f.job.isRunning());
+        f.engine.run.DestinationFile.clear();
+        emit f.engine.ConvertDone();
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Aborted."));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Ready."));
+        QCOMPARE(f.engine.runs.size(), 1);
+        QVERIFY(f.log.contains("Aborted"));
+        QVERIFY(!f.log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
+        QVERIFY(f.actions.calls.isEmpty());
+        QCOMPARE(f.captions.last(), QString("Aborted"));
+    }
+
+    void endEventsOrder_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("all well") << false
+                                  << QStringList{"sound /s.wav", "folder /out/", "notice app --x", "countdown 30"};
+        QTest::newRow("a run failed") << true << QStringList{"sound /s.wav", "folder /out/", "notice app --x"};
+    }
+    void endEventsOrder()
+    {
+        QFETCH(bool, failed);
+        QFETCH(QStringList, expected);
+        RecordingEndActions actions;
+        EndEventChoices choices{true, true, true, "/s.wav", true, "app --x"};
+        DoEndEvents(choices, "/out/", failed, actions);
+        QCOMPARE(actions.calls, expected);
+        // The notice program does not depend on the check boxes.
+        actions.calls.clear();
+        DoEndEvents({false, false, false, "/s.wav", true, "app"}, "/out/", false, actions);
+        QCOMPARE(actions.calls, QStringList{"notice app"});
+    }
+
+    void destinationFolderCheck()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QString folder = env.path("new/deeper");
+        prompt.answers = {PromptAnswer::No};
+        QVERIFY(!ConvertJob::CheckDestinationFolder(folder));
+        QCOMPARE(folder, env.path("new/deeper/"));
+        QCOMPARE(prompt.shown[0].text, "The folder " + folder + " not exist.\r\nWould you like to create it?");
+        QVERIFY(!QFileInfo(folder).isDir());
+        prompt.answers = {PromptAnswer::Yes};
+        QVERIFY(ConvertJob::CheckDestinationFolder(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(prompt.shown.size(), 2);
+        QString blocked = env.path("file/sub");
+        QVERIFY(SaveTextFile("x", env.path("file")));
+        prompt.answers = {PromptAnswer::Yes};
+        QVERIFY(!ConvertJob::CheckDestinationFolder(blocked));
+        QCOMPARE(prompt.shown.last().text, "The path: " + blocked + " cannot be created.");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConvertJob)
+#include "tst_convertjob.moc"

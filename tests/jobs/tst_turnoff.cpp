@@ -1,0 +1,74 @@
+#include "app/AppIdentity.h"
+#include "jobs/ui/frmTurnOff.h"
+#include "platform/system/Shutdown.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+class TestTurnOff : public QObject {
+    Q_OBJECT
+    int requestsBefore = 0;
+
+    static QString shown(frmTurnOff &w) { return w.findChild<QLabel *>("lblSecToShutDown")->text(); }
+
+private slots:
+    void init()
+    {
+        QVERIFY2(powerOffRecorder(), "tests must run with TARVELO_NO_POWEROFF=1");
+        requestsBefore = powerOffRecorder()->requests;
+        AppExiting = false;
+    }
+
+    void countsDownAndTurnsOffAtZero()
+    {
+        frmTurnOff w;
+        QCOMPARE(w.windowTitle(), QString("Turn Off Computer"));
+        QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(w.findChild<QLabel *>("lblApplInfo")->text(), appIdentity().title());
+        w.StartShutDown(30);
+        QCOMPARE(shown(w), QString("30"));
+        QVERIFY(w.isCounting());
+        QStringList seen{shown(w)};
+        for (int tick = 1; tick <= 29; ++tick) {
+            w.Timer1_Timer();
+            seen << shown(w);
+        }
+        QCOMPARE(seen.first(), QString("30"));
+        QCOMPARE(seen.last(), QString("1"));
+        QCOMPARE(seen.size(), 30);
+        QCOMPARE(powerOffRecorder()->requests, requestsBefore);
+        w.Timer1_Timer();
+        QCOMPARE(shown(w), QString("0"));
+        QCOMPARE(powerOffRecorder()->requests, requestsBefore + 1);
+        QVERIFY(!w.isCounting());
+        QVERIFY(AppExiting);
+    }
+
+    void cancelKeepsTheComputerOn()
+    {
+        frmTurnOff w;
+        w.StartShutDown(30);
+        w.show();
+        w.Timer1_Timer();
+        w.findChild<QPushButton *>("cmdCancel")->click();
+        QVERIFY(!w.isCounting());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(powerOffRecorder()->requests, requestsBefore);
+        QVERIFY(!AppExiting);
+    }
+
+    void shutdownNowShowsZeroAndRequestsAtOnce()
+    {
+        frmTurnOff w;
+        w.StartShutDown(30);
+        QCOMPARE(w.findChild<QPushButton *>("cmdTurnOffNow")->text(), QString("Shutdown Now"));
+        w.findChild<QPushButton *>("cmdTurnOffNow")->click();
+        QCOMPARE(shown(w), QString("0"));
+        QCOMPARE(w.secondsLeft(), 0);
+        QCOMPARE(powerOffRecorder()->requests, requestsBefore + 1);
+        QVERIFY(AppExiting);
+    }
+};
+
+QTEST_MAIN(TestTurnOff)
+#include "tst_turnoff.moc"
