@@ -110,6 +110,12 @@ bool FileExists(const QString &path)
     const QString pattern = FileNameOfPath(path);
     if (pattern.isEmpty())
         return false;
+    // A plain name is looked up as it stands: "[" is a wildcard to QDir but a common
+    // character in file names.
+    if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?'))) {
+        const QFileInfo info(path);
+        return info.isFile() && !info.isHidden();
+    }
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (!dir.exists())
         return false;

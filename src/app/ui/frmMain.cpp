@@ -4,6 +4,10 @@
 #include "app/AppPaths.h"
 #include "app/RegistryRoutines.h"
 #include "app/ui/g_frmSplash.h"
+#include "items/ItemsList.h"
+#include "items/ui/ItemsListTree.h"
+#include "mainwindow/ui/MainLayout.h"
+#include "mainwindow/ui/MainStatusBar.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
@@ -19,14 +23,16 @@
 frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    m_lblTitle = new QLabel(central);
+    // Items grid, list tree, status bar and the layout that places them.
+    m_items = new ItemsList(this);
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_layout = new MainLayout(m_items, m_statusBar, this);
+    setCentralWidget(m_layout);
+    m_lblTitle = new QLabel(m_layout->titleBar());
     m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    layout->addWidget(m_lblTitle);
-    layout->addStretch();
-    setCentralWidget(central);
-    statusBar();
+    m_layout->titleBar()->layout()->addWidget(m_lblTitle);
+    setMinimumSize(640, 420);
 }
 
 void frmMain::ensureScenarioFolder()
@@ -55,6 +61,15 @@ void frmMain::load()
         resize(appOptions().WindowWidth / 15, appOptions().WindowHeight / 15);
     else
         resize(960, 640); // first start: no size stored yet
+    loadItemsView();
+}
+
+void frmMain::loadItemsView()
+{
+    m_layout->SetAppView();
+    m_layout->applyColours();
+    m_layout->tree()->setTree();
+    m_layout->Form_Resize();
 }
 
 void frmMain::startHidden()

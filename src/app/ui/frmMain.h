@@ -3,6 +3,9 @@
 
 class QLabel;
 class QSystemTrayIcon;
+class ItemsList;
+class MainLayout;
+class MainStatusBar;
 
 // The main window. Its parts (items grid, menus and toolbars, bottom panel) are
 // separate classes by concern; this class composes them and owns the load and exit flow.
@@ -22,7 +25,15 @@ protected:
 private:
     void ensureScenarioFolder();
     void unload();
+    void loadItemsView();
 
     QLabel *m_lblTitle = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    ItemsList *m_items = nullptr;
+    MainStatusBar *m_statusBar = nullptr;
+    MainLayout *m_layout = nullptr;
+
+public:
+    ItemsList *items() const { return m_items; }
+    MainLayout *mainLayout() const { return m_layout; }
 };

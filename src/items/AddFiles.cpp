@@ -1,0 +1,98 @@
+#include "items/AddFiles.h"
+#include "app/AppOptions.h"
+#include "items/ItemsList.h"
+#include "items/ItemsListFile.h"
+#include "platform/engine/VideoEngine.h"
+#include "support/FileHelpers.h"
+#include "support/Prompt.h"
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+QPointer<VideoEngine> g_mainEngine;
+}
+
+void setMainVideoEngine(VideoEngine *engine) { g_mainEngine = engine; }
+
+VideoEngine *mainVideoEngine() { return g_mainEngine.data(); }
+
+QStringList AddableFiles(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &p : paths)
+        if (FileExists(p) && QFileInfo(p).size() > 0)
+            out << p;
+    return out;
+}
+
+ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info)
+{
+    const AppOptions &o = appOptions();
+    ItemRow r;
+    r.Inc = 1;
+    r.Type = !info.InfoVideoCodec.isEmpty() || !info.InfoVideoResolution.isEmpty() || !info.InfoVideoFPS.isEmpty() ? 2 : 3;
+    r.ItemName = ItemNameFromPath(path);
+    r.Time = info.InfoDurationText;
+    r.Size = FormatFileSize(double(size));
+    r.Range = QStringLiteral("All");
+    r.Source = path;
+    r.RangeAll = QStringLiteral("1");
+    r.TagTitle = o.TagTitle;
+    r.TagAuth = o.TagAuth;
+    r.TagComment = o.TagComment;
+    r.VidCodec = info.InfoVideoCodec;
+    r.VidResolution = info.InfoVideoResolution;
+    r.VidFPS = info.InfoVideoFPS;
+    r.VidBitrate = info.InfoVideoBitrate;
+    r.AudCodec = info.InfoAudioCodec;
+    r.AudSamples = info.InfoAudioSample;
+    r.AudBitrate = info.InfoAudioBitrate;
+    r.AudChannels = QString::number(info.InfoAudioChannels);
+    r.Info = ItemInfoText(r);
+    r.Progress = QStringLiteral("Ready.");
+    r.COL_PERCENT = QStringLiteral("0");
+    return r;
+}
+
+int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress)
+{
+    progress.setRange(1, int(files.size()) + 1);
+    progress.setValue(1);
+    int added = 0;
+    for (int i = 1; i <= files.size(); ++i) {
+        if (progress.cancelled())
+            break;
+        const QString &path = files.at(i - 1);
+        const QFileInfo fi(path);
+        if (!fi.isFile() || fi.size() < 1)
+            continue;
+        const bool opened = engine && engine->OpenSource(path) == 0;
+        if (!opened || !CheckFormatSupported(path)) {
+            const QString text = QStringLiteral("Cannot add: \r\n") + path + QStringLiteral("\r\n\r\nFormat is not supported.");
+            if (askQuestion(text, PromptButtons::OkCancel) == PromptAnswer::Cancel)
+                break;
+            continue;
+        }
+        progress.setStatus(QStringLiteral("Adding ") + path);
+        bool duplicate = false;
+        for (const ItemRow &r : list.model()->rows())
+            if (r.Source == path) {
+                duplicate = true;
+                break;
+            }
+        if (duplicate) {
+            const PromptAnswer a = askQuestion(QStringLiteral("The file: '") + path
+                                                   + QStringLiteral("' is already exists.\r\n\r\nAdd it anyway?"),
+                                               PromptButtons::YesNoCancel);
+            if (a == PromptAnswer::Cancel)
+                break;
+            if (a != PromptAnswer::Yes)
+                continue;
+        }
+        list.model()->appendRow(NewItemRow(path, fi.size(), engine->info));
+        ++added;
+        progress.setValue(i);
+    }
+    list.SaveGridToFile();
+    return added;
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class ItemsList;
+class VideoEngine;
+struct ItemRow;
+struct SourceInfo;
+
+// What the adding loop reports to its window and asks of it.
+class AddingProgress {
+public:
+    virtual ~AddingProgress() = default;
+    virtual void setRange(int minimum, int maximum) = 0;
+    virtual void setValue(int value) = 0;
+    virtual void setStatus(const QString &text) = 0;
+    // Lets pending events run first, so a Cancel click is seen before the next file.
+    virtual bool cancelled() = 0;
+};
+
+// The engine that probes files for every adding, whichever window asked for it.
+void setMainVideoEngine(VideoEngine *engine);
+VideoEngine *mainVideoEngine();
+
+// The paths worth offering to the adding: existing normal files longer than 0 bytes.
+QStringList AddableFiles(const QStringList &paths);
+
+// The row a probed file becomes.
+ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info);
+
+// Probes, checks and appends each file to the list, asking about unsupported files and
+// duplicates, then saves the list. Returns the number of rows added.
+int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress);

@@ -1,0 +1,167 @@
+#include "items/ItemsList.h"
+#include "items/ItemsListFile.h"
+#include "support/FileHelpers.h"
+#include "support/Prompt.h"
+#include "support/TextHelpers.h"
+#include <algorithm>
+#include <cmath>
+
+ItemsList::ItemsList(QObject *parent) : QObject(parent) {}
+
+int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
+{
+    ParsedItemsList parsed = ParseItemsListText(ReadTextFile(path));
+    QVector<ItemRow> kept;
+    kept.reserve(parsed.rows.size());
+    for (ItemRow &r : parsed.rows) {
+        if (!FileExists(r.Source))
+            continue;
+        // Whatever a job left in the percent cell, a loaded row shows its text only.
+        r.COL_PERCENT = QStringLiteral("0");
+        kept.append(std::move(r));
+        if (progress)
+            progress(parsed.pieces, int(kept.size()));
+    }
+    m_model.setRows(std::move(kept));
+    return m_model.rowCount();
+}
+
+void ItemsList::DrowProgress(int lRow, const QString &sText, bool bPercent)
+{
+    if (lRow < 0 || lRow >= m_model.rowCount())
+        return;
+    ItemRow r = m_model.row(lRow);
+    if (bPercent) {
+        const double value = sText.trimmed().toDouble();
+        r.COL_PERCENT = QString::number(value / 100.0);
+        r.Progress = QString::number(std::lround(value)) + QLatin1Char('%');
+    } else {
+        r.COL_PERCENT = QStringLiteral("0");
+        r.Progress = sText;
+    }
+    m_model.setRow(lRow, r);
+}
+
+bool ItemsList::SaveGridToFile()
+{
+    if (m_listPath.isEmpty())
+        return true;
+    if (SaveTextFile(ItemsListText(m_model.rows()), m_listPath))
+        return true;
+    emit saveFailed(m_listPath);
+    return false;
+}
+
+int ItemsList::ReplaceRow(int selected, int move)
+{
+    const int t = selected + move;
+    if (selected < 0 || t < 0 || selected >= rowCount() || t >= rowCount())
+        return selected;
+    m_model.swapRows(selected, t);
+    return t;
+}
+
+int ItemsList::MoveUp(int selected)
+{
+    if (rowCount() == 0)
+        return -1;
+    if (selected > 0)
+        selected = ReplaceRow(selected, -1);
+    SaveGridToFile();
+    return selected;
+}
+
+int ItemsList::MoveDown(int selected)
+{
+    if (rowCount() == 0)
+        return -1;
+    if (selected >= 0 && selected < rowCount() - 1)
+        selected = ReplaceRow(selected, 1);
+    SaveGridToFile();
+    return selected;
+}
+
+int ItemsList::MoveToFirst(int selected)
+{
+    if (rowCount() == 0)
+        return -1;
+    if (rowCount() >= 2 && selected >= 0)
+        selected = ReplaceRow(selected, -selected);
+    SaveGridToFile();
+    return selected;
+}
+
+int ItemsList::MoveToLast(int selected)
+{
+    if (rowCount() == 0)
+        return -1;
+    if (rowCount() >= 2 && selected >= 0 && selected < rowCount() - 1)
+        selected = ReplaceRow(selected, rowCount() - 1 - selected);
+    SaveGridToFile();
+    return selected;
+}
+
+void ItemsList::MarkUnmarkAll()
+{
+    const int mark = AnyMarked() ? 0 : 1;
+    QVector<ItemRow> rows = m_model.rows();
+    for (ItemRow &r : rows)
+        r.Inc = mark;
+    m_model.setRows(std::move(rows));
+    SaveGridToFile();
+}
+
+void ItemsList::ToggleMark(int r)
+{
+    if (r < 0 || r >= rowCount())
+        return;
+    ItemRow row = m_model.row(r);
+    row.Inc = row.Inc == 1 ? 0 : 1;
+    m_model.setRow(r, row);
+    SaveGridToFile();
+}
+
+int ItemsList::Remove(QList<int> selectedRows)
+{
+    std::sort(selectedRows.begin(), selectedRows.end());
+    selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
+    // From the last, so the rows still to be removed keep their positions.
+    for (auto it = selectedRows.crbegin(); it != selectedRows.crend(); ++it)
+        m_model.removeRowAt(*it);
+    SaveGridToFile();
+    if (rowCount() == 0)
+        return -1;
+    const int first = selectedRows.isEmpty() ? 0 : selectedRows.first();
+    return std::clamp(first, 0, rowCount() - 1);
+}
+
+bool ItemsList::RemoveAll()
+{
+    if (rowCount() == 0)
+        return false;
+    if (askQuestion(QStringLiteral("Remove all the items from the list?") + QString(43, QLatin1Char(' ')),
+                    PromptButtons::YesNo)
+        != PromptAnswer::Yes)
+        return false;
+    m_model.clear();
+    // Replacing the file whole leaves it holding only CR LF.
+    if (!m_listPath.isEmpty() && !WriteTextFile(QString(), m_listPath))
+        emit saveFailed(m_listPath);
+    return true;
+}
+
+bool ItemsList::AnyMarked() const
+{
+    return std::any_of(m_model.rows().cbegin(), m_model.rows().cend(), [](const ItemRow &r) { return r.Inc == 1; });
+}
+
+QString ItemsList::TotalTimeText() const
+{
+    qint64 total = 0;
+    for (const ItemRow &r : m_model.rows())
+        total += TimeToSeconds(r.Time);
+    QString text = SecondsToTimeText(int(std::min<qint64>(total, INT_MAX)));
+    if (text.size() < 8)
+        text.prepend(QLatin1Char('0'));
+    return text;
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include "items/ItemsGridRows.h"
+#include "items/ItemsModel.h"
+#include <QList>
+#include <QObject>
+#include <functional>
+
+// The selected items list: its rows and the file they belong to. Every change of rows
+// made here ends by writing the whole list back to that file.
+class ItemsList : public QObject, public ItemsGridRows {
+    Q_OBJECT
+public:
+    explicit ItemsList(QObject *parent = nullptr);
+
+    ItemsModel *model() { return &m_model; }
+    const ItemsModel *model() const { return &m_model; }
+
+    // The file rows are written to; empty while no list is selected (rows then live
+    // only in memory).
+    QString listPath() const { return m_listPath; }
+    void setListPath(const QString &path) { m_listPath = path; }
+
+    // Reads a list file into the rows, dropping records whose source is no longer a
+    // normal file. progress(maximum, value) follows the records read.
+    using Progress = std::function<void(int maximum, int value)>;
+    int LoadFromFile(const QString &path, const Progress &progress = {});
+
+    // ItemsGridRows
+    int rowCount() const override { return m_model.rowCount(); }
+    ItemRow row(int r) const override { return m_model.row(r); }
+    void setRow(int r, const ItemRow &row) override { m_model.setRow(r, row); }
+    void DrowProgress(int lRow, const QString &sText, bool bPercent) override;
+    // False when the file could not be written; the rows stay as they are.
+    bool SaveGridToFile() override;
+
+    // Row commands; `selected` is the selected row, the result the row to select next
+    // (-1 when there is none).
+    int ReplaceRow(int selected, int move);
+    int MoveUp(int selected);
+    int MoveDown(int selected);
+    int MoveToFirst(int selected);
+    int MoveToLast(int selected);
+    void MarkUnmarkAll();
+    void ToggleMark(int r);
+    // Removes the given rows and saves; returns the row to select next.
+    int Remove(QList<int> selectedRows);
+    // Asks first; true when the list was emptied.
+    bool RemoveAll();
+
+    bool AnyMarked() const;
+    QString TotalTimeText() const;
+
+signals:
+    void saveFailed(const QString &path);
+
+private:
+    ItemsModel m_model;
+    QString m_listPath;
+};

@@ -1,0 +1,198 @@
+#include "items/ItemsListFile.h"
+#include "items/ItemColumns.h"
+#include <QList>
+#include <QPair>
+
+namespace {
+const QString kItemTag = QStringLiteral("<ITEM>");
+const QString kItemEnd = QStringLiteral("</ITEM>");
+
+QString *textField(ItemRow &r, int column)
+{
+    switch (column) {
+    case COL_FILE: return &r.ItemName;
+    case COL_TIME: return &r.Time;
+    case COL_SIZE: return &r.Size;
+    case COL_RANGE: return &r.Range;
+    case COL_PROGRESS: return &r.Progress;
+    case COL_SOURCE: return &r.Source;
+    case COL_RANGE_ALL: return &r.RangeAll;
+    case COL_RANGE_START_TIME: return &r.RangeStart;
+    case COL_RANGE_LENGTH_TIME: return &r.RangeLen;
+    case COL_RANGE_MB: return &r.RangeMB;
+    case COL_FILE_INFO: return &r.Info;
+    case COL_TAG_TITLE: return &r.TagTitle;
+    case COL_TAG_AUTH: return &r.TagAuth;
+    case COL_TAG_COMMENT: return &r.TagComment;
+    case COL_FILEPROP_VIDEO_CODEC: return &r.VidCodec;
+    case COL_FILEPROP_VIDEO_RESOLUTION: return &r.VidResolution;
+    case COL_FILEPROP_VIDEO_FPS: return &r.VidFPS;
+    case COL_FILEPROP_VIDEO_BITRATE: return &r.VidBitrate;
+    case COL_FILEPROP_VIDEO_AUDIO_CODEC: return &r.AudCodec;
+    case COL_FILEPROP_VIDEO_AUDIO_SAMPLE: return &r.AudSamples;
+    case COL_FILEPROP_VIDEO_AUDIO_BITRATE: return &r.AudBitrate;
+    case COL_FILEPROP_VIDEO_AUDIO_CHANNELS: return &r.AudChannels;
+    case COL_PERCENT_COLUMN: return &r.COL_PERCENT;
+    default: return nullptr;
+    }
+}
+
+// A field of one record: the text between the first opening tag and the first closing
+// tag, both searched from the start of the record; empty when either is missing or
+// they are out of order.
+QStringView fieldOf(QStringView piece, const QString &open, const QString &close)
+{
+    const qsizetype a = piece.indexOf(open);
+    const qsizetype b = piece.indexOf(close);
+    if (a < 0 || b < 0)
+        return {};
+    const qsizetype start = a + open.size();
+    if (b < start)
+        return {};
+    return piece.mid(start, b - start);
+}
+
+// Tags as used in the file, built once.
+struct Tags {
+    QString open[ItemColumnCount], close[ItemColumnCount];
+    Tags()
+    {
+        for (int c = 0; c < ItemColumnCount; ++c) {
+            const QString tag = QLatin1String(itemColumn(c).tag);
+            open[c] = QLatin1Char('<') + tag + QLatin1Char('>');
+            close[c] = QStringLiteral("</") + tag + QLatin1Char('>');
+        }
+    }
+};
+const Tags &tags()
+{
+    static const Tags t;
+    return t;
+}
+
+int typeFromText(QStringView text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && v >= 0 && v < 1e6 ? int(v) : -1;
+}
+}
+
+QString itemText(const ItemRow &row, int column)
+{
+    if (column == COL_INC)
+        return QString::number(row.Inc);
+    if (column == COL_TYPE)
+        return row.Type < 0 ? QString() : QString::number(row.Type);
+    if (const QString *f = textField(const_cast<ItemRow &>(row), column))
+        return *f;
+    return {};
+}
+
+void setItemText(ItemRow &row, int column, const QString &text)
+{
+    if (column == COL_INC)
+        row.Inc = text == QLatin1String("1") ? 1 : 0;
+    else if (column == COL_TYPE)
+        row.Type = typeFromText(text);
+    else if (QString *f = textField(row, column))
+        *f = text;
+}
+
+QString ItemsListText(const QVector<ItemRow> &rows)
+{
+    const Tags &t = tags();
+    QString out;
+    qsizetype estimate = 0;
+    for (const ItemRow &r : rows)
+        estimate += 700 + r.Source.size() * 2 + r.Info.size();
+    out.reserve(estimate);
+    for (const ItemRow &r : rows) {
+        out += kItemTag;
+        for (int c = 0; c < ItemColumnCount; ++c) {
+            out += t.open[c];
+            // A row without a media-kind icon keeps its number so it reads back the same.
+            out += c == COL_TYPE ? QString::number(r.Type) : itemText(r, c);
+            out += t.close[c];
+        }
+        out += kItemEnd;
+    }
+    return out;
+}
+
+ParsedItemsList ParseItemsListText(const QString &text)
+{
+    const Tags &t = tags();
+    ParsedItemsList out;
+    const QList<QStringView> pieces = QStringView(text).split(kItemTag);
+    for (QStringView piece : pieces) {
+        if (piece.size() <= 4)
+            continue;
+        ++out.pieces;
+        ItemRow r;
+        for (int c = 0; c < ItemColumnCount; ++c) {
+            const QStringView v = fieldOf(piece, t.open[c], t.close[c]);
+            if (c == COL_INC)
+                r.Inc = v == QLatin1String("1") ? 1 : 0;
+            else if (c == COL_TYPE)
+                r.Type = typeFromText(v);
+            else
+                *textField(r, c) = v.toString();
+        }
+        out.rows.append(std::move(r));
+    }
+    return out;
+}
+
+QString ItemNameFromPath(const QString &path)
+{
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    for (QChar c : {u':', u'?', u'<', u'>', u'\\', u'/', u'*', u'|'}) {
+        const qsizetype at = name.indexOf(c);
+        if (at >= 0)
+            name.remove(at, 1);
+    }
+    return name;
+}
+
+QString ItemInfoText(const ItemRow &row)
+{
+    return QStringLiteral("Video: ") + row.VidCodec + QStringLiteral(", ") + row.VidResolution
+           + QStringLiteral(", ") + row.VidFPS + QStringLiteral("\r\nAudio: ") + row.AudCodec
+           + QStringLiteral(", ") + row.AudSamples + QStringLiteral(", ") + row.AudBitrate
+           + QStringLiteral(", ")
+           + (row.AudChannels == QLatin1String("2") ? QStringLiteral("STEREO") : QStringLiteral("MONO"));
+}
+
+QList<QPair<QString, QString>> SupportedInputFilterPairs()
+{
+    return {
+        {QStringLiteral("All supported audio files (*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;)"),
+         QStringLiteral("*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;")},
+        {QStringLiteral("AVI files (*.avi)"), QStringLiteral("*.avi")},
+        {QStringLiteral("AviSynth script files (*.avs)"), QStringLiteral("*.avs")},
+        {QStringLiteral("Flash Video files (*.flv)"), QStringLiteral("*.flv")},
+        {QStringLiteral("HD QuickTime files (*.hdmov)"), QStringLiteral("*.hdmov")},
+        {QStringLiteral("MPEG video files (*.mpg;*.m2v;*.mpeg;*.mpv)"), QStringLiteral("*.mpg;*.m2v;*.mpeg;*.mpv")},
+        {QStringLiteral("MPEG-4 files (*.mp4;*.m4v)"), QStringLiteral("*.mp4;*.m4v")},
+        {QStringLiteral("QuickTime files (*.*.qt;*.mov)"), QStringLiteral("*.*.qt;*.mov")},
+        {QStringLiteral("Windows Media Video files (*.wmv;*.asf)"), QStringLiteral("*.wmv;*.asf")},
+    };
+}
+
+const QString &SupportedInputFilter()
+{
+    static const QString text = [] {
+        QString s;
+        for (const auto &p : SupportedInputFilterPairs())
+            s += p.first + QChar(0) + p.second + QChar(0);
+        return s;
+    }();
+    return text;
+}
+
+bool CheckFormatSupported(const QString &path)
+{
+    const QString ext = path.split(QLatin1Char('.')).last().toLower();
+    return SupportedInputFilter().contains(QStringLiteral("*.") + ext);
+}

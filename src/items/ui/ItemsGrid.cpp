@@ -1,0 +1,124 @@
+#include "items/ui/ItemsGrid.h"
+#include "items/ItemColumns.h"
+#include "items/ItemsList.h"
+#include "items/ui/ProgressCellDelegate.h"
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
+
+ItemsGrid::ItemsGrid(ItemsList *list, QWidget *parent) : QTableView(parent), m_list(list)
+{
+    setObjectName(QStringLiteral("cGrid1"));
+    setModel(list->model());
+    setItemDelegate(new ProgressCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    for (int c = 0; c < ItemColumnCount; ++c) {
+        if (c < ShownItemColumns)
+            setColumnWidth(c, itemColumn(c).width);
+        else
+            setColumnHidden(c, true);
+    }
+    horizontalHeader()->setStretchLastSection(false);
+}
+
+int ItemsGrid::selectedRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+int ItemsGrid::selectedColumn() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+QList<int> ItemsGrid::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty() && selectedRow() >= 0)
+        rows << selectedRow();
+    return rows;
+}
+
+void ItemsGrid::selectCell(int row, int column)
+{
+    if (row < 0 || row >= model()->rowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex i = model()->index(row, column);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+QStringList ItemsGrid::localFiles(const QMimeData *mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+void ItemsGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (model()->rowCount() > 0)
+            emit contextMenuAt(event->globalPosition().toPoint());
+        return;
+    }
+    QTableView::mousePressEvent(event);
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && i.isValid() && i.column() == COL_INC
+        && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+        m_list->ToggleMark(i.row());
+}
+
+void ItemsGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && i.isValid())
+        emit cellDoubleClicked(i.row(), i.column());
+}
+
+void ItemsGrid::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ItemsGrid::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ItemsGrid::dropEvent(QDropEvent *event)
+{
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(files);
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+// Draws the items grid's icon cells (mark, media kind) and its progress cells: a bar
+// from white to the application colour over the row's percent, the text, a black frame.
+class ProgressCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The bar's part of the inner rectangle for a percent value (0..1).
+    static QRect barRect(const QRect &cell, double fraction);
+    static QRect innerRect(const QRect &cell);
+};

@@ -1,0 +1,58 @@
+#include "mainwindow/ui/AppIcons.h"
+#include <QHash>
+
+namespace {
+QIcon themed(const char *name)
+{
+    static const bool fallbackSet = [] {
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(fallbackSet);
+    return name ? QIcon::fromTheme(QLatin1String(name)) : QIcon();
+}
+
+const char *lookup(const QHash<int, const char *> &table, int index)
+{
+    return table.value(index, nullptr);
+}
+}
+
+QIcon menuIcon(int index)
+{
+    static const QHash<int, const char *> table{
+        {0, "go-up"}, {1, "go-down"}, {2, "list-add"}, {3, "list-remove"}, {4, "document-open"},
+        {7, "preferences-system"}, {8, "x-office-document"}, {10, "preferences-desktop-display"},
+        {12, "help-browser"}, {14, "document-properties"}, {16, "media-playlist-repeat"},
+        {17, "folder"}, {19, "applications-graphics"}, {20, "audio-input-microphone-symbolic"},
+        {21, "camera-web"}, {22, "help-about"}, {23, "edit-cut"}, {24, "dialog-information"},
+        {26, "network-workgroup"}, {27, "edit-clear-all"}, {32, "document-edit-symbolic"},
+        {38, "media-playback-start"}, {42, "text-x-generic"}, {43, "document-open"},
+        {48, "document-new"}, {49, "edit-select-all"}, {50, "edit-delete"}, {51, "document-properties"},
+        {64, "insert-link"}, {66, "media-optical"}, {74, "object-select-symbolic"}, {80, "go-top"},
+        {81, "go-bottom"},
+    };
+    return themed(lookup(table, index));
+}
+
+QIcon controlIcon(int index)
+{
+    static const QHash<int, const char *> table{
+        {0, "list-add"}, {1, "document-edit-symbolic"}, {2, "list-remove"}, {3, "x-office-document"},
+        {6, "preferences-system"}, {8, "applications-utilities"}, {9, "help-browser"},
+        {11, "media-playlist-repeat"}, {12, "insert-link"}, {13, "edit-cut"},
+        {14, "applications-graphics"}, {15, "camera-web"}, {16, "audio-input-microphone-symbolic"},
+        {17, "network-workgroup"}, {18, "media-optical"},
+    };
+    return themed(lookup(table, index));
+}
+
+QIcon gridIcon(int index)
+{
+    static const QHash<int, const char *> table{
+        {0, "checkbox-symbolic"}, {1, "checkbox-checked-symbolic"}, {2, "video-x-generic"}, {3, "audio-x-generic"},
+    };
+    return themed(lookup(table, index));
+}

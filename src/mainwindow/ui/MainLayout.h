@@ -1,0 +1,71 @@
+#pragma once
+#include "mainwindow/LayoutRule.h"
+#include <QWidget>
+
+class ItemsList;
+class ItemsGrid;
+class ItemsListTree;
+class EmptyListMessage;
+class MainStatusBar;
+class QLabel;
+#include <QFrame>
+
+// The main window's client area: the hosts of the toolbars and the bottom panel, the
+// title bars, the tree pane, the items grid with its empty-list message and the player
+// panel, placed by the layout rule on every resize.
+class MainLayout : public QWidget {
+    Q_OBJECT
+public:
+    MainLayout(ItemsList *list, MainStatusBar *statusBar, QWidget *parent = nullptr);
+
+    ItemsGrid *grid() const { return m_grid; }
+    ItemsListTree *tree() const { return m_tree; }
+    EmptyListMessage *emptyMessage() const { return m_emptyMsg; }
+    QWidget *toolbarHost() const { return m_toolbarHost; }
+    QWidget *treeToolbarFrame() const { return m_treeToolbar; }
+    QWidget *bottomPanel() const { return m_bottom; }
+    QWidget *picControl() const { return m_picControl; }
+    QFrame *titleBar() const { return m_title; }
+    MainStatusBar *statusBar() const { return m_status; }
+
+    // Heights of the hosts other parts fill, in twips.
+    void setToolbarHostHeight(int twips);
+    void setBottomPanelHeight(int twips);
+
+    void Form_Resize();
+    void SetAppView();
+    void applyColours();
+    void DisplayGridInfoStatusBar();
+    // The rule's input as the window stands now.
+    LayoutInput layoutInput() const;
+
+    // Files from a drop: the existing, non-empty ones are added to the grid's list.
+    void addDroppedFiles(const QStringList &paths);
+    void AddFromLocal();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateEmptyMessage();
+    void splitterDropped(int x);
+
+    ItemsList *m_list;
+    MainStatusBar *m_status;
+    QWidget *m_toolbarHost;
+    QFrame *m_titleProject;
+    QFrame *m_title;
+    QLabel *m_lblListName;
+    ItemsListTree *m_tree;
+    QWidget *m_treeToolbar;
+    QFrame *m_resizer;
+    ItemsGrid *m_grid;
+    EmptyListMessage *m_emptyMsg;
+    QFrame *m_picControl;
+    QFrame *m_bottom;
+    int m_toolbarHostTwips = 900;
+    int m_bottomTwips = 1335;
+    int m_treeWidthTwips = 2535;
+    int m_controlHostWidthTwips = 8000;
+};
