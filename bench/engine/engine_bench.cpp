@@ -1,0 +1,51 @@
+// Drives the converter engine from the command line for the benchmark scripts.
+//   engine_bench probe FILE...        probes every file in one process
+//   engine_bench convert SRC DST FORMAT VIDEOCODEC AUDIOCODEC VIDEOKBPS AUDIOKBPS
+// FORMAT and the codecs are 1-based list positions; a rate of -1 keeps the default.
+#include "platform/engine/cVideo.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream err(stderr);
+    cVideo engine;
+    if (args.size() >= 3 && args[1] == QLatin1String("probe")) {
+        int failed = 0;
+        for (int i = 2; i < args.size(); ++i)
+            failed += engine.OpenSource(args[i]) != 0;
+        err << (args.size() - 2) << " probed, " << failed << " failed\n";
+        return failed ? 1 : 0;
+    }
+    if (args.size() == 9 && args[1] == QLatin1String("convert")) {
+        engine.setChoice(EngineChoice::OutputFormat, args[4].toInt());
+        engine.setChoice(EngineChoice::VideoCodec, args[5].toInt());
+        engine.setChoice(EngineChoice::AudioCodec, args[6].toInt());
+        if (args[7].toInt() > 0)
+            engine.numbers.VideoBitrate = args[7].toInt();
+        if (args[8].toInt() > 0)
+            engine.numbers.AudioBitrate = args[8].toInt();
+        if (engine.OpenSource(args[2]) != 0) {
+            err << "cannot open " << args[2] << "\n";
+            return 1;
+        }
+        engine.run.SourceFile = args[2];
+        engine.run.DestinationFile = args[3];
+        engine.run.OverwriteOutput = true;
+        int code = 0;
+        QObject::connect(&engine, &VideoEngine::ConvertError, [&](int c, const QString &text) {
+            code = c;
+            err << "error " << c << ": " << text << "\n";
+        });
+        QObject::connect(&engine, &VideoEngine::ConvertDone, &app, &QCoreApplication::quit);
+        engine.PrepareConvert();
+        engine.StartConvert();
+        app.exec();
+        return code ? 1 : 0;
+    }
+    err << "usage: engine_bench probe FILE... | convert SRC DST FORMAT VCODEC ACODEC VKBPS AKBPS\n";
+    return 2;
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include <QString>
+#include <span>
+
+// What each entry of the scenario lists stands for. Every list is one table with one
+// row per entry, in list order; a list choice is the 1-based position of its row.
+namespace EnginePresets {
+
+enum class StreamPlan { Default, Empty, Same, Encode };
+
+struct FormatRow {
+    const char *entry;       // the list text
+    const char *muxer;       // libavformat short name
+    int videoCodec;          // default VideoCodec position, VideoH264 or 0 (the format holds no video)
+    int audioCodec;          // default AudioCodec position
+    int defaultWidth = 0;    // frame size when the resolution is "As Default" (0 = the source's)
+    int defaultHeight = 0;
+    std::span<const int> audioRates = {}; // sample rates the container takes (empty = any)
+};
+
+struct VideoCodecRow {
+    const char *entry;
+    StreamPlan plan;
+    const char *encoders[2] = {};   // tried in order
+    unsigned codecTag = 0;          // FourCC forced on the stream (0 = the container's choice)
+    bool simpleProfile = false;     // no B-frames, no quarter-pel
+    bool standardSizesOnly = false; // only the H.263 picture sizes
+    int sizeAlign = 2;              // width and height are multiples of this
+    int maxWidth = 8192, maxHeight = 8192;
+};
+
+struct AudioCodecRow {
+    const char *entry;
+    StreamPlan plan;
+    const char *encoder = nullptr;
+    int defaultKbps = 0;            // 0 = the codec has no bit rate of its own (PCM)
+    int minKbps = 0, maxKbps = 0;
+    std::span<const int> bitrates = {};        // legal rates in kb/s (empty = any within min/max)
+    std::span<const int> lowRateBitrates = {}; // the same below 32 kHz
+    std::span<const int> sampleRates = {};     // when the encoder lists none itself
+    int maxChannels = 8;
+};
+
+struct ResolutionRow {
+    const char *entry;
+    int width = 0, height = 0;          // 0 = decided by the format and source
+    int pictureWidth = 0, pictureHeight = 0; // letterbox: the picture inside the frame
+};
+
+struct VideoRateRow {
+    const char *entry;
+    int bitrate = -1, minRate = -1, maxRate = -1, bufferSize = -1, qMin = -1, qMax = -1;
+};
+
+struct AspectRow { const char *entry; int num = 0, den = 0; };
+struct FpsRow { const char *entry; double fps = -1; };
+struct AudioRateRow { const char *entry; int kbps = -1; };
+struct SampleRow { const char *entry; int hz = -1; };
+
+std::span<const FormatRow> formats();
+std::span<const VideoCodecRow> videoCodecs();
+std::span<const AudioCodecRow> audioCodecs();
+std::span<const ResolutionRow> resolutions();
+std::span<const VideoRateRow> videoRates();
+std::span<const AspectRow> aspects();
+std::span<const FpsRow> frameRates();
+std::span<const AudioRateRow> audioRates();
+std::span<const SampleRow> samples();
+
+// The row at a 1-based list position; positions out of range give the first row.
+template <class Row> const Row &at(std::span<const Row> rows, int position)
+{
+    return (position >= 1 && position <= int(rows.size())) ? rows[position - 1] : rows[0];
+}
+
+// The video codec a format uses by default: a row of videoCodecs(), or the H.264 row,
+// which is no entry of the list; nullptr for audio formats.
+const VideoCodecRow *defaultVideoCodec(const FormatRow &format);
+inline constexpr int VideoH264 = 1000;
+
+// Positions of the entries the engine itself refers to.
+inline constexpr int FormatAVI = 1, FormatMPEG = 2, FormatMP4 = 7, FormatMP3 = 12, FormatWAV = 13;
+inline constexpr int VideoAsDefault = 1, VideoEmpty = 2, VideoSame = 3;
+inline constexpr int AudioAsDefault = 1, AudioEmpty = 2, AudioSame = 3;
+inline constexpr int RateSame = 2, ResolutionSame = 2;
+
+// The destination file extension of a ConvertTo position: the entry's text before " -",
+// lower case ("avi", "3gp2"), as the destination name templates write it.
+QString ConvertToExtension(int position);
+
+} // namespace EnginePresets

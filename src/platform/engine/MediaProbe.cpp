@@ -1,0 +1,166 @@
+#include "platform/engine/MediaProbe.h"
+
+#include <cmath>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+namespace MediaProbe {
+namespace {
+
+// Probing any one file must end in a bounded time, whatever the file holds.
+constexpr double ProbeSeconds = 8.0;
+constexpr int64_t ProbeSize = 10 * 1024 * 1024;
+constexpr int64_t AnalyzeMicroseconds = 5 * AV_TIME_BASE;
+
+QString rateText(AVRational rate)
+{
+    if (rate.num <= 0 || rate.den <= 0)
+        return {};
+    return QString::number(av_q2d(rate), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QString kbpsText(int64_t bitsPerSecond)
+{
+    return bitsPerSecond > 0 ? QStringLiteral("%1 kb/s").arg((bitsPerSecond + 500) / 1000) : QString();
+}
+
+} // namespace
+
+void Interrupt::expireIn(double seconds)
+{
+    deadline = seconds > 0 ? av_gettime_relative() + int64_t(seconds * 1e6) : 0;
+}
+
+int Interrupt::check(void *opaque)
+{
+    const auto *self = static_cast<const Interrupt *>(opaque);
+    if (self->cancel && self->cancel->load())
+        return 1;
+    return self->deadline && av_gettime_relative() > self->deadline;
+}
+
+int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt)
+{
+    input.reset();
+    // Only regular files: a FIFO or device would block before any deadline could act.
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return AVERROR(ENOENT);
+    if (file.size() == 0)
+        return AVERROR_INVALIDDATA;
+
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw)
+        return AVERROR(ENOMEM);
+    raw->interrupt_callback = {&Interrupt::check, &interrupt};
+    raw->probesize = ProbeSize;
+    raw->max_analyze_duration = AnalyzeMicroseconds;
+    AVDictionary *options = nullptr;
+    // A name is a file name, never a protocol or a list of other files to fetch.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const QByteArray url = "file:" + QFile::encodeName(file.absoluteFilePath());
+    int err = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (err < 0)
+        return err; // the context was freed by avformat_open_input
+    input.reset(raw);
+    err = avformat_find_stream_info(raw, nullptr);
+    if (err < 0) {
+        input.reset();
+        return err;
+    }
+    return 0;
+}
+
+int bestVideoStream(AVFormatContext *input)
+{
+    int best = -1;
+    int64_t bestPixels = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *st = input->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        if (st->codecpar->width <= 0 || st->codecpar->height <= 0)
+            continue;
+        const int64_t pixels = int64_t(st->codecpar->width) * st->codecpar->height;
+        if (pixels > bestPixels) {
+            best = int(i);
+            bestPixels = pixels;
+        }
+    }
+    return best;
+}
+
+int bestAudioStream(AVFormatContext *input)
+{
+    const int best = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (best < 0)
+        return -1;
+    const AVCodecParameters *par = input->streams[best]->codecpar;
+    return (par->sample_rate > 0 && par->ch_layout.nb_channels > 0) ? best : -1;
+}
+
+int probeSource(const QString &path, SourceInfo &info)
+{
+    info = SourceInfo();
+    std::atomic<bool> never{false};
+    Interrupt interrupt{&never};
+    interrupt.expireIn(ProbeSeconds);
+    av::InputPtr input;
+    int err = openInput(path, input, interrupt);
+    if (err < 0)
+        return err;
+    const int v = bestVideoStream(input.get());
+    const int a = bestAudioStream(input.get());
+    if (v < 0 && a < 0)
+        return AVERROR_STREAM_NOT_FOUND;
+
+    int64_t audioBitrate = 0;
+    if (a >= 0) {
+        const AVCodecParameters *par = input->streams[a]->codecpar;
+        info.InfoAudioCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.InfoAudioSample = QStringLiteral("%1 Hz").arg(par->sample_rate);
+        audioBitrate = par->bit_rate;
+        info.InfoAudioBitrate = kbpsText(audioBitrate);
+        info.InfoAudioChannels = par->ch_layout.nb_channels;
+    }
+    if (v >= 0) {
+        const AVStream *st = input->streams[v];
+        const AVCodecParameters *par = st->codecpar;
+        info.InfoVideoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.InfoVideoResolution = QStringLiteral("%1x%2").arg(par->width).arg(par->height);
+        info.InfoVideoFPS = rateText(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+        // Many containers only know the total rate; the video takes what the audio leaves.
+        int64_t videoBitrate = par->bit_rate;
+        if (videoBitrate <= 0 && input->bit_rate > audioBitrate)
+            videoBitrate = input->bit_rate - audioBitrate;
+        info.InfoVideoBitrate = kbpsText(videoBitrate);
+    }
+    if (input->duration > 0)
+        info.InfoDurationSeconds = int(std::llround(double(input->duration) / AV_TIME_BASE));
+    info.InfoDurationText = timeText(info.InfoDurationSeconds);
+    return 0;
+}
+
+QString errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+QString timeText(int seconds)
+{
+    seconds = std::max(seconds, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace MediaProbe

@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/engine/AvPtr.h"
+#include "platform/engine/VideoEngine.h"
+
+#include <atomic>
+#include <QString>
+
+// Reading media files safely: local regular files only, through the file protocol, with
+// reads that give up at a deadline or when the owner cancels.
+namespace MediaProbe {
+
+struct Interrupt {
+    const std::atomic<bool> *cancel = nullptr;
+    int64_t deadline = 0; // av_gettime_relative() value; 0 = none
+    void expireIn(double seconds);
+    static int check(void *opaque);
+};
+
+// Opens and analyses a file; 0 or an AVERROR code. The interrupt must outlive the context.
+int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt);
+
+// The best audio and video streams; a cover picture is not video. -1 when missing.
+int bestVideoStream(AVFormatContext *input);
+int bestAudioStream(AVFormatContext *input);
+
+// Fills the readable file information; 0 when the file holds audio or video.
+int probeSource(const QString &path, SourceInfo &info);
+
+// FFmpeg's reason for an error code.
+QString errorText(int code);
+
+// Seconds as "h:mm:ss" with unpadded hours.
+QString timeText(int seconds);
+
+} // namespace MediaProbe

@@ -1,0 +1,135 @@
+#include "platform/engine/cVideo.h"
+
+#include "platform/engine/ConvertJob.h"
+#include "platform/engine/EnginePresets.h"
+#include "platform/engine/MediaProbe.h"
+
+#include <QDebug>
+
+using namespace EnginePresets;
+
+cVideo::cVideo(QObject *parent) : VideoEngine(parent) {}
+
+cVideo::~cVideo()
+{
+    stopWorker();
+}
+
+void cVideo::setChoice(EngineChoice which, int position)
+{
+    VideoEngine::setChoice(which, position);
+    switch (which) {
+    case EngineChoice::VideoRatePreset: {
+        const VideoRateRow &row = at(videoRates(), position);
+        numbers.VideoBitrate = row.bitrate;
+        numbers.VideoMinRate = row.minRate;
+        numbers.VideoMaxRate = row.maxRate;
+        numbers.VideoBufferSize = row.bufferSize;
+        numbers.VideoQMin = row.qMin;
+        numbers.VideoQMax = row.qMax;
+        break;
+    }
+    case EngineChoice::VideoFPSPreset:
+        numbers.VideoFrameRate = at(frameRates(), position).fps;
+        break;
+    case EngineChoice::AudioRatePreset:
+        numbers.AudioBitrate = at(audioRates(), position).kbps;
+        break;
+    case EngineChoice::AudioSamplePreset:
+        numbers.AudioSampleRate = at(samples(), position).hz;
+        break;
+    default:
+        break;
+    }
+}
+
+int cVideo::OpenSource(const QString &path)
+{
+    run.RangeStart = 0;
+    run.RangeLength = 0;
+    run.RangeSizeMB = 0;
+    const int err = MediaProbe::probeSource(path, info);
+    if (err < 0) {
+        m_openedSource.clear();
+        qInfo().noquote() << "Cannot open" << path << ":" << MediaProbe::errorText(err);
+        return 1;
+    }
+    m_openedSource = path;
+    return 0;
+}
+
+void cVideo::PrepareConvert()
+{
+    auto settings = std::make_unique<JobSettings>();
+    std::copy(std::begin(m_choices), std::end(m_choices), settings->choices);
+    settings->numbers = numbers;
+    settings->run = run;
+    if (settings->run.SourceFile.isEmpty())
+        settings->run.SourceFile = m_openedSource;
+    m_prepared = std::move(settings);
+}
+
+void cVideo::StartConvert()
+{
+    if (m_job) {
+        qWarning() << "StartConvert while a run is active; ignored";
+        return;
+    }
+    if (!m_prepared)
+        PrepareConvert();
+    const JobSettings settings = *m_prepared;
+    m_prepared.reset();
+    qInfo().noquote() << "Convert:" << settings.describe();
+
+    const quint64 serial = ++m_serial;
+    m_job = std::make_unique<ConvertJob>(settings, [this](int percent, int position, double fps) {
+        QMetaObject::invokeMethod(this, [this, percent, position, fps] { emit ConvertProgress(percent, position, fps); },
+                                  Qt::QueuedConnection);
+    });
+    ConvertJob *job = m_job.get();
+    m_worker = std::thread([this, job, serial] {
+        job->run();
+        QMetaObject::invokeMethod(this, [this, serial] { finishRun(serial); }, Qt::QueuedConnection);
+    });
+}
+
+void cVideo::finishRun(quint64 serial)
+{
+    if (serial != m_serial || !m_job)
+        return; // already finished by ReleaseEngine
+    if (m_worker.joinable())
+        m_worker.join();
+    const std::unique_ptr<ConvertJob> job = std::move(m_job);
+    run.DestinationFile = job->writtenFile();
+    if (job->errorCode() && !job->aborted()) {
+        qInfo().noquote() << "Convert failed:" << job->errorCode() << job->errorText();
+        emit ConvertError(job->errorCode(), job->errorText());
+    } else {
+        qInfo().noquote() << (job->aborted() ? "Convert aborted" : "Convert done:") << run.DestinationFile;
+    }
+    emit ConvertDone();
+}
+
+void cVideo::AbortConvert()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void cVideo::stopWorker()
+{
+    if (m_job)
+        m_job->cancel();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void cVideo::ReleaseEngine()
+{
+    if (m_job) {
+        stopWorker();
+        finishRun(m_serial);
+    }
+    m_prepared.reset();
+    m_openedSource.clear();
+}

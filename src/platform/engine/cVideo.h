@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/engine/VideoEngine.h"
+
+#include <memory>
+#include <thread>
+
+class ConvertJob;
+struct JobSettings;
+
+// The converter engine over the FFmpeg libraries. A run works on threads of its own;
+// its events arrive as signals on the thread that owns this object.
+class cVideo : public VideoEngine {
+    Q_OBJECT
+public:
+    explicit cVideo(QObject *parent = nullptr);
+    ~cVideo() override;
+
+    void setChoice(EngineChoice which, int position) override;
+    int OpenSource(const QString &path) override;
+    void PrepareConvert() override;
+    void StartConvert() override;
+    void AbortConvert() override;
+    void ReleaseEngine() override;
+
+    bool isConverting() const { return m_job != nullptr; }
+
+private:
+    void finishRun(quint64 serial);
+    void stopWorker();
+
+    std::unique_ptr<JobSettings> m_prepared;
+    std::unique_ptr<ConvertJob> m_job;
+    std::thread m_worker;
+    quint64 m_serial = 0;
+    QString m_openedSource;
+};
