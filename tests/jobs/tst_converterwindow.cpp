@@ -2,7 +2,7 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
-#include "jobs/ConvertJob.h"
+#include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
 #include "jobs/ui/g_frmVideoConverter.h"
 #include "scenarios/mdlScens.h"

@@ -2,7 +2,7 @@
 #include "app/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "app/AppPaths.h"
-#include "jobs/ConvertJob.h"
+#include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
 #include "jobs/JobScenarios.h"
 #include "jobs/ui/DesktopEndActions.h"
@@ -60,7 +60,7 @@ g_frmVideoConverter::g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEng
 {
     setObjectName(QStringLiteral("g_frmVideoConverter"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    m_job = new ConvertJob(*cVideo1, m_rows, m_endActions.get(), this);
+    m_job = new BatchJob(*cVideo1, m_rows, m_endActions.get(), this);
     m_mainScenario = DefaultScenarioName();
     buildControls();
     loadProperties();
@@ -208,31 +208,31 @@ void g_frmVideoConverter::buildControls()
             txtLog->moveCursor(QTextCursor::End);
     });
 
-    ConvertJob *job = m_job;
-    connect(job, &ConvertJob::logLine, this, &g_frmVideoConverter::AppendLog);
-    connect(job, &ConvertJob::currentCaption, lblProgressCurrent, &QLabel::setText);
-    connect(job, &ConvertJob::totalCaption, lblProgressTotal, &QLabel::setText);
-    connect(job, &ConvertJob::currentBar, this, [this](int percent, const QString &text) {
+    BatchJob *job = m_job;
+    connect(job, &BatchJob::logLine, this, &g_frmVideoConverter::AppendLog);
+    connect(job, &BatchJob::currentCaption, lblProgressCurrent, &QLabel::setText);
+    connect(job, &BatchJob::totalCaption, lblProgressTotal, &QLabel::setText);
+    connect(job, &BatchJob::currentBar, this, [this](int percent, const QString &text) {
         XP_ProgressBarCurrent->setValue(percent);
         XP_ProgressBarCurrent->setFormat(text);
     });
-    connect(job, &ConvertJob::jobBar, this, [this](int value, int maximum, const QString &text) {
+    connect(job, &BatchJob::jobBar, this, [this](int value, int maximum, const QString &text) {
         XP_ProgressBar1->setRange(0, qMax(1, maximum));
         XP_ProgressBar1->setValue(value);
         XP_ProgressBar1->setFormat(text);
     });
-    connect(job, &ConvertJob::timeLeft, lblTimeLeft, &QLabel::setText);
-    connect(job, &ConvertJob::fps, lblFPS, &QLabel::setText);
-    connect(job, &ConvertJob::errorLinkVisible, lblError, &QWidget::setVisible);
-    connect(job, &ConvertJob::windowCaption, this, &QWidget::setWindowTitle);
-    connect(job, &ConvertJob::mainCaption, this, &g_frmVideoConverter::mainCaptionChanged);
-    connect(job, &ConvertJob::runningChanged, this, &g_frmVideoConverter::onRunningChanged);
+    connect(job, &BatchJob::timeLeft, lblTimeLeft, &QLabel::setText);
+    connect(job, &BatchJob::fps, lblFPS, &QLabel::setText);
+    connect(job, &BatchJob::errorLinkVisible, lblError, &QWidget::setVisible);
+    connect(job, &BatchJob::windowCaption, this, &QWidget::setWindowTitle);
+    connect(job, &BatchJob::mainCaption, this, &g_frmVideoConverter::mainCaptionChanged);
+    connect(job, &BatchJob::runningChanged, this, &g_frmVideoConverter::onRunningChanged);
 }
 
 void g_frmVideoConverter::loadProperties()
 {
     const AppOptions &options = appOptions();
-    setWindowTitle(ConvertJob::CaptionText(XP_ProgressBar1->format()));
+    setWindowTitle(BatchJob::CaptionText(XP_ProgressBar1->format()));
     chkOpenDestinationFolder->setChecked(options.OpenDestFolder);
     chkTurnOffComputer->setChecked(options.TurnOffComputer);
     chkPlaySound->setChecked(options.PlaySound);
@@ -271,7 +271,7 @@ void g_frmVideoConverter::setScenarioEditor(std::function<void(const QString &)>
 void g_frmVideoConverter::AppendLog(const QString &text)
 {
     txtLog->moveCursor(QTextCursor::End);
-    txtLog->insertPlainText(ConvertJob::LogLineText(text) + QLatin1Char('\n'));
+    txtLog->insertPlainText(BatchJob::LogLineText(text) + QLatin1Char('\n'));
     txtLog->moveCursor(QTextCursor::End);
 }
 
@@ -292,12 +292,12 @@ void g_frmVideoConverter::SetAsDefault()
 void g_frmVideoConverter::cmdStart_Click()
 {
     QString folder = txtToPath->currentText();
-    const bool ready = ConvertJob::CheckDestinationFolder(folder);
+    const bool ready = BatchJob::CheckDestinationFolder(folder);
     txtToPath->setEditText(folder);
     if (!ready)
         return;
     SetAsDefault();
-    ConvertJobSetup setup;
+    BatchJobSetup setup;
     setup.DestinationFolder = folder;
     setup.ScenarioName = cboScens->currentText();
     setup.Settings = LoadJobScenario(setup.ScenarioName);

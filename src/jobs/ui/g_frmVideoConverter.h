@@ -10,13 +10,13 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class ConvertJob;
+class BatchJob;
 class DesktopEndActions;
 class JobRows;
 class VideoEngine;
 
 // The converter window: the user picks a folder and a scenario and watches the job run
-// over every row of the items list. The job itself is a ConvertJob; this window only
+// over every row of the items list. The job itself is a BatchJob; this window only
 // shows it and passes the user's clicks on.
 class g_frmVideoConverter : public QDialog {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     // Opens the scenario editor modally on the named scenario; returns when it closes.
     void setScenarioEditor(std::function<void(const QString &name)> openEditor);
 
-    ConvertJob &job() { return *m_job; }
+    BatchJob &job() { return *m_job; }
     void AppendLog(const QString &text);
 
 signals:
@@ -59,7 +59,7 @@ private:
     JobRows &m_rows;
     std::unique_ptr<VideoEngine> cVideo1;
     std::unique_ptr<DesktopEndActions> m_endActions;
-    ConvertJob *m_job = nullptr;
+    BatchJob *m_job = nullptr;
     QString m_mainScenario;
     std::function<void(const QString &)> m_openEditor;
 

@@ -1,7 +1,7 @@
 #include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "jobs/ConvertJob.h"
+#include "jobs/BatchJob.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "support/FileHelpers.h"
@@ -31,15 +31,15 @@ struct Fixture {
     FakeEngine engine;
     ItemRowList rows;
     RecordingEndActions actions;
-    ConvertJob job{engine, rows, &actions};
+    BatchJob job{engine, rows, &actions};
     QStringList log;
     QStringList captions;
-    ConvertJobSetup setup;
+    BatchJobSetup setup;
 
     explicit Fixture(QVector<ItemRow> items) : rows(std::move(items))
     {
-        QObject::connect(&job, &ConvertJob::logLine, [this](const QString &t) { log << t; });
-        QObject::connect(&job, &ConvertJob::currentCaption, [this](const QString &t) { captions << t; });
+        QObject::connect(&job, &BatchJob::logLine, [this](const QString &t) { log << t; });
+        QObject::connect(&job, &BatchJob::currentCaption, [this](const QString &t) { captions << t; });
         setup.DestinationFolder = env.path(QStringLiteral("out/"));
         QDir().mkpath(setup.DestinationFolder);
         setup.ScenarioName = QStringLiteral("A General");
@@ -52,7 +52,7 @@ struct Fixture {
 };
 }
 
-class TestConvertJob : public QObject {
+class TestBatchJob : public QObject {
     Q_OBJECT
 private slots:
     void nameTemplates_data()
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(SaveTextFile("old", f.out("clip.avi")));
         QFile(f.out("clip.avi")).resize(3);
         f.prompt.answers = {answer};
-        QSignalSpy finished(&f.job, &ConvertJob::finished);
+        QSignalSpy finished(&f.job, &BatchJob::finished);
         f.run();
 
         QCOMPARE(f.prompt.shown.size(), 1);
@@ -232,7 +232,7 @@ private slots:
         QFETCH(int, skipped);
         Fixture f({item("clip.avi", "/v1/clip.avi"), item("clip.avi", "/v2/clip.avi")});
         f.setup.Overwrite = rule;
-        QSignalSpy skippedSpy(&f.job, &ConvertJob::skipped);
+        QSignalSpy skippedSpy(&f.job, &BatchJob::skipped);
         f.run();
         QVERIFY(f.prompt.shown.isEmpty());
         QCOMPARE(f.engine.runs.size(), runs);
@@ -282,7 +282,7 @@ private slots:
             else
                 e.finishWithOutput();
         };
-        QSignalSpy link(&f.job, &ConvertJob::errorLinkVisible);
+        QSignalSpy link(&f.job, &BatchJob::errorLinkVisible);
         f.run();
 
         QCOMPARE(f.prompt.texts(),
@@ -341,10 +341,10 @@ private slots:
         Fixture f({item("a.avi"), item("b.avi")});
         f.engine.onStart = [](FakeEngine &) {};
         f.engine.durationSeconds = 100;
-        QSignalSpy jobBar(&f.job, &ConvertJob::jobBar);
-        QSignalSpy caption(&f.job, &ConvertJob::mainCaption);
-        QSignalSpy timeLeft(&f.job, &ConvertJob::timeLeft);
-        QSignalSpy fps(&f.job, &ConvertJob::fps);
+        QSignalSpy jobBar(&f.job, &BatchJob::jobBar);
+        QSignalSpy caption(&f.job, &BatchJob::mainCaption);
+        QSignalSpy timeLeft(&f.job, &BatchJob::timeLeft);
+        QSignalSpy fps(&f.job, &BatchJob::fps);
         f.run();
         emit f.engine.ConvertDone(); // first item done, second running
         jobBar.clear();
@@ -371,7 +371,7 @@ private slots:
     {
         Fixture f({item("a.avi"), item("b.avi")});
         f.engine.onStart = [](FakeEngine &) {};
-        QSignalSpy finished(&f.job, &ConvertJob::finished);
+        QSignalSpy finished(&f.job, &BatchJob::finished);
         f.run();
         f.prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
         QVERIFY(!f.job.askAbort());
@@ -423,21 +423,21 @@ private slots:
         ScriptedPrompt prompt;
         QString folder = env.path("new/deeper");
         prompt.answers = {PromptAnswer::No};
-        QVERIFY(!ConvertJob::CheckDestinationFolder(folder));
+        QVERIFY(!BatchJob::CheckDestinationFolder(folder));
         QCOMPARE(folder, env.path("new/deeper/"));
         QCOMPARE(prompt.shown[0].text, "The folder " + folder + " not exist.\r\nWould you like to create it?");
         QVERIFY(!QFileInfo(folder).isDir());
         prompt.answers = {PromptAnswer::Yes};
-        QVERIFY(ConvertJob::CheckDestinationFolder(folder));
+        QVERIFY(BatchJob::CheckDestinationFolder(folder));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(prompt.shown.size(), 2);
         QString blocked = env.path("file/sub");
         QVERIFY(SaveTextFile("x", env.path("file")));
         prompt.answers = {PromptAnswer::Yes};
-        QVERIFY(!ConvertJob::CheckDestinationFolder(blocked));
+        QVERIFY(!BatchJob::CheckDestinationFolder(blocked));
         QCOMPARE(prompt.shown.last().text, "The path: " + blocked + " cannot be created.");
     }
 };
 
-QTEST_GUILESS_MAIN(TestConvertJob)
-#include "tst_convertjob.moc"
+QTEST_GUILESS_MAIN(TestBatchJob)
+#include "tst_batchjob.moc"
