@@ -1,4 +1,6 @@
 #include "FakeEngine.h"
+#include "JobMedia.h"
+#include "platform/engine/cVideo.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "jobs/BatchJob.h"
@@ -415,6 +417,38 @@ private slots:
         actions.calls.clear();
         DoEndEvents({false, false, false, "/s.wav", true, "app"}, "/out/", false, actions);
         QCOMPARE(actions.calls, QStringList{"notice app"});
+    }
+
+    // Two items through the real engine: both outputs exist and probe back as the
+    // scenario asked, and the job ends once.
+    void realEngineConvertsTwoItems()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        if (!makeClip(env.path("a.avi")) || !makeClip(env.path("b b.avi")))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        cVideo engine;
+        ItemRowList rows({item("a.avi", env.path("a.avi")), item("b b.avi", env.path("b b.avi"))});
+        BatchJob job(engine, rows);
+        QSignalSpy finished(&job, &BatchJob::finished);
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        QDir().mkpath(setup.DestinationFolder);
+        setup.Settings = mp3Scenario();
+        setup.Settings.Prefix = "[file_name]_[123].[convert_extension]";
+        job.start(setup);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(job.convertedCount(), 2);
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
+        for (const QString name : {"a_1.mp3", "b b_2.mp3"}) {
+            cVideo probe;
+            QCOMPARE(probe.OpenSource(env.path("out/") + name), 0);
+            QVERIFY(probe.info.InfoVideoCodec.isEmpty());
+            QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
+            QCOMPARE(probe.info.InfoDurationSeconds, 2);
+        }
+        QCOMPARE(rows.rows()[1].Progress, QString("Done."));
     }
 
     void destinationFolderCheck()
