@@ -2,6 +2,7 @@
 #include "app/AppPaths.h"
 #include "app/Installer.h"
 #include "app/ui/Startup.h"
+#include "jobs/ConvertCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -31,6 +32,8 @@ int runInstallCommand(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
+        return runConvertCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--install") == 0)
         return runInstallCommand(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {

@@ -9,6 +9,4 @@ void ApplyScenarioToEngine(const Scenario &scenario, VideoEngine &engine);
 
 // 0-based position of an entry in the editor's list of a list field; 0 when the text
 // matches no entry (the editor then keeps its first entry too).
-enum class ScenarioList { ConvertTo, VideoCodec, VideoResolution, VideoRate, VideoAspect, VideoFPS,
-                          AudioCodec, AudioRate, AudioChannels };
-int ScenarioListPosition(ScenarioList list, const QString &entry);
+int ScenarioListPosition(ScenarioField field, const QString &entry);

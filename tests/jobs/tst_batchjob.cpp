@@ -1,7 +1,9 @@
 #include "FakeEngine.h"
+#include "JobMedia.h"
+#include "platform/engine/cVideo.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "jobs/ConvertJob.h"
+#include "jobs/BatchJob.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "support/FileHelpers.h"
@@ -31,15 +33,15 @@ struct Fixture {
     FakeEngine engine;
     ItemRowList rows;
     RecordingEndActions actions;
-    ConvertJob job{engine, rows, &actions};
+    BatchJob job{engine, rows, &actions};
     QStringList log;
     QStringList captions;
-    ConvertJobSetup setup;
+    BatchJobSetup setup;
 
     explicit Fixture(QVector<ItemRow> items) : rows(std::move(items))
     {
-        QObject::connect(&job, &ConvertJob::logLine, [this](const QString &t) { log << t; });
-        QObject::connect(&job, &ConvertJob::currentCaption, [this](const QString &t) { captions << t; });
+        QObject::connect(&job, &BatchJob::logLine, [this](const QString &t) { log << t; });
+        QObject::connect(&job, &BatchJob::currentCaption, [this](const QString &t) { captions << t; });
         setup.DestinationFolder = env.path(QStringLiteral("out/"));
         QDir().mkpath(setup.DestinationFolder);
         setup.ScenarioName = QStringLiteral("A General");
@@ -52,7 +54,7 @@ struct Fixture {
 };
 }
 
-class TestConvertJob : public QObject {
+class TestBatchJob : public QObject {
     Q_OBJECT
 private slots:
     void nameTemplates_data()
@@ -200,7 +202,7 @@ private slots:
         QVERIFY(SaveTextFile("old", f.out("clip.avi")));
         QFile(f.out("clip.avi")).resize(3);
         f.prompt.answers = {answer};
-        QSignalSpy finished(&f.job, &ConvertJob::finished);
+        QSignalSpy finished(&f.job, &BatchJob::finished);
         f.run();
 
         QCOMPARE(f.prompt.shown.size(), 1);
@@ -232,7 +234,7 @@ private slots:
         QFETCH(int, skipped);
         Fixture f({item("clip.avi", "/v1/clip.avi"), item("clip.avi", "/v2/clip.avi")});
         f.setup.Overwrite = rule;
-        QSignalSpy skippedSpy(&f.job, &ConvertJob::skipped);
+        QSignalSpy skippedSpy(&f.job, &BatchJob::skipped);
         f.run();
         QVERIFY(f.prompt.shown.isEmpty());
         QCOMPARE(f.engine.runs.size(), runs);
@@ -282,7 +284,7 @@ private slots:
             else
                 e.finishWithOutput();
         };
-        QSignalSpy link(&f.job, &ConvertJob::errorLinkVisible);
+        QSignalSpy link(&f.job, &BatchJob::errorLinkVisible);
         f.run();
 
         QCOMPARE(f.prompt.texts(),
@@ -341,10 +343,10 @@ private slots:
         Fixture f({item("a.avi"), item("b.avi")});
         f.engine.onStart = [](FakeEngine &) {};
         f.engine.durationSeconds = 100;
-        QSignalSpy jobBar(&f.job, &ConvertJob::jobBar);
-        QSignalSpy caption(&f.job, &ConvertJob::mainCaption);
-        QSignalSpy timeLeft(&f.job, &ConvertJob::timeLeft);
-        QSignalSpy fps(&f.job, &ConvertJob::fps);
+        QSignalSpy jobBar(&f.job, &BatchJob::jobBar);
+        QSignalSpy caption(&f.job, &BatchJob::mainCaption);
+        QSignalSpy timeLeft(&f.job, &BatchJob::timeLeft);
+        QSignalSpy fps(&f.job, &BatchJob::fps);
         f.run();
         emit f.engine.ConvertDone(); // first item done, second running
         jobBar.clear();
@@ -371,7 +373,7 @@ private slots:
     {
         Fixture f({item("a.avi"), item("b.avi")});
         f.engine.onStart = [](FakeEngine &) {};
-        QSignalSpy finished(&f.job, &ConvertJob::finished);
+        QSignalSpy finished(&f.job, &BatchJob::finished);
         f.run();
         f.prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
         QVERIFY(!f.job.askAbort());
@@ -417,27 +419,59 @@ private slots:
         QCOMPARE(actions.calls, QStringList{"notice app"});
     }
 
+    // Two items through the real engine: both outputs exist and probe back as the
+    // scenario asked, and the job ends once.
+    void realEngineConvertsTwoItems()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        if (!makeClip(env.path("a.avi")) || !makeClip(env.path("b b.avi")))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        cVideo engine;
+        ItemRowList rows({item("a.avi", env.path("a.avi")), item("b b.avi", env.path("b b.avi"))});
+        BatchJob job(engine, rows);
+        QSignalSpy finished(&job, &BatchJob::finished);
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        QDir().mkpath(setup.DestinationFolder);
+        setup.Settings = mp3Scenario();
+        setup.Settings.Prefix = "[file_name]_[123].[convert_extension]";
+        job.start(setup);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(job.convertedCount(), 2);
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
+        for (const QString name : {"a_1.mp3", "b b_2.mp3"}) {
+            cVideo probe;
+            QCOMPARE(probe.OpenSource(env.path("out/") + name), 0);
+            QVERIFY(probe.info.InfoVideoCodec.isEmpty());
+            QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
+            QCOMPARE(probe.info.InfoDurationSeconds, 2);
+        }
+        QCOMPARE(rows.rows()[1].Progress, QString("Done."));
+    }
+
     void destinationFolderCheck()
     {
         TestEnv env;
         ScriptedPrompt prompt;
         QString folder = env.path("new/deeper");
         prompt.answers = {PromptAnswer::No};
-        QVERIFY(!ConvertJob::CheckDestinationFolder(folder));
+        QVERIFY(!BatchJob::CheckDestinationFolder(folder));
         QCOMPARE(folder, env.path("new/deeper/"));
         QCOMPARE(prompt.shown[0].text, "The folder " + folder + " not exist.\r\nWould you like to create it?");
         QVERIFY(!QFileInfo(folder).isDir());
         prompt.answers = {PromptAnswer::Yes};
-        QVERIFY(ConvertJob::CheckDestinationFolder(folder));
+        QVERIFY(BatchJob::CheckDestinationFolder(folder));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(prompt.shown.size(), 2);
         QString blocked = env.path("file/sub");
         QVERIFY(SaveTextFile("x", env.path("file")));
         prompt.answers = {PromptAnswer::Yes};
-        QVERIFY(!ConvertJob::CheckDestinationFolder(blocked));
+        QVERIFY(!BatchJob::CheckDestinationFolder(blocked));
         QCOMPARE(prompt.shown.last().text, "The path: " + blocked + " cannot be created.");
     }
 };
 
-QTEST_GUILESS_MAIN(TestConvertJob)
-#include "tst_convertjob.moc"
+QTEST_GUILESS_MAIN(TestBatchJob)
+#include "tst_batchjob.moc"

@@ -12,7 +12,7 @@ class JobRows;
 enum class OverwriteRule { Ask, Overwrite, Skip };
 
 // One batch job, complete: it is logged in full when it starts.
-struct ConvertJobSetup {
+struct BatchJobSetup {
     QString DestinationFolder; // ends in "/"
     QString ScenarioName;
     Scenario Settings;
@@ -26,12 +26,12 @@ struct ConvertJobSetup {
 // by driving a converter engine through its events. Free of windows: the converter window
 // and the command line show what it reports through its signals; questions and boxes go
 // through the prompt service.
-class ConvertJob : public QObject {
+class BatchJob : public QObject {
     Q_OBJECT
 public:
     // Neither engine nor rows are owned; both must outlive the job. End-of-job events run
     // only when actions are given.
-    ConvertJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions = nullptr,
+    BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions = nullptr,
                QObject *parent = nullptr);
 
     // Asks about a missing destination folder and creates it. False when the job must not
@@ -39,7 +39,7 @@ public:
     static bool CheckDestinationFolder(QString &folder);
 
     // Starts the job with the first row. The folder must exist.
-    void start(const ConvertJobSetup &setup);
+    void start(const BatchJobSetup &setup);
     // Asks "Abort operation?"; on Yes aborts. True when the user said Yes.
     bool askAbort();
     // Stops the job: the engine's ConvertDone then ends it, without end-of-job events.
@@ -91,7 +91,7 @@ private:
     VideoEngine &m_engine;
     JobRows &m_rows;
     EndEventActions *m_actions;
-    ConvertJobSetup m_setup;
+    BatchJobSetup m_setup;
     QTimer Timer1;
 
     bool m_running = false;

@@ -1,4 +1,4 @@
-#include "jobs/ConvertJob.h"
+#include "jobs/BatchJob.h"
 #include "app/AppIdentity.h"
 #include "app/AppPaths.h"
 #include "jobs/JobNaming.h"
@@ -44,7 +44,7 @@ QString overwriteRuleName(OverwriteRule rule)
 }
 }
 
-QString ConvertJobSetup::describe() const
+QString BatchJobSetup::describe() const
 {
     const Scenario &s = Settings;
     const auto yes = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
@@ -71,32 +71,32 @@ QString ConvertJobSetup::describe() const
     return QStringLiteral("convert job: ") + parts.join(QLatin1Char(' '));
 }
 
-ConvertJob::ConvertJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
+BatchJob::BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
     : QObject(parent), m_engine(engine), m_rows(rows), m_actions(actions)
 {
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &ConvertJob::Timer1_Timer);
-    connect(&m_engine, &VideoEngine::ConvertProgress, this, &ConvertJob::onProgress);
-    connect(&m_engine, &VideoEngine::ConvertDone, this, &ConvertJob::onDone);
-    connect(&m_engine, &VideoEngine::ConvertError, this, &ConvertJob::onError);
+    connect(&Timer1, &QTimer::timeout, this, &BatchJob::Timer1_Timer);
+    connect(&m_engine, &VideoEngine::ConvertProgress, this, &BatchJob::onProgress);
+    connect(&m_engine, &VideoEngine::ConvertDone, this, &BatchJob::onDone);
+    connect(&m_engine, &VideoEngine::ConvertError, this, &BatchJob::onError);
 }
 
-int ConvertJob::rowCount() const
+int BatchJob::rowCount() const
 {
     return m_rows.count();
 }
 
-QString ConvertJob::LogLineText(const QString &text)
+QString BatchJob::LogLineText(const QString &text)
 {
     return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + QLatin1Char(':') + text;
 }
 
-QString ConvertJob::CaptionText(const QString &jobBarText)
+QString BatchJob::CaptionText(const QString &jobBarText)
 {
     return QStringLiteral("(") + jobBarText + QStringLiteral(") ") + appIdentity().title();
 }
 
-bool ConvertJob::CheckDestinationFolder(QString &folder)
+bool BatchJob::CheckDestinationFolder(QString &folder)
 {
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -112,7 +112,7 @@ bool ConvertJob::CheckDestinationFolder(QString &folder)
     return true;
 }
 
-void ConvertJob::start(const ConvertJobSetup &setup)
+void BatchJob::start(const BatchJobSetup &setup)
 {
     if (m_running)
         return;
@@ -136,7 +136,7 @@ void ConvertJob::start(const ConvertJobSetup &setup)
     ConvertNextItem();
 }
 
-void ConvertJob::ConvertNextItem()
+void BatchJob::ConvertNextItem()
 {
     // Items that end without a run (skipped, cancelled, not opened) are handled here in
     // turn; a started run continues from the engine's events.
@@ -150,7 +150,7 @@ void ConvertJob::ConvertNextItem()
     }
 }
 
-bool ConvertJob::startItem()
+bool BatchJob::startItem()
 {
     const int n = rowCount();
     const int index = CurrentRow - 1;
@@ -230,7 +230,7 @@ bool ConvertJob::startItem()
     return true;
 }
 
-void ConvertJob::finishItem(bool checkOutput)
+void BatchJob::finishItem(bool checkOutput)
 {
     emit timeLeft(timeLeftText(0));
     const int index = CurrentRow - 1;
@@ -260,7 +260,7 @@ void ConvertJob::finishItem(bool checkOutput)
     }
 }
 
-void ConvertJob::endJob()
+void BatchJob::endJob()
 {
     Timer1.stop();
     emit timeLeft(timeLeftText(0));
@@ -275,7 +275,7 @@ void ConvertJob::endJob()
     emit finished(AbortRequested);
 }
 
-bool ConvertJob::askAbort()
+bool BatchJob::askAbort()
 {
     if (askQuestion(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')), PromptButtons::YesNo) !=
         PromptAnswer::Yes)
@@ -284,7 +284,7 @@ bool ConvertJob::askAbort()
     return true;
 }
 
-void ConvertJob::abort()
+void BatchJob::abort()
 {
     if (!m_running || AbortRequested)
         return;
@@ -295,7 +295,7 @@ void ConvertJob::abort()
     m_engine.AbortConvert();
 }
 
-void ConvertJob::Timer1_Timer()
+void BatchJob::Timer1_Timer()
 {
     if (!m_runActive)
         return;
@@ -306,7 +306,7 @@ void ConvertJob::Timer1_Timer()
     emit timeLeft(timeLeftText(left));
 }
 
-void ConvertJob::onProgress(int percent, int position, double framesPerSecond)
+void BatchJob::onProgress(int percent, int position, double framesPerSecond)
 {
     if (!m_runActive || AbortRequested || percent == 0)
         return;
@@ -322,7 +322,7 @@ void ConvertJob::onProgress(int percent, int position, double framesPerSecond)
     emit mainCaption(CaptionText(jobText));
 }
 
-void ConvertJob::onDone()
+void BatchJob::onDone()
 {
     if (!m_runActive)
         return;
@@ -331,7 +331,7 @@ void ConvertJob::onDone()
     ConvertNextItem();
 }
 
-void ConvertJob::onError(int code, const QString &text)
+void BatchJob::onError(int code, const QString &text)
 {
     if (!m_runActive || code == 6 || text.contains(QLatin1String("Audio encoding failed")))
         return;
