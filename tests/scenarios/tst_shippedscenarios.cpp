@@ -9,14 +9,11 @@
 #include <QProcess>
 #include <QtTest>
 
-#if __has_include("platform/engine/cVideo.h")
 #include "platform/engine/cVideo.h"
 #include <QSignalSpy>
 extern "C" {
 #include <libavformat/avformat.h>
 }
-#define HAVE_ENGINE 1
-#endif
 
 namespace {
 QString shippedFolder() { return QStringLiteral(TARVELO_SOURCE_DATA_DIR "/Scens/"); }
@@ -35,7 +32,6 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-#ifdef HAVE_ENGINE
 struct Probed {
     QString format, video, audio;
     int width = 0, height = 0, sampleRate = 0;
@@ -66,7 +62,6 @@ Probed probe(const QString &path)
     avformat_close_input(&ctx);
     return p;
 }
-#endif
 }
 
 class TestShippedScenarios : public QObject {
@@ -112,7 +107,6 @@ private slots:
     void storedNumbersAreTheEnginePresets_data() { filesAreInWriterFormatWithKnownEntries_data(); }
     void storedNumbersAreTheEnginePresets()
     {
-#ifdef HAVE_ENGINE
         // Picking a shipped scenario in the editor refreshes the preset numbers; they
         // must be the stored ones, or "OK" would offer to save an untouched scenario.
         QFETCH(QString, name);
@@ -123,9 +117,6 @@ private slots:
         const Scenario stored = current.values();
         current.refreshPresets();
         QCOMPARE(current.values(), stored);
-#else
-        QSKIP("needs the converter engine cVideo (platform/engine/cVideo.h), which is not on main yet");
-#endif
     }
 
     void convertsAClip_data()
@@ -143,7 +134,6 @@ private slots:
     }
     void convertsAClip()
     {
-#ifdef HAVE_ENGINE
         QFETCH(QString, name);
         QFETCH(QString, format);
         QFETCH(QString, video);
@@ -194,9 +184,6 @@ private slots:
         }
         QCOMPARE(out.width, width);
         QVERIFY2(qAbs(out.duration - 2.0) < 0.3, qPrintable(QString::number(out.duration)));
-#else
-        QSKIP("needs the converter engine cVideo (platform/engine/cVideo.h), which is not on main yet");
-#endif
     }
 };
 
