@@ -4,34 +4,38 @@
 #include "app/AppPaths.h"
 #include "app/RegistryRoutines.h"
 #include "app/ui/g_frmSplash.h"
+#include "items/AddFiles.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsListTree.h"
+#include "mainwindow/ui/BottomPanel.h"
+#include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
+#include "mainwindow/ui/MainMenus.h"
 #include "mainwindow/ui/MainStatusBar.h"
+#include "mainwindow/ui/MainToolbars.h"
+#include "platform/engine/cVideo.h"
+#include "scenarios/ui/frmConvertProperites.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QStatusBar>
+#include <QMenuBar>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
-frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
+frmMain::frmMain(VideoEngine *engine, QWidget *parent)
+    : QMainWindow(parent), m_engine(engine ? engine : new cVideo(this))
 {
     setObjectName(QStringLiteral("frmMain"));
+    setMainVideoEngine(m_engine);
     // Items grid, list tree, status bar and the layout that places them.
     m_items = new ItemsList(this);
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
     m_layout = new MainLayout(m_items, m_statusBar, this);
     setCentralWidget(m_layout);
-    m_lblTitle = new QLabel(m_layout->titleBar());
-    m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    m_layout->titleBar()->layout()->addWidget(m_lblTitle);
     setMinimumSize(640, 420);
 }
 
@@ -51,25 +55,47 @@ void frmMain::load()
     SetWindowIcon(this, QStringLiteral("AAA"));
     const QString title = appIdentity().title();
     setWindowTitle(title);
-    m_lblTitle->setText(title);
-    SplashStatus(QStringLiteral("Loading GUI..."));
-    SplashStatus(QStringLiteral("Loading bars..."));
-    SplashStatus(QStringLiteral("Loading player..."));
-    SplashStatus(QStringLiteral("Loading scenarios..."));
-    SplashStatus(QStringLiteral("Loading properties..."));
-    if (appOptions().WindowWidth > 0 && appOptions().WindowHeight > 0)
-        resize(appOptions().WindowWidth / 15, appOptions().WindowHeight / 15);
-    else
-        resize(960, 640); // first start: no size stored yet
-    loadItemsView();
-}
 
-void frmMain::loadItemsView()
-{
+    // The destination box is filled from the path history as the panel is built.
+    m_bottom = new BottomPanel(m_layout->bottomPanel());
+    SplashStatus(QStringLiteral("Loading GUI..."));
+    m_menus = new MainMenus(menuBar(), this);
+    SplashStatus(QStringLiteral("Loading bars..."));
+    m_toolbars = new MainToolbars(m_layout->toolbarHost(), m_layout->treeToolbarFrame(), m_bottom->listBand(),
+                                  m_bottom->controlHost(), this);
+    m_layout->setToolbarHostHeight(MainToolbars::topHostTwips());
+    // The application's name stands at the right end of the top toolbar's host.
+    m_lblTitle = new QLabel(title, m_layout->toolbarHost());
+    m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont titleFont = m_lblTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    m_lblTitle->setFont(titleFont);
+    auto *hostLayout = static_cast<QHBoxLayout *>(m_layout->toolbarHost()->layout());
+    hostLayout->addStretch(1);
+    hostLayout->addWidget(m_lblTitle);
+    hostLayout->addSpacing(12);
+    m_commands = new MainCommands(this, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    SplashStatus(QStringLiteral("Loading player..."));
+
+    SplashStatus(QStringLiteral("Loading scenarios..."));
+    m_bottom->fillScenarios();
+    SplashStatus(QStringLiteral("Loading properties..."));
+    auto *editor = new frmConvertProperites(new cVideo, this);
+    editor->setMainScenarioBox(m_bottom->cboScens());
+    SetComboDropDownHeight(m_bottom->cboScens(), 50);
+
     m_layout->SetAppView();
     m_layout->applyColours();
     m_layout->tree()->setTree();
     m_layout->Form_Resize();
+    m_commands->startFirstHint();
+}
+
+void frmMain::m_cMenu_Click(int itemNumber)
+{
+    if (m_commands)
+        m_commands->m_cMenu_Click(itemNumber);
 }
 
 void frmMain::startHidden()
@@ -101,9 +127,8 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     AppExiting = true;
     // The scenario editor only hides until the application is leaving.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmConvertProperites"))
-            w->close();
+    if (frmConvertProperites *editor = frmConvertProperites::instance())
+        editor->close();
     unload();
     event->accept();
 }
@@ -112,11 +137,12 @@ void frmMain::unload()
 {
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         SaveWidthHeight(width() * 15, height() * 15);
-    if (auto *scens = findChild<QComboBox *>(QStringLiteral("cboScens"))) {
+    if (m_bottom) {
         RegistryRoutines store;
         store.Subkey = QStringLiteral("General");
-        store.SetRegistryValue(QStringLiteral("MainScen"), scens->currentText());
+        store.SetRegistryValue(QStringLiteral("MainScen"), m_bottom->cboScens()->currentText());
     }
     if (m_tray)
         m_tray->hide();
+    m_engine->ReleaseEngine();
 }

@@ -3,21 +3,37 @@
 
 class QLabel;
 class QSystemTrayIcon;
+class BottomPanel;
 class ItemsList;
+class MainCommands;
 class MainLayout;
+class MainMenus;
 class MainStatusBar;
+class MainToolbars;
+class VideoEngine;
 
-// The main window. Its parts (items grid, menus and toolbars, bottom panel) are
-// separate classes by concern; this class composes them and owns the load and exit flow.
+// The main window. Its parts (items grid, menus and toolbars, bottom panel, the command
+// dispatcher) are separate classes by concern; this class composes them and owns the
+// load and exit flow.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget *parent = nullptr);
+    // engine: the engine that probes added files; without one the window makes its own.
+    explicit frmMain(VideoEngine *engine = nullptr, QWidget *parent = nullptr);
 
     // Runs the load steps in their order, reporting on the splash.
     void load();
     // Starts with no visible window; a notification-area icon brings it back.
     void startHidden();
+
+    ItemsList *items() const { return m_items; }
+    MainLayout *mainLayout() const { return m_layout; }
+    MainMenus *menus() const { return m_menus; }
+    MainToolbars *toolbars() const { return m_toolbars; }
+    BottomPanel *bottomPanel() const { return m_bottom; }
+    MainCommands *commands() const { return m_commands; }
+    // Runs the command of the menu entry with that index.
+    void m_cMenu_Click(int itemNumber);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -25,15 +41,15 @@ protected:
 private:
     void ensureScenarioFolder();
     void unload();
-    void loadItemsView();
 
+    VideoEngine *m_engine;
     QLabel *m_lblTitle = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     ItemsList *m_items = nullptr;
     MainStatusBar *m_statusBar = nullptr;
     MainLayout *m_layout = nullptr;
-
-public:
-    ItemsList *items() const { return m_items; }
-    MainLayout *mainLayout() const { return m_layout; }
+    MainMenus *m_menus = nullptr;
+    MainToolbars *m_toolbars = nullptr;
+    BottomPanel *m_bottom = nullptr;
+    MainCommands *m_commands = nullptr;
 };

@@ -28,7 +28,7 @@ ItemsGrid::ItemsGrid(ItemsList *list, QWidget *parent) : QTableView(parent), m_l
         else
             setColumnHidden(c, true);
     }
-    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setStretchLastSection(true);
 }
 
 int ItemsGrid::selectedRow() const

@@ -42,13 +42,14 @@ public:
     // Files from a drop: the existing, non-empty ones are added to the grid's list.
     void addDroppedFiles(const QStringList &paths);
     void AddFromLocal();
+    // Shows the empty-list message over an empty grid (when the window is tall enough).
+    void updateEmptyMessage();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void updateEmptyMessage();
     void splitterDropped(int x);
 
     ItemsList *m_list;

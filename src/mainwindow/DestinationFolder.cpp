@@ -1,0 +1,24 @@
+#include "mainwindow/DestinationFolder.h"
+#include "platform/system/Shell.h"
+#include "support/FileHelpers.h"
+#include "support/Prompt.h"
+
+FolderOpening OpenFolderOfferingToCreate(const QString &folder)
+{
+    FolderOpening result = FolderOpening::Existing;
+    if (!IsFolder(folder)) {
+        if (askQuestion(QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist.")
+                            + QString(44, QLatin1Char(' ')) + QStringLiteral("\r\n\r\nWould you like to create it?"),
+                        PromptButtons::YesNo)
+            != PromptAnswer::Yes)
+            return FolderOpening::Declined;
+        if (MakeFolderPath(folder) != 0) {
+            showMessage(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
+            result = FolderOpening::NotCreated;
+        } else {
+            result = FolderOpening::Created;
+        }
+    }
+    OpenWithShell(folder);
+    return result;
+}

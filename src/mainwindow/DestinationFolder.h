@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+
+enum class FolderOpening { Existing, Created, NotCreated, Declined };
+
+// Opens a folder with the desktop; a missing one is offered for creation first. Nothing
+// is opened when the user declines.
+FolderOpening OpenFolderOfferingToCreate(const QString &folder);

@@ -1,0 +1,7 @@
+#include "mainwindow/ToolWindows.h"
+
+ToolWindows &toolWindows()
+{
+    static ToolWindows windows;
+    return windows;
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The contents of the bottom panel (picButtom): the items toolbar's rebar, the scenario
+// box, the job buttons, the control toolbar's host and the destination controls, which
+// belong to the panel but are not shown.
+class BottomPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit BottomPanel(QWidget *picButtom);
+
+    QComboBox *cboScens() const { return m_cboScens; }
+    QComboBox *txtToPath() const { return m_txtToPath; }
+    QWidget *listBand() const { return m_listBand; }
+    QWidget *controlHost() const { return m_controlHost; }
+
+    // Fills the scenario box and selects the stored main scenario.
+    void fillScenarios();
+    // Destination text with a final "/", put first in the path history and the box
+    // refilled from it; returns that folder.
+    QString recordDestination();
+
+    // The hidden controls' commands.
+    void cmdSelectPath_Click();
+    void cmdEditScen_Click();
+    void lblScenInfo_Click();
+    void OpenDestinationFolder();
+    // The scenario hint: it only counts the box's entries and shows nothing.
+    void DisplayScenBaloon(int timeoutMs);
+
+signals:
+    // cmdConvert, cmdJoiner and cmdSplitter run their command keys.
+    void commandClicked(const QString &key);
+    void exitClicked();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_row;
+    QWidget *m_listBand;
+    QWidget *m_controlHost;
+    QComboBox *m_cboScens;
+    QComboBox *m_txtToPath;
+    QPushButton *m_cmdSelectPath;
+    QPushButton *m_cmdEditScen;
+    QLabel *m_lblScenInfo;
+    QLabel *m_lblOpenDestination;
+};

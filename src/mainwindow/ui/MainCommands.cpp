@@ -1,0 +1,333 @@
+#include "mainwindow/ui/MainCommands.h"
+#include "app/AppIdentity.h"
+#include "app/AppOptions.h"
+#include "app/AppPaths.h"
+#include "items/ItemColumns.h"
+#include "items/ItemsList.h"
+#include "items/ItemsListJobRows.h"
+#include "items/ui/ItemsGrid.h"
+#include "items/ui/ItemsListTree.h"
+#include "jobs/ui/g_frmVideoConverter.h"
+#include "mainwindow/DestinationFolder.h"
+#include "mainwindow/MenuCommands.h"
+#include "mainwindow/ToolWindows.h"
+#include "mainwindow/ui/BottomPanel.h"
+#include "mainwindow/ui/MainLayout.h"
+#include "mainwindow/ui/MainMenus.h"
+#include "mainwindow/ui/MainToolbars.h"
+#include "platform/engine/cVideo.h"
+#include "platform/system/Shell.h"
+#include "scenarios/ui/frmConvertProperites.h"
+#include "support/Prompt.h"
+#include "support/ui/Dialogs.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+
+namespace {
+// The wait cursor for the span of one step.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+constexpr int kRangeTab = 2;
+}
+
+MainCommands::MainCommands(QMainWindow *window, ItemsList *items, MainLayout *layout, MainMenus *menus,
+                           MainToolbars *toolbars, BottomPanel *bottom)
+    : QObject(window), m_window(window), m_items(items), m_layout(layout), m_menus(menus), m_toolbars(toolbars),
+      m_bottom(bottom)
+{
+    connect(menus, &MainMenus::triggered, this, &MainCommands::m_cMenu_Click);
+    connect(toolbars, &MainToolbars::topClicked, this, &MainCommands::tlbrTop_ButtonClick);
+    connect(toolbars, &MainToolbars::topDropDown, this, &MainCommands::tlbrTop_ButtonDropDown);
+    connect(toolbars, &MainToolbars::commandClicked, this, &MainCommands::runKey);
+    connect(bottom, &BottomPanel::commandClicked, this, &MainCommands::runKey);
+    connect(bottom, &BottomPanel::exitClicked, window, &QWidget::close);
+    connect(layout->grid(), &ItemsGrid::contextMenuAt, this, &MainCommands::cGrid1_RightClick);
+    connect(layout->grid(), &ItemsGrid::cellDoubleClicked, this, &MainCommands::cGrid1_DblClick);
+    m_firstHint.setSingleShot(true);
+    m_firstHint.setInterval(100);
+    connect(&m_firstHint, &QTimer::timeout, bottom, [bottom] { bottom->DisplayScenBaloon(7000); });
+}
+
+void MainCommands::startFirstHint() { m_firstHint.start(); }
+
+void MainCommands::runKey(const QString &key) { m_cMenu_Click(m_menus->tree().IndexOfKey(key)); }
+
+void MainCommands::m_cMenu_Click(int itemNumber)
+{
+    const QString key = m_menus->tree().KeyOfIndex(itemNumber);
+    if (key.isEmpty())
+        return;
+    const Dispatch command = CommandOfKey(key);
+    ItemsGrid *grid = m_layout->grid();
+    ItemsListTree *tree = m_layout->tree();
+    const bool hasRows = m_items->rowCount() > 0;
+    ToolWindows &windows = toolWindows();
+    using A = MenuAction;
+    switch (command.Action) {
+    case A::None:
+    case A::Nothing:
+        break;
+    case A::ItemProperties:
+        itemProperties(grid->selectedRow(), command.Argument.toInt());
+        break;
+    case A::RemoveAll:
+        m_items->RemoveAll();
+        break;
+    case A::AddFromLocal:
+        m_layout->AddFromLocal();
+        break;
+    case A::RunOtherKey:
+        runKey(command.Argument);
+        break;
+    case A::TopToolbar:
+        tlbrTop_ButtonClick(command.Argument);
+        break;
+    case A::RangeWhenRows:
+        if (hasRows)
+            itemProperties(grid->selectedRow(), 0);
+        break;
+    case A::Exit:
+        m_window->close();
+        break;
+    case A::EffectsWindow:
+        openToolWindow(windows.effects, QString());
+        break;
+    case A::RecorderWindow:
+        openToolWindow(windows.recorder);
+        break;
+    case A::CameraWindow:
+        openToolWindow(windows.camera);
+        break;
+    case A::JobWindow:
+        jobCommand(command.Argument);
+        break;
+    case A::CdBurner:
+        cdBurnerCommand();
+        break;
+    case A::Options:
+        openToolWindow(windows.options, command.Argument);
+        break;
+    case A::About:
+        openToolWindow(windows.about);
+        break;
+    case A::ItemPropertiesAsColumn4:
+        cGrid1_DblClick(grid->selectedRow(), COL_TIME);
+        break;
+    case A::EditEffects:
+        if (hasRows)
+            openToolWindow(windows.effects, selectedSource());
+        break;
+    case A::Notes:
+        openToolWindow(windows.notes);
+        break;
+    case A::HelpTopic:
+        OpenWithShell(AppPaths::home() + QStringLiteral("help/index.html"));
+        break;
+    case A::Support:
+        OpenWithShell(appIdentity().SupportPage);
+        break;
+    case A::RemoveItemsList:
+        tree->RemoveItemsList();
+        break;
+    case A::RenameItem:
+        if (hasRows) {
+            if (m_window->windowFlags() & Qt::WindowStaysOnTopHint)
+                SetTopMost(m_window, false);
+            cGrid1_DblClick(grid->selectedRow(), grid->selectedColumn());
+        }
+        break;
+    case A::Play:
+        if (hasRows)
+            openToolWindow(windows.play, selectedSource());
+        break;
+    case A::MoveUp:
+        selectAfter(m_items->MoveUp(grid->selectedRow()));
+        break;
+    case A::MoveDown:
+        selectAfter(m_items->MoveDown(grid->selectedRow()));
+        break;
+    case A::MoveToFirst:
+        selectAfter(m_items->MoveToFirst(grid->selectedRow()));
+        break;
+    case A::MoveToLast:
+        selectAfter(m_items->MoveToLast(grid->selectedRow()));
+        break;
+    case A::MarkUnmarkAll:
+        m_items->MarkUnmarkAll();
+        break;
+    case A::NewItemsList:
+        tree->NewItemsList();
+        break;
+    case A::RenameItemsList:
+        tree->RenameItemsList();
+        break;
+    case A::ItemsListProperties:
+        tree->ItemsListProperties();
+        break;
+    case A::OpenDestinationFolder:
+        // A list has no destination of its own; its folder is the one worth opening.
+        if (!m_items->listPath().isEmpty())
+            OpenFolderOfferingToCreate(QFileInfo(m_items->listPath()).absolutePath() + QLatin1Char('/'));
+        break;
+    }
+}
+
+void MainCommands::selectAfter(int row)
+{
+    if (row < 0)
+        return;
+    ItemsGrid *grid = m_layout->grid();
+    grid->selectCell(row, std::max(0, grid->selectedColumn()));
+}
+
+QString MainCommands::selectedSource() const
+{
+    const int row = m_layout->grid()->selectedRow();
+    return row >= 0 && row < m_items->rowCount() ? m_items->row(row).Source : QString();
+}
+
+void MainCommands::itemProperties(int row, int tab)
+{
+    if (row < 0 || row >= m_items->rowCount())
+        return;
+    openToolWindow(toolWindows().itemProperties, row, tab);
+}
+
+void MainCommands::cGrid1_DblClick(int row, int column)
+{
+    itemProperties(row, column == COL_RANGE ? kRangeTab : 0);
+}
+
+void MainCommands::cGrid1_RightClick(const QPoint &globalPos)
+{
+    if (m_items->rowCount() > 0)
+        m_menus->showPopup(QStringLiteral("mnuFilesList"), globalPos);
+}
+
+void MainCommands::showPopupAtButton(const QString &topKey, const QString &buttonKey)
+{
+    DropDownToolButton *button = m_toolbars->topButton(buttonKey);
+    const QPoint at = button && button->isVisible() ? button->dropDownPosition() : QCursor::pos();
+    m_menus->showPopup(topKey, at);
+}
+
+void MainCommands::updateEditEffectsEntries()
+{
+    const int row = m_layout->grid()->selectedRow();
+    const bool script = FeatureFlags::on(featureFlags().Effects) && row >= 0 && row < m_items->rowCount()
+                        && m_items->row(row).ItemName.endsWith(QLatin1String(".avs"));
+    m_menus->setEntryVisible(QStringLiteral("Edit Effects Line"), script);
+    m_menus->setEntryVisible(QStringLiteral("Edit Effects"), script);
+}
+
+void MainCommands::tlbrTop_ButtonClick(const QString &key)
+{
+    m_firstHint.stop();
+    if (key == QLatin1String("Add")) {
+        ItemsListTree *tree = m_layout->tree();
+        if (tree->rootSelected())
+            tree->selectFirstList();
+        showPopupAtButton(QStringLiteral("mnuAddMenu"), key);
+    } else if (key == QLatin1String("Edit")) {
+        if (m_items->rowCount() > 0) {
+            updateEditEffectsEntries();
+            showPopupAtButton(QStringLiteral("mnuItemEdit"), key);
+        }
+    } else if (key == QLatin1String("Remove")) {
+        selectAfter(m_items->Remove(m_layout->grid()->selectedRows()));
+    } else if (key == QLatin1String("Tools")) {
+        showPopupAtButton(QStringLiteral("mnuTools"), key);
+    } else if (key == QLatin1String("Notes")) {
+        openToolWindow(toolWindows().notes);
+    } else if (key == QLatin1String("Options")) {
+        {
+            WaitCursor wait;
+            GetOptions();
+        }
+        openToolWindow(toolWindows().options, QStringLiteral("General"));
+    } else if (key == QLatin1String("Help")) {
+        showPopupAtButton(QStringLiteral("mnuHelpTop"), key);
+    }
+    m_layout->updateEmptyMessage();
+    m_layout->DisplayGridInfoStatusBar();
+}
+
+void MainCommands::tlbrTop_ButtonDropDown(const QString &key)
+{
+    const QString popup = DropDownPopupOf(key);
+    if (popup.isEmpty())
+        return;
+    if (key == QLatin1String("Edit")) {
+        if (m_items->rowCount() == 0)
+            return;
+        updateEditEffectsEntries();
+    }
+    showPopupAtButton(popup, key);
+}
+
+bool MainCommands::offerAddingWhenEmpty()
+{
+    if (m_items->rowCount() == 0) {
+        showMessage(QStringLiteral("The video files list is empty.") + QString(48, QLatin1Char(' ')));
+        tlbrTop_ButtonClick(QStringLiteral("Add"));
+    }
+    return m_items->rowCount() > 0;
+}
+
+void MainCommands::jobCommand(const QString &which)
+{
+    {
+        WaitCursor wait;
+        m_bottom->recordDestination();
+    }
+    if (!offerAddingWhenEmpty())
+        return;
+    if (which == QLatin1String("Converter"))
+        openConverter();
+    else if (which == QLatin1String("Joiner"))
+        openToolWindow(toolWindows().joiner);
+    else if (which == QLatin1String("Splitter"))
+        openToolWindow(toolWindows().splitter);
+}
+
+void MainCommands::cdBurnerCommand()
+{
+    if (!offerAddingWhenEmpty())
+        return;
+    openToolWindow(toolWindows().cdBurner, m_items->TotalTimeText());
+}
+
+void MainCommands::openConverter()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ItemsListJobRows rows(*m_items);
+    g_frmVideoConverter converter(rows, std::make_unique<cVideo>(), m_window);
+    QComboBox *mainBox = m_bottom->cboScens();
+    converter.setMainScenario(mainBox->currentText());
+    auto *converterBox = converter.findChild<QComboBox *>(QStringLiteral("cboScens"));
+    converter.setScenarioEditor([converterBox](const QString &) {
+        if (frmConvertProperites *editor = frmConvertProperites::instance())
+            editor->OpenEditor(converterBox, true);
+    });
+    connect(&converter, &g_frmVideoConverter::mainCaptionChanged, m_window, &QWidget::setWindowTitle);
+    if (auto *convert = m_bottom->findChild<QPushButton *>(QStringLiteral("cmdConvert")))
+        connect(&converter, &g_frmVideoConverter::convertEnabled, convert, &QWidget::setEnabled);
+    connect(&converter, &g_frmVideoConverter::defaultScenarioChanged, mainBox, [mainBox](const QString &name) {
+        const int index = mainBox->findText(name);
+        if (index >= 0)
+            mainBox->setCurrentIndex(index);
+    });
+    QApplication::restoreOverrideCursor();
+    converter.exec();
+    m_window->setWindowTitle(appIdentity().title());
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+class BottomPanel;
+class ItemsList;
+class MainLayout;
+class MainMenus;
+class MainToolbars;
+class QMainWindow;
+class QPoint;
+
+// The one dispatcher of the main window: every menu entry, toolbar button and bottom
+// button ends here by key. It keeps no state beyond the first-hint timer.
+class MainCommands : public QObject {
+    Q_OBJECT
+public:
+    MainCommands(QMainWindow *window, ItemsList *items, MainLayout *layout, MainMenus *menus, MainToolbars *toolbars,
+                 BottomPanel *bottom);
+
+    // Runs the command of the menu entry with that index; 0 runs nothing.
+    void m_cMenu_Click(int itemNumber);
+    // Looks the key up in the menu; a key without an entry cannot run.
+    void runKey(const QString &key);
+    void tlbrTop_ButtonClick(const QString &key);
+    void tlbrTop_ButtonDropDown(const QString &key);
+    void cGrid1_RightClick(const QPoint &globalPos);
+    void cGrid1_DblClick(int row, int column);
+
+    // One hint 100 ms after the load, stopped by the first top-toolbar click.
+    void startFirstHint();
+
+private:
+    void jobCommand(const QString &which);
+    void cdBurnerCommand();
+    // Job steps 3 and 4: offers the Add popup on an empty list; false when still empty.
+    bool offerAddingWhenEmpty();
+    void openConverter();
+    void itemProperties(int row, int tab);
+    void selectAfter(int row);
+    void showPopupAtButton(const QString &topKey, const QString &buttonKey);
+    void updateEditEffectsEntries();
+    QString selectedSource() const;
+
+    QMainWindow *m_window;
+    ItemsList *m_items;
+    MainLayout *m_layout;
+    MainMenus *m_menus;
+    MainToolbars *m_toolbars;
+    BottomPanel *m_bottom;
+    QTimer m_firstHint;
+};
