@@ -5,6 +5,8 @@
 #include "app/RegistryRoutines.h"
 #include "app/ui/Startup.h"
 #include "app/ui/frmMain.h"
+#include "scenarios/ui/frmConvertProperites.h"
+#include <QPointer>
 #include "app/ui/g_frmSplash.h"
 #include <QApplication>
 #include <QComboBox>
@@ -104,17 +106,18 @@ private slots:
         env.writeSettings(kStore);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::No};
-        QWidget editor;
-        editor.setObjectName(QStringLiteral("frmConvertProperites"));
-        editor.show();
         frmMain w;
         w.load();
         w.show();
+        QPointer<QWidget> editor = frmConvertProperites::instance();
+        QVERIFY(editor);
+        QVERIFY(!editor->isVisible()); // loaded hidden
+        editor->show();
         AppExiting = true;
         QVERIFY(!w.close());
         QVERIFY(!AppExiting);
         QVERIFY(w.isVisible());
-        QVERIFY(editor.isVisible());
+        QVERIFY(editor->isVisible());
         QCOMPARE(prompt.texts(), QStringList{kExitQuestion});
         QCOMPARE(prompt.shown[0].buttons, PromptButtons::YesNo);
         QCOMPARE(general(QStringLiteral("l_Width")), QStringLiteral("7777"));
@@ -126,19 +129,21 @@ private slots:
         env.writeSettings(kStore);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::Yes};
-        QWidget editor;
-        editor.setObjectName(QStringLiteral("frmConvertProperites"));
-        editor.show();
+        QDir().mkpath(env.home() + "Scens");
+        for (const char *name : {"A General.xml", "Video MPEG - Moving Picture Experts Group.xml"})
+            QFile(env.home() + "Scens/" + name).open(QIODevice::WriteOnly);
         frmMain w;
         w.load();
-        auto *scens = new QComboBox(&w);
-        scens->setObjectName(QStringLiteral("cboScens"));
-        scens->addItem(QStringLiteral("Video MPEG - Moving Picture Experts Group"));
+        QPointer<QWidget> editor = frmConvertProperites::instance();
+        editor->show();
+        auto *scens = w.findChild<QComboBox *>(QStringLiteral("cboScens"));
+        QCOMPARE(scens->currentText(), QStringLiteral("A General")); // nothing stored yet
+        scens->setCurrentIndex(scens->findText(QStringLiteral("Video MPEG - Moving Picture Experts Group")));
         w.show();
         w.resize(800, 600);
         QVERIFY(w.close());
         QVERIFY(AppExiting);
-        QVERIFY(!editor.isVisible());
+        QVERIFY(!editor->isVisible());
         QCOMPARE(general(QStringLiteral("l_Width")), QString::number(w.width() * 15));
         QCOMPARE(general(QStringLiteral("l_Height")), QString::number(w.height() * 15));
         QCOMPARE(general(QStringLiteral("MainScen")), QStringLiteral("Video MPEG - Moving Picture Experts Group"));

@@ -42,7 +42,6 @@ private slots:
     void initTestCase()
     {
         env.writeSettings(QStringLiteral("[General]\nDisplayTitle=1\nDisplayPlayer=1\n[Events]\n[IDv%20Tags]\n"));
-        setMainVideoEngine(&engine);
     }
 
     void dropShowAndRestart()
@@ -52,7 +51,7 @@ private slots:
                           makeFile(env.path(QStringLiteral("second audio.mp4")), 5000),
                           makeFile(env.path(QStringLiteral("empty.avi")), 0)};
         {
-            frmMain w;
+            frmMain w(&engine);
             w.load();
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -101,7 +100,7 @@ private slots:
             QVERIFY(w.items()->SaveGridToFile());
         }
         // The same list after a restart.
-        frmMain again;
+        frmMain again(&engine);
         again.load();
         QCOMPARE(again.items()->rowCount(), 2);
         QCOMPARE(again.items()->row(0).Source, files.at(0));

@@ -1,0 +1,363 @@
+#include "../items/FakeEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "app/AppIdentity.h"
+#include "app/ui/frmMain.h"
+#include "items/ItemColumns.h"
+#include "items/ItemsList.h"
+#include "items/ui/ItemsGrid.h"
+#include "mainwindow/MenuCommands.h"
+#include "mainwindow/ToolWindows.h"
+#include "mainwindow/ui/BottomPanel.h"
+#include "mainwindow/ui/MainCommands.h"
+#include "mainwindow/ui/MainLayout.h"
+#include "mainwindow/ui/MainMenus.h"
+#include "mainwindow/ui/MainToolbars.h"
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// Closes the popup menus and modal windows that open while a command runs, noting what
+// they were and which entries they offered.
+class Watch : public QObject {
+public:
+    QStringList opened;       // objectNames, in order
+    QStringList lastEntries;  // visible entries of the last popup ("-" for separators)
+    QString lastModalPath;    // the destination box of the last modal window
+
+    Watch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                opened << menu->objectName();
+                lastEntries.clear();
+                for (QAction *a : menu->actions())
+                    if (a->isVisible())
+                        lastEntries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                menu->close();
+            } else if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened << modal->objectName();
+                if (auto *box = modal->findChild<QComboBox *>(QStringLiteral("txtToPath")))
+                    lastModalPath = box->currentText();
+                modal->close();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList out;
+    for (QAction *a : actions)
+        if (a->isVisible())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+ItemRow itemRow(const QString &name)
+{
+    ItemRow r;
+    r.Inc = 1;
+    r.Type = 2;
+    r.ItemName = name;
+    r.Source = QStringLiteral("/media/") + name;
+    r.Time = QStringLiteral("0:00:02");
+    return r;
+}
+}
+
+class TestMainCommands : public QObject {
+    Q_OBJECT
+    TestEnv env;
+    FakeEngine engine;
+    QStringList opened; // what the tool-window openers were asked for
+
+    void fill(frmMain &w, const QStringList &names)
+    {
+        for (const QString &n : names)
+            w.items()->model()->appendRow(itemRow(n));
+    }
+    void run(frmMain &w, const QString &key) { w.m_cMenu_Click(w.menus()->tree().IndexOfKey(key)); }
+
+private slots:
+    void initTestCase()
+    {
+        env.writeSettings(QStringLiteral("[General]\nDisplayTitle=1\nDisplayPlayer=1\n[Events]\n[IDv%20Tags]\n"));
+    }
+
+    void init()
+    {
+        featureFlags() = FeatureFlags{};
+        opened.clear();
+        ToolWindows &t = toolWindows();
+        t.itemProperties = [this](int row, int tab) { opened << QStringLiteral("properties %1 tab %2").arg(row).arg(tab); };
+        t.options = [this](const QString &page) { opened << QStringLiteral("options ") + page; };
+        t.about = [this] { opened << QStringLiteral("about"); };
+        t.notes = [this] { opened << QStringLiteral("notes"); };
+        t.effects = [this](const QString &script) { opened << QStringLiteral("effects ") + script; };
+        t.camera = [this] { opened << QStringLiteral("camera"); };
+        t.recorder = [this] { opened << QStringLiteral("recorder"); };
+        t.joiner = [this] { opened << QStringLiteral("joiner"); };
+        t.splitter = [this] { opened << QStringLiteral("splitter"); };
+        t.cdBurner = [this](const QString &total) { opened << QStringLiteral("burner ") + total; };
+        t.play = [this](const QString &path) { opened << QStringLiteral("play ") + path; };
+    }
+
+    void cleanup()
+    {
+        toolWindows() = ToolWindows{};
+        featureFlags() = FeatureFlags{};
+    }
+
+    void noKeyIsHandledTwice()
+    {
+        // Keys are compared in the table's order; a key in two rules would hide the later one.
+        QSet<QString> seen;
+        for (const DispatchRule &rule : dispatchTable())
+            for (const QString &key : rule.Keys) {
+                QVERIFY2(!seen.contains(key), qPrintable(key));
+                seen.insert(key);
+            }
+        QCOMPARE(CommandOfKey(QStringLiteral("Destination")).Argument, QStringLiteral("Default Destination"));
+        QCOMPARE(CommandOfKey(QStringLiteral("AddFromMic")).Argument, QStringLiteral("Audio Recorder"));
+        QCOMPARE(CommandOfKey(QStringLiteral("no such key")).Action, MenuAction::None);
+    }
+
+    void switchesShapeTheTools_data()
+    {
+        QTest::addColumn<FeatureFlags>("flags");
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QStringList>("addMenu");
+        QTest::addColumn<QStringList>("controls");
+        QTest::addColumn<QString>("addCaption");
+        QTest::addColumn<int>("topHostHeight");
+
+        QTest::newRow("this product")
+            << FeatureFlags{}
+            << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "-", "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
+            << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Recorder", "Notes"}
+            << "   Add   " << 60;
+
+        FeatureFlags other;
+        other.Converter = 0;
+        other.Joiner = -1; // the Tools menu takes any value but 0, the control toolbar only 1
+        other.Splitter = 1;
+        other.Camera = 0;
+        other.MicRecorder = 0;
+        other.CdBurner = 1;
+        other.WebImport = 1;
+        other.Effects = 0;
+        other.Notes = 0;
+        other.CompactToolbar = 1;
+        QTest::newRow("other switches, compact")
+            << other << QStringList{"Joiner", "Splitter", "-", "Audio CD Burner", "-", "Add from YouTube!", "-"}
+            << QStringList{"Add from Local...", "-", "Add from YouTube!"}
+            << QStringList{"Video Splitter", "Youtube!", "Audio Burner"} << "   Add" << 40;
+
+        FeatureFlags joinerOnly;
+        joinerOnly = FeatureFlags{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("joiner only") << joinerOnly << QStringList{"Joiner", "-", "-"} << QStringList{"Add from Local...", "-"}
+                                     << QStringList{"Video Joiner"} << "   Add   " << 60;
+    }
+    void switchesShapeTheTools()
+    {
+        QFETCH(FeatureFlags, flags);
+        featureFlags() = flags;
+        frmMain w(&engine);
+        w.load();
+        QTEST(texts(w.menus()->menu("mnuTools")->actions()), "tools");
+        QTEST(texts(w.menus()->menu("mnuAddMenu")->actions()), "addMenu");
+        QStringList controls;
+        for (QAction *a : w.toolbars()->control()->actions())
+            if (!a->isSeparator())
+                controls << a->text();
+        QTEST(controls, "controls");
+        QTEST(w.toolbars()->topButton("Add")->text(), "addCaption");
+        QTEST(w.mainLayout()->toolbarHost()->height(), "topHostHeight");
+        // The bar shows the top menus only; the popup roots stay out of it.
+        QStringList bar;
+        for (QAction *a : w.menuBar()->actions())
+            bar << a->text();
+        QCOMPARE(bar, (QStringList{"&File", "&Edit", "Tools", "&Options", "&Help"}));
+    }
+
+    void commandsReachTheirWindows_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("expected");
+        // The third row (index 2) is selected, a script.
+        QTest::newRow("tags tab") << "IDv Tags" << QStringList{"properties 2 tab 3"};
+        QTest::newRow("range tab") << "Range To Convert" << QStringList{"properties 2 tab 2"};
+        QTest::newRow("information") << "Information" << QStringList{"properties 2 tab 0"};
+        QTest::newRow("range menu") << "Range" << QStringList{"properties 2 tab 0"};
+        QTest::newRow("item menu range, as column 4") << "RCRange to convert" << QStringList{"properties 2 tab 0"};
+        QTest::newRow("camera through the Add menu") << "AddFromCamera" << QStringList{"camera"};
+        QTest::newRow("microphone") << "AddFromMic" << QStringList{"recorder"};
+        QTest::newRow("with effects") << "AddWithEffects" << QStringList{"effects "};
+        QTest::newRow("edit effects") << "Edit Effects" << QStringList{"effects /media/c.avs"};
+        QTest::newRow("options page") << "Destination" << QStringList{"options Default Destination"};
+        QTest::newRow("view page") << "View" << QStringList{"options View"};
+        QTest::newRow("about") << "About" << QStringList{"about"};
+        QTest::newRow("notes") << "Notes" << QStringList{"notes"};
+        QTest::newRow("play") << "Play" << QStringList{"play /media/c.avs"};
+        QTest::newRow("no entry: YouTube") << "AddFromYoutTube" << QStringList{};
+        QTest::newRow("no entry: CD burner") << "Audio Burner" << QStringList{};
+        QTest::newRow("no entry: joiner") << "Joiner" << QStringList{};
+        QTest::newRow("no entry: splitter") << "Splitter" << QStringList{};
+        QTest::newRow("no command: right-click Remove") << "RCRemove" << QStringList{};
+    }
+    void commandsReachTheirWindows()
+    {
+        QFETCH(QString, key);
+        ScriptedPrompt prompt;
+        frmMain w(&engine);
+        w.load();
+        fill(w, {"a.avi", "b.avi", "c.avs"});
+        w.mainLayout()->grid()->selectCell(2, COL_FILE);
+        Watch watch;
+        run(w, key);
+        QTEST(opened, "expected");
+        QCOMPARE(w.items()->rowCount(), 3);
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(watch.opened.isEmpty());
+    }
+
+    void jobButtonsFollowTheirSwitches()
+    {
+        ScriptedPrompt prompt;
+        {
+            frmMain w(&engine);
+            w.load();
+            Watch watch;
+            for (const char *name : {"cmdJoiner", "cmdSplitter"})
+                w.findChild<QPushButton *>(name)->click();
+            QVERIFY(prompt.shown.isEmpty());
+            QVERIFY(watch.opened.isEmpty());
+        }
+        featureFlags().Joiner = 1;
+        frmMain w(&engine);
+        w.load();
+        fill(w, {"a.avi"});
+        w.findChild<QPushButton *>("cmdJoiner")->click();
+        QCOMPARE(opened, QStringList{"joiner"});
+    }
+
+    void convertOnAnEmptyListOffersAdding()
+    {
+        ScriptedPrompt prompt;
+        frmMain w(&engine);
+        w.load();
+        const QString folder = env.path("out");
+        w.bottomPanel()->txtToPath()->setEditText(folder);
+        Watch watch;
+        w.findChild<QPushButton *>("cmdConvert")->click();
+        QCOMPARE(prompt.texts(), QStringList{"The video files list is empty." + QString(48, ' ')});
+        QCOMPARE(prompt.shown.first().icon, PromptIcon::Information);
+        QVERIFY(prompt.shown.first().title.isEmpty()); // the application title
+        // The Add popup, and nothing after it while the list stays empty.
+        QCOMPARE(watch.opened, QStringList{"mnuAddMenu"});
+        QCOMPARE(w.bottomPanel()->txtToPath()->currentText(), folder + "/");
+        QFile history(env.path("PathHistory"));
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QVERIFY(history.readAll().startsWith((folder + "/").toUtf8()));
+    }
+
+    void convertOpensTheConverterOnRows()
+    {
+        ScriptedPrompt prompt;
+        frmMain w(&engine);
+        w.load();
+        fill(w, {"a.avi"});
+        const QString folder = env.path("dest") + "/";
+        w.bottomPanel()->txtToPath()->setEditText(folder);
+        Watch watch;
+        w.findChild<QPushButton *>("cmdConvert")->click();
+        QCOMPARE(watch.opened, QStringList{"g_frmVideoConverter"});
+        QCOMPARE(watch.lastModalPath, folder);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void editButtonFollowsTheItem()
+    {
+        ScriptedPrompt prompt;
+        frmMain w(&engine);
+        w.load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Watch watch;
+        QToolButton *edit = w.toolbars()->topButton("Edit");
+        edit->click();
+        QVERIFY(watch.opened.isEmpty()); // empty list: nothing shown
+        // The arrow shows nothing on an empty list either.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, w.toolbars()->topButton("Edit")->arrowRect().center());
+        QVERIFY(watch.opened.isEmpty());
+
+        fill(w, {"a.avi", "fx.avs"});
+        const QStringList plain{"Information", "-", "Range To Convert", "IDv Tags"};
+        w.mainLayout()->grid()->selectCell(0, COL_FILE);
+        edit->click();
+        QCOMPARE(watch.opened, QStringList{"mnuItemEdit"});
+        QCOMPARE(watch.lastEntries, plain);
+        w.mainLayout()->grid()->selectCell(1, COL_FILE);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, w.toolbars()->topButton("Edit")->arrowRect().center());
+        QCOMPARE(watch.opened.size(), 2);
+        QCOMPARE(watch.lastEntries, (plain + QStringList{"-", "Edit Effects"}));
+
+    }
+
+    void rightClickNeedsRows()
+    {
+        ScriptedPrompt prompt;
+        frmMain w(&engine);
+        w.load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ItemsGrid *grid = w.mainLayout()->grid();
+        Watch watch;
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, QPoint(40, 40));
+        QVERIFY(watch.opened.isEmpty());
+        fill(w, {"a.avi"});
+        QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, grid->visualRect(grid->model()->index(0, COL_FILE)).center());
+        QCOMPARE(watch.opened, QStringList{"mnuFilesList"});
+        QCOMPARE(watch.lastEntries, (QStringList{"Play", "-", "Mark/Unmark All", "-", "Move Up", "Move Down", "-",
+                                                 "Move To First", "Move To Last", "-", "Edit"}));
+    }
+
+    void renameItemOpensTheSelectedColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("type column") << int(COL_TYPE) << "properties 5 tab 0";
+        QTest::newRow("range column") << int(COL_RANGE) << "properties 5 tab 2";
+        QTest::newRow("time column") << int(COL_TIME) << "properties 5 tab 0";
+    }
+    void renameItemOpensTheSelectedColumn()
+    {
+        QFETCH(int, column);
+        frmMain w(&engine);
+        w.load();
+        run(w, "Rename Item");
+        QVERIFY(opened.isEmpty()); // nothing on an empty list
+        fill(w, {"1.avi", "2.avi", "3.avi", "4.avi", "5.avi", "6.avi", "7.avi"});
+        w.mainLayout()->grid()->selectCell(5, column);
+        run(w, "Rename Item");
+        // The items toolbar's button and a double-click on the cell do the same.
+        w.toolbars()->list()->findChild<QToolButton *>("Rename Item")->click();
+        w.mainLayout()->grid()->cellDoubleClicked(5, column);
+        QFETCH(QString, expected);
+        QCOMPARE(opened, QStringList(3, expected));
+    }
+};
+
+QTEST_MAIN(TestMainCommands)
+#include "tst_maincommands.moc"
