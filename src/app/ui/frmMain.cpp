@@ -5,6 +5,7 @@
 #include "app/RegistryRoutines.h"
 #include "app/ui/g_frmSplash.h"
 #include "items/ItemsList.h"
+#include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainStatusBar.h"
@@ -35,18 +36,9 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent)
     setMinimumSize(640, 420);
 }
 
-void frmMain::ensureScenarioFolder()
-{
-    const QString scens = AppPaths::home() + QStringLiteral("Scens");
-    if (IsFolder(scens))
-        return;
-    MakeFolderPath(scens);
-    SaveTextFile(QString(), scens + QStringLiteral("/A General"));
-}
-
 void frmMain::load()
 {
-    ensureScenarioFolder();
+    CheckScens();
     GetOptions();
     SetWindowIcon(this, QStringLiteral("AAA"));
     const QString title = appIdentity().title();

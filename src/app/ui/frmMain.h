@@ -23,7 +23,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void ensureScenarioFolder();
     void unload();
     void loadItemsView();
 
