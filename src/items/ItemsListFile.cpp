@@ -43,8 +43,10 @@ QString *textField(ItemRow &r, int column)
 QStringView fieldOf(QStringView piece, const QString &open, const QString &close)
 {
     const qsizetype a = piece.indexOf(open);
+    if (a < 0)
+        return {};
     const qsizetype b = piece.indexOf(close);
-    if (a < 0 || b < 0)
+    if (b < 0)
         return {};
     const qsizetype start = a + open.size();
     if (b < start)

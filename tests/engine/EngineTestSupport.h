@@ -58,8 +58,10 @@ inline Probed probeFile(const QString &path)
         }
         if (ctx->duration > 0)
             p.duration = double(ctx->duration) / AV_TIME_BASE;
+        // Some containers (Ogg) keep their tags per stream.
+        const AVDictionary *tags = av_dict_count(ctx->metadata) || !ctx->nb_streams ? ctx->metadata : ctx->streams[0]->metadata;
         const AVDictionaryEntry *e = nullptr;
-        while ((e = av_dict_get(ctx->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
+        while ((e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX)))
             p.tags.insert(QString::fromUtf8(e->key).toLower(), QString::fromUtf8(e->value));
     }
     avformat_close_input(&ctx);

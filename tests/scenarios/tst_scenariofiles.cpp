@@ -219,6 +219,8 @@ private slots:
         QTest::newRow("placeholder") << QByteArray("\r\n") << QStringLiteral("1");
         QTest::newRow("truncated") << fileWith("<VideoRate>300 kbps</VideoRate>").left(120) << QStringLiteral("2");
         QTest::newRow("missing") << QByteArray() << QStringLiteral("0");
+        QTest::newRow("too large") << fileWith("<VideoQMin>" + QByteArray(2 * 1024 * 1024, '1') + "</VideoQMin>")
+                                   << QStringLiteral("0");
     }
     void damagedFileShowsParserMessage()
     {

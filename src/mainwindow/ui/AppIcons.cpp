@@ -1,10 +1,19 @@
 #include "mainwindow/ui/AppIcons.h"
 #include <QHash>
+#include <QStandardPaths>
 
 namespace {
 QIcon themed(const char *name)
 {
     static const bool fallbackSet = [] {
+        // Without a desktop platform theme Qt looks only in its resources; add the
+        // system's icon folders so the fallback theme is found.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString &dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                            QStandardPaths::LocateDirectory))
+            if (!paths.contains(dir))
+                paths << dir;
+        QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
             QIcon::setThemeName(QStringLiteral("Adwaita"));

@@ -468,8 +468,14 @@ bool ConvertJob::setupVideo(Stream &s, const VideoCodecRow *row, const AVCodec *
                                                        : (s.in->avg_frame_rate.num > 0 ? s.in->avg_frame_rate : s.in->r_frame_rate);
     if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240 || av_q2d(rate) < 1)
         rate = {25, 1};
-    if (codec->supported_framerates)
+    // The row's list wins: MPEG-1 lists rates that strict players refuse.
+    if (!row->frameRates.empty()) {
+        std::vector<AVRational> rates(row->frameRates.begin(), row->frameRates.end());
+        rates.push_back({0, 0});
+        rate = rates[av_find_nearest_q_idx(rate, rates.data())];
+    } else if (codec->supported_framerates) {
         rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    }
     av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
 
     AVPixelFormat pixel = dec->pix_fmt;
@@ -746,9 +752,10 @@ bool ConvertJob::openOutput()
         AVCodecContext *enc = s->encoder.get();
         if (raw->oformat->flags & AVFMT_GLOBALHEADER)
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        err = avcodec_open2(enc, enc->codec, nullptr);
+        const AVCodec *codec = enc->codec; // a failed open forgets it
+        err = avcodec_open2(enc, codec, nullptr);
         if (err < 0)
-            return failAv(ErrorSettings, QStringLiteral("The %1 encoder refuses the settings").arg(QLatin1String(enc->codec->name)), err);
+            return failAv(ErrorSettings, QStringLiteral("The %1 encoder refuses the settings").arg(QLatin1String(codec->name)), err);
         if (!s->video && enc->frame_size > 0 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
             av_buffersink_set_frame_size(s->sink, unsigned(enc->frame_size));
         err = avcodec_parameters_from_context(s->out->codecpar, enc);
@@ -761,9 +768,14 @@ bool ConvertJob::openOutput()
         }
     }
 
-    const auto tag = [raw](const char *key, const QString &value) {
-        if (!value.isEmpty())
-            av_dict_set(&raw->metadata, key, value.toUtf8().constData(), 0);
+    // Ogg keeps its comments in each stream's header rather than in the file's.
+    const bool perStream = std::strcmp(m_format->muxer, "ogg") == 0;
+    const auto tag = [raw, perStream](const char *key, const QString &value) {
+        if (value.isEmpty())
+            return;
+        av_dict_set(&raw->metadata, key, value.toUtf8().constData(), 0);
+        for (unsigned i = 0; perStream && i < raw->nb_streams; ++i)
+            av_dict_set(&raw->streams[i]->metadata, key, value.toUtf8().constData(), 0);
     };
     tag("title", m_set.run.MetaTitle);
     tag("artist", m_set.run.MetaAuthor);

@@ -17,6 +17,8 @@ constexpr int ac3Kbps[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192,
                            224, 256, 320, 384, 448, 512, 576, 640};
 constexpr int wmaRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
 
+constexpr AVRational mpeg1Rates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+
 constexpr FormatRow formatRows[] = {
     {"AVI - Audio-Video Interleave", "avi", 4, 8},
     {"MPEG - Moving Picture Experts Group", "mpeg", 7, 7},
@@ -46,7 +48,7 @@ constexpr VideoCodecRow videoCodecRows[] = {
     {"Same Video Codec", StreamPlan::Same},
     {"DivX Codec", StreamPlan::Encode, {"mpeg4"}, MKTAG('D', 'I', 'V', 'X')},
     {"XviD MPEG4 Codec", StreamPlan::Encode, {"libxvid", "mpeg4"}, MKTAG('X', 'V', 'I', 'D')},
-    {"MPEG-1 (VCD)", StreamPlan::Encode, {"mpeg1video"}, 0, false, false, 2, 4095, 4095},
+    {"MPEG-1 (VCD)", StreamPlan::Encode, {"mpeg1video"}, 0, false, false, 2, 4095, 4095, mpeg1Rates},
     {"MPEG-2 (DVD)", StreamPlan::Encode, {"mpeg2video"}, 0, false, false, 2, 4095, 4095},
     {"H.263 Profile 0", StreamPlan::Encode, {"h263"}, 0, false, true},
     {"H.263+ Profile 3", StreamPlan::Encode, {"h263p"}, 0, false, false, 4, 2048, 1152},

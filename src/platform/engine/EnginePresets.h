@@ -2,6 +2,10 @@
 #include <QString>
 #include <span>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 // What each entry of the scenario lists stands for. Every list is one table with one
 // row per entry, in list order; a list choice is the 1-based position of its row.
 namespace EnginePresets {
@@ -27,6 +31,7 @@ struct VideoCodecRow {
     bool standardSizesOnly = false; // only the H.263 picture sizes
     int sizeAlign = 2;              // width and height are multiples of this
     int maxWidth = 8192, maxHeight = 8192;
+    std::span<const AVRational> frameRates = {}; // the legal frame rates (empty = the encoder's list)
 };
 
 struct AudioCodecRow {

@@ -1,0 +1,21 @@
+#pragma once
+#include "support/Prompt.h"
+#include <QString>
+
+class QComboBox;
+
+// The scenario operations as the windows call them, on a scenario box (the main
+// window's, a job window's or the editor's own). The file work is in mdlScens.h.
+
+// Fills the box with the scenario names and selects entry 0, or the start index when
+// it is above 0; the selection raises the box's own change handling.
+void ListScenarios(QComboBox *box, int startIndex);
+// Loads the box's scenario into the current scenario; a box without a selection (empty
+// scenario folder) loads nothing and counts as unchanged, and erase does nothing with it.
+void LoadScenario(QComboBox *box);
+bool IsScenarioChanged(QComboBox *box);
+PromptAnswer SaveCurrentScenario(QComboBox *box);
+// Writes the current scenario under the new name, refills the box and selects the new
+// name. False when the file could not be written (the box is refilled anyway).
+bool SaveScenarioAs(QComboBox *box, const QString &name);
+void EraseScenario(QComboBox *box);

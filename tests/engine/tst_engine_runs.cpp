@@ -1,0 +1,426 @@
+// Probing, presets, run data (range, size limit, tags), stream copy, abort, bad input and
+// the order of the engine's events.
+#include "EngineTestSupport.h"
+#include "platform/engine/EnginePresets.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace enginetest;
+
+namespace {
+
+int videoPackets(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ctx, nullptr);
+    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int count = 0;
+    AVPacket *pkt = av_packet_alloc();
+    while (av_read_frame(ctx, pkt) >= 0) {
+        count += pkt->stream_index == video;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&ctx);
+    return count;
+}
+
+QByteArray videoExtradata(const QString &path)
+{
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return {};
+    avformat_find_stream_info(ctx, nullptr);
+    QByteArray data;
+    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0)
+        data = QByteArray(reinterpret_cast<const char *>(ctx->streams[video]->codecpar->extradata),
+                          ctx->streams[video]->codecpar->extradata_size);
+    avformat_close_input(&ctx);
+    return data;
+}
+
+} // namespace
+
+class tst_engine_runs : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_av, m_long, m_audio, m_video, m_tone, m_slow;
+
+    QString folder(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QStringList x264{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        m_av = m_dir.filePath("clip.mp4");
+        QVERIFY(makeClip(m_av, avSource + x264 + QStringList{"-c:a", "aac"}));
+        m_long = m_dir.filePath("long.mp4");
+        QVERIFY(makeClip(m_long, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                                  "-t", "6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "250", "-c:a", "aac"}));
+        // Audio with a cover picture: the picture is not video.
+        m_audio = m_dir.filePath("song.mp3");
+        QVERIFY(makeClip(m_audio, {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=2", "-f", "lavfi", "-i",
+                                   "color=red:size=64x64:duration=1", "-map", "0", "-map", "1", "-frames:v", "1", "-c:v", "mjpeg",
+                                   "-disposition:v", "attached_pic", "-c:a", "libmp3lame", "-b:a", "128k"}));
+        m_video = m_dir.filePath("silent.avi");
+        QVERIFY(makeClip(m_video, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "2", "-c:v", "mpeg4"}));
+        m_tone = m_dir.filePath("tone.wav");
+        QVERIFY(makeClip(m_tone, {"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=8", "-ac", "2"}));
+        // Large enough that a Snow encode runs for a few seconds: time to abort.
+        m_slow = m_dir.filePath("slow.mp4");
+        QVERIFY(makeClip(m_slow, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "20", "-c:v", "libx264",
+                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+    }
+
+    void probeInfo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("video"); // codec, resolution, fps
+        QTest::addColumn<QStringList>("audio"); // codec, sample, channels
+        QTest::newRow("video and audio") << "clip.mp4" << QStringList{"h264", "160x120", "25"} << QStringList{"aac", "44100 Hz", "2"};
+        QTest::newRow("audio with cover") << "song.mp3" << QStringList{"", "", ""} << QStringList{"mp3", "44100 Hz", "1"};
+        QTest::newRow("video only") << "silent.avi" << QStringList{"mpeg4", "160x120", "25"} << QStringList{"", "", "0"};
+    }
+
+    void probeInfo()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, video);
+        QFETCH(QStringList, audio);
+        cVideo engine;
+        engine.run.RangeStart = 5;
+        engine.run.RangeLength = 7;
+        engine.run.RangeSizeMB = 3;
+        QCOMPARE(engine.OpenSource(m_dir.filePath(file)), 0);
+        const SourceInfo &i = engine.info;
+        QCOMPARE(QStringList({i.InfoVideoCodec, i.InfoVideoResolution, i.InfoVideoFPS}), video);
+        QCOMPARE(QStringList({i.InfoAudioCodec, i.InfoAudioSample, QString::number(i.InfoAudioChannels)}), audio);
+        QCOMPARE(i.InfoDurationSeconds, 2);
+        QCOMPARE(i.InfoDurationText, QStringLiteral("0:00:02"));
+        QCOMPARE(i.InfoVideoBitrate.isEmpty(), video[0].isEmpty());
+        if (!audio[0].isEmpty())
+            QVERIFY2(i.InfoAudioBitrate.endsWith(QLatin1String(" kb/s")), qPrintable(i.InfoAudioBitrate));
+        // Opening resets the range to the whole file without a size limit.
+        QCOMPARE(engine.run.RangeStart, 0);
+        QCOMPARE(engine.run.RangeLength, 0);
+        QCOMPARE(engine.run.RangeSizeMB, 0);
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty with a name: missing or special
+        QTest::addColumn<QString>("name");
+        QFile clip(m_av);
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        const QByteArray whole = clip.readAll();
+        QByteArray scrambled = whole;
+        for (int i = 0; i < scrambled.size(); i += 7)
+            scrambled[i] = char(i * 31);
+        QTest::newRow("zero length") << QByteArray() << "empty.mp4";
+        QTest::newRow("missing") << QByteArray() << "";
+        QTest::newRow("folder") << QByteArray() << "dir.avi";
+        QTest::newRow("text") << QByteArray("this is a shopping list, not a film\n").repeated(50) << "list.avi";
+        QTest::newRow("truncated") << whole.left(whole.size() / 3) << "cut.mp4";
+        QTest::newRow("scrambled") << scrambled << "noise.mp4";
+        QTest::newRow("absurd size") << QByteArray("YUV4MPEG2 W300000 H300000 F25:1 Ip A1:1 C420jpeg\nFRAME\n") + QByteArray(4096, 'x') << "huge.y4m";
+    }
+
+    // Bad sources give a clean refusal, and a run started anyway ends with a reason and
+    // leaves nothing behind.
+    void badInput()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        const QString out = folder(QStringLiteral("bad_") + QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+        QString source = out + QStringLiteral("/") + (name.isEmpty() ? QStringLiteral("gone.mp4") : name);
+        if (name == QLatin1String("dir.avi")) {
+            QVERIFY(QDir().mkpath(source));
+        } else if (!name.isEmpty()) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        cVideo engine;
+        const bool opened = prepare(engine, source, out + QStringLiteral("/result.avi"), 1);
+        const RunResult r = runEngine(engine);
+        QVERIFY(r.finished);
+        QCOMPARE(r.events.last(), QStringLiteral("done"));
+        if (!opened || r.events.contains(QLatin1String("error"))) {
+            QVERIFY(r.events.contains(QLatin1String("error")));
+            QVERIFY(!r.errorText.isEmpty());
+            QVERIFY(engine.run.DestinationFile.isEmpty());
+            QVERIFY(!QFile::exists(out + QStringLiteral("/result.avi")));
+        } else {
+            // A damaged but readable file may convert; then the result must be real.
+            QVERIFY(probeFile(engine.run.DestinationFile).ok);
+        }
+        const QStringList left = strayFiles(out, {QFileInfo(source).fileName(), QStringLiteral("result.avi")});
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+    }
+
+    void presetsFillNumbers()
+    {
+        cVideo engine;
+        engine.setChoice(EngineChoice::VideoRatePreset, 12); // Avg/Max 700/1400 kbps (VCD Compliant)
+        QCOMPARE(engine.numbers.VideoBitrate, 700);
+        QCOMPARE(engine.numbers.VideoMinRate, -1);
+        QCOMPARE(engine.numbers.VideoMaxRate, 1400);
+        QCOMPARE(engine.numbers.VideoBufferSize, 1835);
+        engine.setChoice(EngineChoice::VideoRatePreset, 17); // Insane Quality
+        QCOMPARE(engine.numbers.VideoBitrate, -1);
+        QCOMPARE(engine.numbers.VideoQMax, 2);
+        engine.setChoice(EngineChoice::AudioRatePreset, 8); // "288  kbps"
+        QCOMPARE(engine.numbers.AudioBitrate, 288);
+        engine.setChoice(EngineChoice::AudioSamplePreset, 3); // 11.025 KHz
+        QCOMPARE(engine.numbers.AudioSampleRate, 11025);
+        engine.setChoice(EngineChoice::VideoFPSPreset, 9); // 29.97
+        QVERIFY(std::abs(engine.numbers.VideoFrameRate - 29.97) < 0.001);
+        engine.setChoice(EngineChoice::VideoRatePreset, 1);
+        engine.setChoice(EngineChoice::AudioRatePreset, 1);
+        QCOMPARE(engine.numbers.VideoBitrate, -1);
+        QCOMPARE(engine.numbers.VideoQMax, -1);
+        QCOMPARE(engine.numbers.AudioBitrate, -1);
+        QCOMPARE(engine.choice(EngineChoice::AudioRatePreset), 1);
+        QCOMPARE(EnginePresets::ConvertToExtension(10), QStringLiteral("3gp2"));
+        QCOMPARE(EnginePresets::ConvertToExtension(2), QStringLiteral("mpeg"));
+    }
+
+    // A number set after its preset wins, and reaches the encoder.
+    void numberOverridesPreset()
+    {
+        const QString dir = folder("override");
+        qint64 sizes[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const QString out = dir + QStringLiteral("/o%1.avi").arg(i);
+            cVideo engine;
+            QVERIFY(prepare(engine, m_slow, out, EnginePresets::FormatAVI));
+            engine.setChoice(EngineChoice::VideoRatePreset, 3); // 300 kbps
+            if (i == 1)
+                engine.numbers.VideoBitrate = 1500;
+            engine.run.RangeLength = 4;
+            QCOMPARE(runEngine(engine).errorCode, 0);
+            sizes[i] = QFileInfo(out).size();
+        }
+        QVERIFY2(sizes[1] > 2 * sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
+    }
+
+    void streamCopy()
+    {
+        const QString out = folder("copy");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_av, out + QStringLiteral("/same.mp4"), EnginePresets::FormatMP4, EnginePresets::VideoSame,
+                        EnginePresets::AudioSame));
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        const Probed p = probeFile(out + QStringLiteral("/same.mp4"));
+        QCOMPARE(p.video, QStringLiteral("h264"));
+        QCOMPARE(p.audio, QStringLiteral("aac"));
+        // Copied, not encoded again: the encoder's parameter sets are the source's.
+        QCOMPARE(videoExtradata(out + QStringLiteral("/same.mp4")), videoExtradata(m_av));
+        QCOMPARE(videoPackets(out + QStringLiteral("/same.mp4")), 50);
+
+        // AVI cannot take MP4's H.264 as it is: still H.264, encoded again.
+        QVERIFY(prepare(engine, m_av, out + QStringLiteral("/same.avi"), EnginePresets::FormatAVI, EnginePresets::VideoSame,
+                        EnginePresets::AudioSame));
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        QCOMPARE(probeFile(out + QStringLiteral("/same.avi")).video, QStringLiteral("h264"));
+    }
+
+    void oneKindSources_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("audio only") << "song.mp3" << "" << "mp3";
+        QTest::newRow("video only") << "silent.avi" << "mpeg4" << "";
+    }
+
+    void oneKindSources()
+    {
+        QFETCH(QString, file);
+        const QString out = folder(QStringLiteral("kind_") + file) + QStringLiteral("/r.avi");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_dir.filePath(file), out, EnginePresets::FormatAVI));
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        const Probed p = probeFile(out);
+        QTEST(p.video, "video");
+        QTEST(p.audio, "audio");
+        QVERIFY(std::abs(p.duration - 2.0) < 0.25);
+    }
+
+    void range()
+    {
+        const QString out = folder("range") + QStringLiteral("/part.mp4");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_long, out, EnginePresets::FormatMP4));
+        engine.run.RangeStart = 3; // between key frames: the cut must still be exact
+        engine.run.RangeLength = 2;
+        QList<int> positions;
+        connect(&engine, &VideoEngine::ConvertProgress, this, [&](int, int position, double) { positions << position; });
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        QCOMPARE(videoPackets(out), 50);
+        QVERIFY(std::abs(probeFile(out).duration - 2.0) < 0.1);
+        QVERIFY(!positions.isEmpty() && positions.first() >= 3 && positions.last() <= 5);
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<double>("fullSeconds");
+        QTest::newRow("WAV") << EnginePresets::FormatWAV << "tone.wav" << 8.0;
+        QTest::newRow("MP4") << EnginePresets::FormatMP4 << "slow.mp4" << 20.0;
+    }
+
+    // The file stops near the limit and is still complete and playable.
+    void sizeLimit()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, source);
+        QFETCH(double, fullSeconds);
+        const QString out = folder(QStringLiteral("size") + QString::number(format)) + QStringLiteral("/limited.") +
+                            EnginePresets::ConvertToExtension(format);
+        cVideo engine;
+        QVERIFY(prepare(engine, m_dir.filePath(source), out, format));
+        engine.numbers.VideoBitrate = 3000;
+        engine.run.RangeSizeMB = 1;
+        QCOMPARE(runEngine(engine, 120000).errorCode, 0);
+        const qint64 size = QFileInfo(out).size();
+        QVERIFY2(size >= 900 * 1024 && size <= 1100 * 1024, qPrintable(QString::number(size)));
+        const Probed p = probeFile(out);
+        QVERIFY(p.ok);
+        QVERIFY2(p.duration > 1 && p.duration < fullSeconds - 1, qPrintable(QString::number(p.duration)));
+    }
+
+    void tags_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("MP4") << 7;
+        QTest::newRow("AVI") << 1;
+        QTest::newRow("MP3") << 12;
+        QTest::newRow("OGG") << 14;
+        QTest::newRow("WMA") << 18;
+    }
+
+    void tags()
+    {
+        QFETCH(int, format);
+        const QString out = folder(QStringLiteral("tags") + QString::number(format)) + QStringLiteral("/t.") +
+                            EnginePresets::ConvertToExtension(format);
+        cVideo engine;
+        QVERIFY(prepare(engine, m_av, out, format));
+        engine.run.MetaTitle = QStringLiteral("Part 2 of Trip");
+        engine.run.MetaAuthor = QStringLiteral("Zoë Example");
+        engine.run.MetaComment = QStringLiteral("made in a test");
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        const Probed p = probeFile(out);
+        QCOMPARE(p.tags.value("title"), engine.run.MetaTitle);
+        QCOMPARE(p.tags.value("artist"), engine.run.MetaAuthor);
+        QCOMPARE(p.tags.value("comment"), engine.run.MetaComment);
+    }
+
+    void successEvents()
+    {
+        const QString out = folder("events") + QStringLiteral("/e.avi");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_long, out, EnginePresets::FormatAVI));
+        const RunResult r = runEngine(engine);
+        QCOMPARE(r.events, QStringList({"progress", "done"}));
+        QCOMPARE(r.lastPercent, 100);
+        QCOMPARE(engine.run.DestinationFile, out);
+    }
+
+    void existingDestination()
+    {
+        const QString out = folder("exists") + QStringLiteral("/x.mp3");
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        cVideo engine;
+        QVERIFY(prepare(engine, m_av, out, EnginePresets::FormatMP3));
+        engine.run.OverwriteOutput = false;
+        RunResult r = runEngine(engine);
+        QCOMPARE(r.events, QStringList({"error", "done"}));
+        QCOMPARE(QFileInfo(out).size(), qint64(12));
+        engine.run.DestinationFile = out;
+        engine.run.OverwriteOutput = true;
+        r = runEngine(engine);
+        QCOMPARE(r.errorCode, 0);
+        QCOMPARE(probeFile(out).audio, QStringLiteral("mp3"));
+    }
+
+    void abortRun()
+    {
+        const QString dir = folder("abort");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/a.avi"), EnginePresets::FormatAVI, 18));
+        QElapsedTimer sinceAbort;
+        connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] {
+            if (!sinceAbort.isValid()) {
+                sinceAbort.start();
+                engine.AbortConvert();
+            }
+        });
+        const RunResult r = runEngine(engine, 60000);
+        QVERIFY(r.finished);
+        QVERIFY(sinceAbort.isValid());
+        QVERIFY2(sinceAbort.elapsed() < 2000, qPrintable(QString::number(sinceAbort.elapsed())));
+        QVERIFY(!r.events.contains(QLatin1String("error")));
+        QCOMPARE(r.events.last(), QStringLiteral("done"));
+        QVERIFY(engine.run.DestinationFile.isEmpty());
+        QCOMPARE(strayFiles(dir, {}), QStringList());
+    }
+
+    // The source loses its data in the middle of a run: a clean end either way.
+    void sourceShrinksDuringRun()
+    {
+        const QString dir = folder("shrink");
+        const QString source = dir + QStringLiteral("/src.mp4");
+        QVERIFY(QFile::copy(m_slow, source));
+        cVideo engine;
+        QVERIFY(prepare(engine, source, dir + QStringLiteral("/s.avi"), EnginePresets::FormatAVI, 18));
+        bool cut = false;
+        connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] {
+            if (!cut)
+                cut = QFile::resize(source, 4096);
+        });
+        const RunResult r = runEngine(engine, 60000);
+        QVERIFY(r.finished && cut);
+        QCOMPARE(r.events.last(), QStringLiteral("done"));
+        if (r.errorCode)
+            QCOMPARE(strayFiles(dir, {"src.mp4"}), QStringList());
+        else
+            QVERIFY(probeFile(engine.run.DestinationFile).ok);
+    }
+
+    void releaseDuringRun()
+    {
+        const QString dir = folder("release");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/r.avi"), EnginePresets::FormatAVI, 18));
+        QSignalSpy done(&engine, &VideoEngine::ConvertDone);
+        engine.PrepareConvert();
+        engine.StartConvert();
+        QVERIFY(engine.isConverting());
+        engine.ReleaseEngine();
+        QCOMPARE(done.count(), 1);
+        QVERIFY(!engine.isConverting());
+        QTest::qWait(100);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(strayFiles(dir, {}), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_engine_runs)
+#include "tst_engine_runs.moc"

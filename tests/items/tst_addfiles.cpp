@@ -1,0 +1,192 @@
+#include "FakeEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "app/AppOptions.h"
+#include "items/AddFiles.h"
+#include "items/ItemsList.h"
+#include "items/ItemsListFile.h"
+#include "support/FileHelpers.h"
+#include <QtTest>
+
+namespace {
+// Records what the loop reports; cancels before the file at `cancelAt` (1-based).
+struct RecordingProgress final : AddingProgress {
+    int minimum = 0, maximum = 0, value = 0, checks = 0, cancelAt = 0;
+    QStringList statuses;
+    void setRange(int lo, int hi) override { minimum = lo, maximum = hi; }
+    void setValue(int v) override { value = v; }
+    void setStatus(const QString &t) override { statuses << t; }
+    bool cancelled() override { return cancelAt && ++checks >= cancelAt; }
+};
+}
+
+class TestAddFiles : public QObject {
+    Q_OBJECT
+    TestEnv env;
+    FakeEngine engine;
+
+    QString file(const QString &name, int bytes = 16) { return makeFile(env.path(name), bytes); }
+    ItemsList *freshList()
+    {
+        auto *list = new ItemsList(this);
+        list->setListPath(env.path(QStringLiteral("list.flst")));
+        QFile::remove(list->listPath());
+        return list;
+    }
+    static int savedRows(const ItemsList &list)
+    {
+        return int(ParseItemsListText(ReadTextFile(list.listPath())).rows.size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        appOptions().TagTitle = QStringLiteral("My title");
+        appOptions().TagAuth = QStringLiteral("Me");
+        appOptions().TagComment = QStringLiteral("Made here");
+    }
+
+    void newRowValues()
+    {
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        const QString video = file(QStringLiteral("clip.MP4"), 1536), audio = file(QStringLiteral("audio.avi"));
+        QCOMPARE(AddFilesToList({video, audio}, *list, &engine, progress), 2);
+        QVERIFY(prompt.shown.isEmpty());
+        const ItemRow &r = list->row(0);
+        QCOMPARE(r.Inc, 1);
+        QCOMPARE(r.Type, 2);
+        QCOMPARE(r.ItemName, QStringLiteral("clip.MP4"));
+        QCOMPARE(r.Time, QStringLiteral("0:00:02"));
+        QCOMPARE(r.Size, FormatFileSize(1536));
+        QCOMPARE(r.Range, QStringLiteral("All"));
+        QCOMPARE(r.Progress, QStringLiteral("Ready."));
+        QCOMPARE(r.Source, video);
+        QCOMPARE(r.RangeAll, QStringLiteral("1"));
+        QCOMPARE(r.Info, QStringLiteral("Video: h264, 160x120, 25\r\nAudio: aac, 44100 Hz, 128 kb/s, STEREO"));
+        QCOMPARE(r.TagTitle, QStringLiteral("My title"));
+        QCOMPARE(r.TagAuth, QStringLiteral("Me"));
+        QCOMPARE(r.TagComment, QStringLiteral("Made here"));
+        QCOMPARE(r.AudChannels, QStringLiteral("2"));
+        QCOMPARE(r.COL_PERCENT, QStringLiteral("0"));
+        QCOMPARE(list->row(1).Type, 3);
+        QCOMPARE(progress.minimum, 1);
+        QCOMPARE(progress.maximum, 3);
+        QCOMPARE(progress.value, 2);
+        QCOMPARE(progress.statuses.last(), QStringLiteral("Adding ") + audio);
+        QCOMPARE(savedRows(*list), 2);
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("engineRefuses");
+        QTest::newRow("no dot") << "clipnodot" << false;
+        QTest::newRow("unknown extension") << "clip.mkv" << false;
+        QTest::newRow("engine cannot open") << "broken.avi" << true;
+    }
+    void refusedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, engineRefuses);
+        const QString path = file(name);
+        if (engineRefuses)
+            engine.refuse.insert(path);
+        const QString later = file(QStringLiteral("later.avi"));
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        prompt.answers = {PromptAnswer::Ok};
+        QCOMPARE(AddFilesToList({path, later}, *list, &engine, progress), 1);
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Cannot add: \r\n") + path
+                                             + QStringLiteral("\r\n\r\nFormat is not supported.")});
+        QCOMPARE(prompt.shown.at(0).buttons, PromptButtons::OkCancel);
+        QCOMPARE(list->row(0).Source, later);
+
+        // Cancel on the question stops the adding; what came before stays and is saved.
+        ItemsList *again = freshList();
+        prompt.answers = {PromptAnswer::Cancel};
+        QCOMPARE(AddFilesToList({later, path, file(QStringLiteral("never.avi"))}, *again, &engine, progress), 1);
+        QCOMPARE(savedRows(*again), 1);
+        engine.refuse.clear();
+    }
+
+    void emptyAndVanishedFilesAreSkippedSilently()
+    {
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        const QString empty = file(QStringLiteral("empty.avi"), 0);
+        QCOMPARE(AddFilesToList({empty, env.path(QStringLiteral("vanished.avi")), env.home()}, *list, &engine, progress), 0);
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(!engine.probed.contains(empty));
+        QCOMPARE(AddableFiles({empty, env.path(QStringLiteral("vanished.avi")), env.home(), file(QStringLiteral("ok.avi"))}),
+                 QStringList{env.path(QStringLiteral("ok.avi"))});
+    }
+
+    void duplicates_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<QStringList>("sources"); // item names expected afterwards
+        QTest::newRow("yes adds") << PromptAnswer::Yes << QStringList{"a.avi", "a.avi", "b.avi"};
+        QTest::newRow("no skips, later files still added") << PromptAnswer::No << QStringList{"a.avi", "b.avi"};
+        QTest::newRow("cancel stops") << PromptAnswer::Cancel << QStringList{"a.avi"};
+    }
+    void duplicates()
+    {
+        QFETCH(PromptAnswer, answer);
+        QFETCH(QStringList, sources);
+        const QString a = file(QStringLiteral("a.avi")), b = file(QStringLiteral("b.avi"));
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        QCOMPARE(AddFilesToList({a}, *list, &engine, progress), 1);
+        prompt.answers = {answer};
+        AddFilesToList({a, b}, *list, &engine, progress);
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("The file: '") + a
+                                             + QStringLiteral("' is already exists.\r\n\r\nAdd it anyway?")});
+        QCOMPARE(prompt.shown.at(0).buttons, PromptButtons::YesNoCancel);
+        QStringList names;
+        for (const ItemRow &r : list->model()->rows())
+            names << r.ItemName;
+        QCOMPARE(names, sources);
+        QCOMPARE(savedRows(*list), sources.size());
+    }
+
+    void sameFileTwiceInOneCallAsks()
+    {
+        const QString a = file(QStringLiteral("twice.avi"));
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        prompt.answers = {PromptAnswer::No};
+        QCOMPARE(AddFilesToList({a, a}, *list, &engine, progress), 1);
+        QCOMPARE(prompt.shown.size(), 1);
+    }
+
+    void pathsDifferingInCaseAreNotDuplicates()
+    {
+        const QString lower = file(QStringLiteral("case.avi")), upper = file(QStringLiteral("CASE.avi"));
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        QCOMPARE(AddFilesToList({lower, upper}, *list, &engine, progress), 2);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void cancelKeepsRowsAndSaves()
+    {
+        QStringList files;
+        for (int i = 0; i < 5; ++i)
+            files << file(QStringLiteral("c%1.avi").arg(i));
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        progress.cancelAt = 3; // seen before the third file
+        QCOMPARE(AddFilesToList(files, *list, &engine, progress), 2);
+        QCOMPARE(savedRows(*list), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddFiles)
+#include "tst_addfiles.moc"

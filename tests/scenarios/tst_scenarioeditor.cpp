@@ -1,0 +1,421 @@
+#include "FakePresetEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "app/AppIdentity.h"
+#include "scenarios/CurrentScenario.h"
+#include "scenarios/mdlScens.h"
+#include "scenarios/ui/frmConvertProperites.h"
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <functional>
+
+namespace {
+Scenario stored()
+{
+    Scenario s;
+    s.ConvertTo = QStringLiteral("MPEG - Moving Picture Experts Group");
+    s.VideoCodec = QStringLiteral("MPEG-1 (VCD)");
+    s.VideoRate = QStringLiteral("300 kbps");
+    s.VideoBitrate = QStringLiteral("450");
+    s.ManualRes = QStringLiteral("0");
+    s.AudioCodec = QStringLiteral("MP2");
+    return s;
+}
+
+// Runs the action on the next modal window once it is up (the calling code blocks in exec()).
+void onModal(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        action(QApplication::activeModalWidget());
+    });
+}
+}
+
+class TestScenarioEditor : public QObject {
+    Q_OBJECT
+    TestEnv *m_env = nullptr;
+    ScriptedPrompt *m_prompt = nullptr;
+    frmConvertProperites *m_editor = nullptr;
+    QComboBox *m_mainBox = nullptr;
+
+    template <typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        T *w = m_editor->findChild<T *>(name);
+        if (!w)
+            qWarning("no control %s", qPrintable(name));
+        return w;
+    }
+    QComboBox *combo(const char *name) const { return find<QComboBox>(QLatin1String(name)); }
+    QLineEdit *box(const char *name) const { return find<QLineEdit>(QLatin1String(name)); }
+    QAction *eraseButton() const { return find<QAction>(QStringLiteral("EraseScenario")); }
+    void choose(const char *name, const QString &entry)
+    {
+        QComboBox *c = combo(name);
+        const int index = c->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        c->setCurrentIndex(index);
+    }
+    QByteArray fileBytes(const QString &name) const
+    {
+        QFile f(ScenarioFilePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_env = new TestEnv;
+        QDir().mkpath(ScenarioFolder());
+        for (const QString &name : {QStringLiteral("A General"), QStringLiteral("Mine"),
+                                    QStringLiteral("Video AVI - Audio Video Interleave (DIVX)")})
+            QVERIFY(WriteScenarioFile(name == QLatin1String("Mine") ? stored() : Scenario(), name));
+        m_prompt = new ScriptedPrompt;
+        m_editor = new frmConvertProperites(new FakePresetEngine);
+        m_mainBox = new QComboBox;
+        m_mainBox->addItems(ListScenarios());
+        m_mainBox->setCurrentIndex(1); // "Mine"
+        m_editor->setMainScenarioBox(m_mainBox);
+    }
+    void cleanup()
+    {
+        delete m_editor;
+        delete m_mainBox;
+        delete m_prompt;
+        delete m_env;
+        AppExiting = false;
+    }
+
+    void createdWithControlsAndPresetNumbers()
+    {
+        QCOMPARE(frmConvertProperites::instance(), m_editor);
+        QCOMPARE(m_editor->windowTitle(), QStringLiteral("Converting Scenarios Ediitor"));
+        QCOMPARE(find<QLabel>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Converting Scenarios Editor"));
+        for (const char *name : {"cboScens", "cboConvertTo", "cboPrefix", "cboVideoCodec", "cboVideoResolution",
+                                 "cboVideoAspect", "cboVideoRate", "cboVideoFPS", "cboAudioCodec", "cboAudioRate",
+                                 "cboAudioSample", "cboAudioChannels", "cboAudioProfile"})
+            QVERIFY2(combo(name), name);
+        for (const char *name : {"txtManualResX", "txtManualResY", "txtVideoBitrate", "txtVideoMinRate",
+                                 "txtVideoMaxRate", "txtVideoBufferSize", "txtVideoQMin", "txtVideoQMax",
+                                 "txtVideoFPSx", "txtAudioBitrate", "txtAudioSample"})
+            QVERIFY2(box(name), name);
+        for (const char *name : {"cmdOK", "cmdExit", "chkManualRes", "PicManualRes", "tlbrConvertButtons"})
+            QVERIFY2(find(QLatin1String(name)), name);
+        QCOMPARE(find<QPushButton>(QStringLiteral("cmdOK"))->text(), QStringLiteral("OK"));
+        QVERIFY(find<QPushButton>(QStringLiteral("cmdOK"))->isDefault());
+        QCOMPARE(find<QPushButton>(QStringLiteral("cmdExit"))->text(), QStringLiteral("Exit"));
+        QCOMPARE(combo("cboVideoResolution")->count(), 20);
+        QCOMPARE(combo("cboVideoResolution")->itemText(2), QStringLiteral("128x96  - Sub-Quarter CIF (Mobile)"));
+
+        const QList<QAction *> actions = find<QToolBar>(QStringLiteral("tlbrConvertButtons"))->actions();
+        QCOMPARE(actions.size(), 5);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Save Scenario"));
+        QCOMPARE(actions.at(0)->toolTip(), QStringLiteral("Save current values to current scenario"));
+        QVERIFY(actions.at(1)->isSeparator());
+        QCOMPARE(actions.at(2)->text(), QStringLiteral("New Scenario"));
+        QCOMPARE(actions.at(2)->toolTip(), QStringLiteral("Save current values to a new scenario"));
+        QCOMPARE(actions.at(4)->text(), QStringLiteral("Erase Scenario"));
+        QCOMPARE(actions.at(4)->toolTip(), QStringLiteral("Erase current scenario"));
+
+        // The default presets' numbers from the editor's engine, the others "-1".
+        QCOMPARE(box("txtVideoBitrate")->text(), QStringLiteral("100"));
+        QCOMPARE(box("txtVideoQMax")->text(), QStringLiteral("31"));
+        QCOMPARE(box("txtAudioBitrate")->text(), QStringLiteral("32"));
+        QCOMPARE(box("txtAudioSample")->text(), QStringLiteral("1000"));
+        QCOMPARE(box("txtVideoFPSx")->text(), QStringLiteral("-1"));
+        QCOMPARE(box("txtManualResX")->text(), QStringLiteral("-1"));
+        QVERIFY(!combo("cboAudioProfile")->isEnabled());
+        QVERIFY(m_prompt->shown.isEmpty());
+    }
+
+    void formatAndCodecsSwitchGroups()
+    {
+        choose("cboVideoCodec", QStringLiteral("DivX Codec"));
+        choose("cboConvertTo", QStringLiteral("MP3 - MPEG-1 Audio Layer 3"));
+        QCOMPARE(combo("cboVideoCodec")->currentText(), QStringLiteral("Empty"));
+        QVERIFY(combo("cboVideoCodec")->isEnabled());
+        for (const char *name : {"cboVideoResolution", "cboVideoRate", "cboVideoAspect", "cboVideoFPS",
+                                 "txtVideoBitrate", "txtVideoMinRate", "txtVideoMaxRate", "txtVideoBufferSize",
+                                 "txtVideoQMin", "txtVideoQMax", "txtVideoFPSx", "txtManualResX", "txtManualResY",
+                                 "chkManualRes", "lblVideoRate", "lblVideoBitrate", "lblManualResX"})
+            QVERIFY2(!find(QLatin1String(name))->isEnabled(), name);
+        QVERIFY(combo("cboAudioRate")->isEnabled());
+
+        choose("cboConvertTo", QStringLiteral("AAC - Advanced Audio Coding"));
+        QCOMPARE(combo("cboVideoCodec")->currentText(), QStringLiteral("As Default"));
+        QVERIFY(combo("cboVideoRate")->isEnabled());
+        QVERIFY(box("txtManualResX")->isEnabled());
+
+        choose("cboAudioCodec", QStringLiteral("MP4-AAC"));
+        QVERIFY(combo("cboAudioProfile")->isEnabled());
+        QVERIFY(find(QStringLiteral("lblAudioProfile"))->isEnabled());
+        choose("cboAudioProfile", QStringLiteral("AAC_MAIN"));
+        choose("cboAudioCodec", QStringLiteral("Empty"));
+        QCOMPARE(combo("cboAudioProfile")->currentText(), QStringLiteral("As Default"));
+        QVERIFY(combo("cboAudioCodec")->isEnabled());
+        for (const char *name : {"cboAudioRate", "cboAudioSample", "cboAudioChannels", "cboAudioProfile",
+                                 "txtAudioBitrate", "txtAudioSample", "lblAudioRate", "lblAudioProfile"})
+            QVERIFY2(!find(QLatin1String(name))->isEnabled(), name);
+    }
+
+    void resolutionRatesAndFrameRateFillNumbers()
+    {
+        choose("cboVideoResolution", QStringLiteral("128x96  - Sub-Quarter CIF (Mobile)"));
+        QCOMPARE(box("txtManualResX")->text(), QStringLiteral("128"));
+        QCOMPARE(box("txtManualResY")->text(), QStringLiteral("96"));
+        choose("cboVideoResolution", QStringLiteral("Same Video Resolution"));
+        QCOMPARE(box("txtManualResX")->text(), QStringLiteral("-1"));
+        QCOMPARE(box("txtManualResY")->text(), QStringLiteral("-1"));
+
+        choose("cboVideoRate", QStringLiteral("1500 kbps"));
+        QCOMPARE(box("txtVideoBitrate")->text(), QStringLiteral("600"));
+        QCOMPARE(box("txtVideoBufferSize")->text(), QStringLiteral("6000"));
+        choose("cboAudioRate", QStringLiteral("192 kbps"));
+        QCOMPARE(box("txtAudioBitrate")->text(), QStringLiteral("192"));
+        choose("cboAudioSample", QStringLiteral("48 KHz (DVD)"));
+        QCOMPARE(box("txtAudioSample")->text(), QStringLiteral("7000"));
+
+        QTest::keyClicks(box("txtVideoFPSx"), QStringLiteral("x5a"));
+        QCOMPARE(box("txtVideoFPSx")->text(), QStringLiteral("-15")); // the filter refuses letters
+        QCOMPARE(currentScenario().value(ScenarioField::VideoFPSx), QStringLiteral("-15"));
+        choose("cboVideoFPS", QStringLiteral("Manual"));
+        QCOMPARE(box("txtVideoFPSx")->text(), QStringLiteral("-1"));
+
+        auto *manual = find<QPushButton>(QStringLiteral("chkManualRes"));
+        QVERIFY(manual->isChecked());
+        QVERIFY(find(QStringLiteral("PicManualRes"))->isVisibleTo(m_editor));
+        QVERIFY(!combo("cboVideoResolution")->isVisibleTo(m_editor));
+        manual->click();
+        QCOMPARE(currentScenario().value(ScenarioField::ManualRes), QStringLiteral("0"));
+        QVERIFY(!find(QStringLiteral("PicManualRes"))->isVisibleTo(m_editor));
+        QVERIFY(combo("cboVideoResolution")->isVisibleTo(m_editor));
+    }
+
+    void openingShowsStoredValuesPickingShowsPresets()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        QVERIFY(m_editor->isVisible());
+        QCOMPARE(combo("cboScens")->currentText(), QStringLiteral("Mine"));
+        QCOMPARE(box("txtVideoBitrate")->text(), QStringLiteral("450"));
+        QCOMPARE(combo("cboVideoCodec")->currentText(), QStringLiteral("MPEG-1 (VCD)"));
+        QVERIFY(eraseButton()->isEnabled());
+        QVERIFY(!find<QPushButton>(QStringLiteral("chkManualRes"))->isChecked());
+
+        // Picking in the editor's own list refreshes the preset numbers after loading.
+        combo("cboScens")->setCurrentIndex(0);
+        QVERIFY(!eraseButton()->isEnabled());
+        combo("cboScens")->setCurrentIndex(1);
+        QCOMPARE(box("txtVideoBitrate")->text(), QStringLiteral("300"));
+        QVERIFY(IsScenarioChanged(QStringLiteral("Mine")));
+        QVERIFY(m_prompt->shown.isEmpty());
+    }
+
+    void eraseButtonFollowsBuiltInRule_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("A General") << QStringLiteral("A General") << false;
+        QTest::newRow("A x") << QStringLiteral("A x") << false;
+        QTest::newRow("a x") << QStringLiteral("a x") << true;
+        QTest::newRow("avi") << QStringLiteral("Video AVI - Audio Video Interleave (DIVX)") << false;
+        QTest::newRow("mpeg") << QStringLiteral("Video MPEG - Moving Picture Experts Group") << false;
+        QTest::newRow("Mine") << QStringLiteral("Mine") << true;
+    }
+    void eraseButtonFollowsBuiltInRule()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        QVERIFY(WriteScenarioFile(Scenario(), name));
+        m_mainBox->clear();
+        m_mainBox->addItems(ListScenarios());
+        m_mainBox->setCurrentText(name);
+        m_editor->OpenEditor(m_mainBox, false);
+        QCOMPARE(combo("cboScens")->currentText(), name);
+        QCOMPARE(eraseButton()->isEnabled(), enabled);
+    }
+
+    void okAsksOnlyWhenChanged()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QVERIFY(m_prompt->shown.isEmpty());
+        QVERIFY(!m_editor->isVisible());
+    }
+
+    void okWithCancelKeepsEdits()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        const QByteArray before = fileBytes(QStringLiteral("Mine"));
+        box("txtVideoQMin")->setText(QStringLiteral("7"));
+        m_mainBox->setCurrentIndex(0);
+        m_prompt->answers = {PromptAnswer::Cancel};
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(), QStringList{QStringLiteral("Save current values to the 'Mine' scenario?")
+                                                + QString(43, QLatin1Char(' '))});
+        QVERIFY(m_editor->isVisible());
+        QCOMPARE(box("txtVideoQMin")->text(), QStringLiteral("7"));
+        QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
+        QCOMPARE(m_mainBox->currentIndex(), 0);
+
+        // No: nothing written, the editor closes, the main box follows the editor's choice.
+        m_prompt->answers = {PromptAnswer::No};
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QVERIFY(!m_editor->isVisible());
+        QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
+        QCOMPARE(m_mainBox->currentText(), QStringLiteral("Mine"));
+        QCOMPARE(currentScenario().value(ScenarioField::VideoQMin), QStringLiteral("7"));
+
+        // Yes writes.
+        m_editor->OpenEditor(m_mainBox, false);
+        box("txtVideoQMin")->setText(QStringLiteral("8"));
+        m_prompt->answers = {PromptAnswer::Yes};
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QVERIFY(!m_editor->isVisible());
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoQMin"), QStringLiteral("Mine")), QStringLiteral("8"));
+    }
+
+    void okOnBuiltInLeavesMainBoxAlone()
+    {
+        m_mainBox->setCurrentIndex(0);
+        m_editor->OpenEditor(m_mainBox, false);
+        m_mainBox->addItem(QStringLiteral("stale"));
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QCOMPARE(m_mainBox->findText(QStringLiteral("stale")), 3);
+    }
+
+    void exitHidesWithoutQuestion()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        box("txtVideoQMin")->setText(QStringLiteral("9"));
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdExit")), Qt::LeftButton);
+        QVERIFY(!m_editor->isVisible());
+        QVERIFY(m_prompt->shown.isEmpty());
+        m_editor->close(); // the frame button acts the same
+        QCOMPARE(frmConvertProperites::instance(), m_editor);
+        QCOMPARE(currentScenario().value(ScenarioField::VideoQMin), QStringLiteral("9"));
+    }
+
+    void closesForGoodOnlyWhenLeaving()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        AppExiting = true;
+        QPointer<frmConvertProperites> editor = m_editor;
+        m_editor->close();
+        QTRY_VERIFY(editor.isNull());
+        QVERIFY(frmConvertProperites::instance() == nullptr);
+        m_editor = nullptr;
+    }
+
+    void toolbarSaveAndErase()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        box("txtVideoQMax")->setText(QStringLiteral("40"));
+        m_prompt->answers = {PromptAnswer::Yes};
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoQMax"), QStringLiteral("Mine")), QStringLiteral("40"));
+        QCOMPARE(m_prompt->shown.last().buttons, PromptButtons::YesNoCancel);
+
+        m_prompt->shown.clear();
+        m_prompt->answers = {PromptAnswer::Yes};
+        eraseButton()->trigger();
+        QCOMPARE(m_prompt->texts(), QStringList{QStringLiteral("Erase the 'Mine' converting scenario?")
+                                                + QString(43, QLatin1Char(' '))});
+        QVERIFY(!ScenarioExists(QStringLiteral("Mine")));
+        QCOMPARE(combo("cboScens")->count(), 2);
+        QCOMPARE(combo("cboScens")->currentText(), QStringLiteral("A General"));
+        QVERIFY(!eraseButton()->isEnabled());
+    }
+
+    void newScenarioChecksTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString() << QStringLiteral("Scenario name is empty.");
+        QTest::newRow("exists") << QStringLiteral("Mine") << QStringLiteral("Scenario name is already exists.");
+        const QString unsafe = QStringLiteral("Scenario name cannot contain \"/\" and cannot be \".\" or \"..\".");
+        QTest::newRow("slash") << QStringLiteral("../x") << unsafe;
+        QTest::newRow("dot dot") << QStringLiteral("..") << unsafe;
+        QTest::newRow("dot") << QStringLiteral(".") << unsafe;
+        QTest::newRow("too long") << QString(300, QLatin1Char('n'))
+                                  << QStringLiteral("Cannot save the scenario under this name.");
+    }
+    void newScenarioChecksTheName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        m_editor->OpenEditor(m_mainBox, false);
+        const QStringList before = QDir(m_env->home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        bool stillOpen = false;
+        onModal([&](QWidget *dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("frmNewScenario"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("New Scenrario"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("txtScenarioName"))->setText(name);
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            stillOpen = dialog->isVisible();
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        });
+        find<QAction>(QStringLiteral("NewScenario"))->trigger();
+        QVERIFY(stillOpen);
+        QCOMPARE(m_prompt->texts(), QStringList{message});
+        QCOMPARE(m_prompt->shown.first().icon, PromptIcon::Information);
+        QCOMPARE(QDir(m_env->home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(ListScenarios().size(), 3);
+    }
+
+    void newScenarioSavesAndSelects()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        box("txtVideoQMin")->setText(QStringLiteral("3"));
+        onModal([](QWidget *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("txtScenarioName"));
+            QTest::keyClick(name, Qt::Key_Return); // empty: Enter does nothing
+            QVERIFY(dialog->isVisible());
+            name->setText(QStringLiteral(" Mine "));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        find<QAction>(QStringLiteral("NewScenario"))->trigger();
+        QVERIFY(m_prompt->shown.isEmpty());
+        QVERIFY(ScenarioExists(QStringLiteral(" Mine ")));
+        QCOMPARE(combo("cboScens")->currentText(), QStringLiteral(" Mine "));
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoQMin"), QStringLiteral(" Mine ")), QStringLiteral("3"));
+        QVERIFY(eraseButton()->isEnabled());
+    }
+
+    void emptyFolderLoadsNothing()
+    {
+        for (const QString &name : ListScenarios())
+            QFile::remove(ScenarioFilePath(name));
+        m_editor->OpenEditor(m_mainBox, false);
+        QCOMPARE(combo("cboScens")->count(), 0);
+        QCOMPARE(combo("cboScens")->currentIndex(), -1);
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        eraseButton()->trigger();
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QVERIFY(!m_editor->isVisible());
+        QVERIFY(m_prompt->shown.isEmpty());
+        QVERIFY(ListScenarios().isEmpty());
+    }
+
+    void modalOpeningReturnsOnExit()
+    {
+        onModal([this](QWidget *dialog) {
+            QCOMPARE(dialog, m_editor);
+            find<QPushButton>(QStringLiteral("cmdExit"))->click();
+        });
+        m_editor->OpenEditor(m_mainBox, true);
+        QVERIFY(!m_editor->isVisible());
+        QCOMPARE(combo("cboScens")->currentText(), QStringLiteral("Mine"));
+    }
+};
+
+QTEST_MAIN(TestScenarioEditor)
+#include "tst_scenarioeditor.moc"

@@ -1,0 +1,204 @@
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "jobs/ScenarioToEngine.h"
+#include "scenarios/CurrentScenario.h"
+#include "scenarios/ScenarioLists.h"
+#include "scenarios/mdlScens.h"
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#if __has_include("platform/engine/cVideo.h")
+#include "platform/engine/cVideo.h"
+#include <QSignalSpy>
+extern "C" {
+#include <libavformat/avformat.h>
+}
+#define HAVE_ENGINE 1
+#endif
+
+namespace {
+QString shippedFolder() { return QStringLiteral(TARVELO_SOURCE_DATA_DIR "/Scens/"); }
+
+const QStringList &shippedNames()
+{
+    static const QStringList names{QStringLiteral("A General"), QStringLiteral("A Joining Bridge - MPEG"),
+                                   QStringLiteral("Video AVI - Audio Video Interleave (DIVX)"),
+                                   QStringLiteral("Video MPEG - Moving Picture Experts Group")};
+    return names;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+#ifdef HAVE_ENGINE
+struct Probed {
+    QString format, video, audio;
+    int width = 0, height = 0, sampleRate = 0;
+    double duration = 0;
+};
+
+Probed probe(const QString &path)
+{
+    Probed p;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return p;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        p.format = QString::fromLatin1(ctx->iformat->name);
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const AVCodecParameters *par = ctx->streams[i]->codecpar;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && p.video.isEmpty()) {
+                p.video = QString::fromLatin1(avcodec_get_name(par->codec_id));
+                p.width = par->width;
+                p.height = par->height;
+            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && p.audio.isEmpty()) {
+                p.audio = QString::fromLatin1(avcodec_get_name(par->codec_id));
+                p.sampleRate = par->sample_rate;
+            }
+        }
+        p.duration = ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE : 0;
+    }
+    avformat_close_input(&ctx);
+    return p;
+}
+#endif
+}
+
+class TestShippedScenarios : public QObject {
+    Q_OBJECT
+    TestEnv m_env;
+
+private slots:
+    void initTestCase()
+    {
+        QDir().mkpath(ScenarioFolder());
+        for (const QString &name : shippedNames())
+            QVERIFY(QFile::copy(shippedFolder() + name + QStringLiteral(".xml"), ScenarioFilePath(name)));
+    }
+
+    void shippedSetIsComplete()
+    {
+        QCOMPARE(ListScenarios(), shippedNames());
+        QCOMPARE(QDir(shippedFolder()).entryList(QDir::Files).size(), shippedNames().size());
+    }
+
+    void filesAreInWriterFormatWithKnownEntries_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : shippedNames())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void filesAreInWriterFormatWithKnownEntries()
+    {
+        QFETCH(QString, name);
+        ScriptedPrompt prompt;
+        CurrentScenario current;
+        // Start from values no file holds, so every field has to come from the file.
+        for (const ScenarioFieldInfo &info : scenarioFields())
+            if (info.kind != ScenarioFieldKind::List)
+                current.set(info.field, QStringLiteral("7"));
+        current.load(name);
+        for (const ScenarioFieldInfo &info : scenarioFields())
+            QCOMPARE(current.value(info.field), ReadScenarioValue(info.tag, name));
+        QVERIFY(prompt.shown.isEmpty());
+        QCOMPARE(readBytes(ScenarioFilePath(name)), (ScenarioFileText(current.values()) + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    void storedNumbersAreTheEnginePresets_data() { filesAreInWriterFormatWithKnownEntries_data(); }
+    void storedNumbersAreTheEnginePresets()
+    {
+#ifdef HAVE_ENGINE
+        // Picking a shipped scenario in the editor refreshes the preset numbers; they
+        // must be the stored ones, or "OK" would offer to save an untouched scenario.
+        QFETCH(QString, name);
+        ScriptedPrompt prompt;
+        cVideo engine;
+        CurrentScenario current(&engine);
+        current.load(name);
+        const Scenario stored = current.values();
+        current.refreshPresets();
+        QCOMPARE(current.values(), stored);
+#else
+        QSKIP("needs the converter engine cVideo (platform/engine/cVideo.h), which is not on main yet");
+#endif
+    }
+
+    void convertsAClip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QString>("audio");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("sampleRate");
+        QTest::newRow("general") << shippedNames().at(0) << "mov,mp4,m4a,3gp,3g2,mj2" << "" << "" << 160 << 0;
+        QTest::newRow("bridge") << shippedNames().at(1) << "mpeg" << "mpeg1video" << "mp2" << 352 << 44100;
+        QTest::newRow("avi") << shippedNames().at(2) << "avi" << "mpeg4" << "mp3" << 160 << 44100;
+        QTest::newRow("mpeg") << shippedNames().at(3) << "mpeg" << "mpeg2video" << "mp2" << 160 << 48000;
+    }
+    void convertsAClip()
+    {
+#ifdef HAVE_ENGINE
+        QFETCH(QString, name);
+        QFETCH(QString, format);
+        QFETCH(QString, video);
+        QFETCH(QString, audio);
+        QFETCH(int, width);
+        QFETCH(int, sampleRate);
+        const QString source = m_env.path(QStringLiteral("clip.avi"));
+        if (!QFile::exists(source)) {
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"),
+                         {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                          "-t", "2", "-ac", "2", "-c:v", "mjpeg", "-c:a", "pcm_s16le", source});
+            QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        }
+        ScriptedPrompt prompt;
+        CurrentScenario current;
+        current.load(name);
+        QVERIFY(prompt.shown.isEmpty());
+        const Scenario &s = current.values();
+        const QString extension = s.ConvertTo.section(QStringLiteral(" -"), 0, 0).toLower();
+        const QString destination = m_env.path(QStringLiteral("out/") + name + QLatin1Char('.') + extension);
+        QDir().mkpath(m_env.path(QStringLiteral("out")));
+
+        cVideo engine;
+        ApplyScenarioToEngine(s, engine);
+        QCOMPARE(engine.OpenSource(source), 0);
+        engine.run.SourceFile = source;
+        engine.run.DestinationFile = destination;
+        engine.run.OverwriteOutput = true;
+        QStringList errors;
+        connect(&engine, &VideoEngine::ConvertError, this,
+                [&](int code, const QString &text) { errors << QString::number(code) + QLatin1Char(' ') + text; });
+        QSignalSpy done(&engine, &VideoEngine::ConvertDone);
+        engine.PrepareConvert();
+        engine.StartConvert();
+        QVERIFY(done.wait(120000));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+
+        const Probed out = probe(destination);
+        QCOMPARE(out.format, format);
+        if (!video.isEmpty()) {
+            QCOMPARE(out.video, video);
+            QCOMPARE(out.audio, audio);
+            QCOMPARE(out.sampleRate, sampleRate);
+        } else {
+            QVERIFY(!out.video.isEmpty() && !out.audio.isEmpty());
+        }
+        QCOMPARE(out.width, width);
+        QVERIFY2(qAbs(out.duration - 2.0) < 0.3, qPrintable(QString::number(out.duration)));
+#else
+        QSKIP("needs the converter engine cVideo (platform/engine/cVideo.h), which is not on main yet");
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShippedScenarios)
+#include "tst_shippedscenarios.moc"
