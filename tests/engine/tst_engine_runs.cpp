@@ -338,6 +338,10 @@ private slots:
         QCOMPARE(r.events, QStringList({"progress", "done"}));
         QCOMPARE(r.lastPercent, 100);
         QCOMPARE(engine.run.DestinationFile, out);
+        // The result is an ordinary file of the user, not a private temporary one.
+        QFile reference(folder("events") + QStringLiteral("/reference"));
+        QVERIFY(reference.open(QIODevice::WriteOnly));
+        QCOMPARE(QFileInfo(out).permissions(), reference.permissions());
     }
 
     void existingDestination()

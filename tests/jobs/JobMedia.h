@@ -1,20 +1,15 @@
 #pragma once
+#include "EngineTestSupport.h"
 #include "scenarios/Scenario.h"
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
-// Short test clips made by the ffmpeg program from its generated sources.
+// A short clip with MPEG-4 video and MP3 audio, as a user's camera might give.
 inline bool makeClip(const QString &path, int seconds = 2)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
     const QString d = QString::number(seconds);
-    return QProcess::execute(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                      "testsrc=size=160x120:rate=25:duration=" + d, "-f", "lavfi", "-i",
-                                      "sine=frequency=440:duration=" + d, "-shortest", "-c:v", "mpeg4", "-c:a",
-                                      "mp3", path}) == 0;
+    return enginetest::makeClip(path, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + d, "-f", "lavfi",
+                                       "-i", "sine=frequency=440:duration=" + d, "-shortest", "-c:v", "mpeg4",
+                                       "-c:a", "mp3"});
 }
 
 inline Scenario mp3Scenario()

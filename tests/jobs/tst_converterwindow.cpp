@@ -140,6 +140,11 @@ private slots:
         QVERIFY(log.contains(": in muxer (9)\n"));
         QVERIFY(log.contains(": - Opening b.avi\n"));
         QCOMPARE(rows.rows()[0].Progress, QString("Conversion Error (9)"));
+        const QString shots = qEnvironmentVariable("TARVELO_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            child<QTabWidget>(w, "cTabControl1")->setCurrentIndex(1);
+            w.grab().save(shots + "/converter-after-job.png");
+        }
         QVERIFY(w.close());
     }
 };

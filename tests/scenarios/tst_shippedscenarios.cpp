@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "jobs/ScenarioToEngine.h"
@@ -9,11 +10,6 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "platform/engine/cVideo.h"
-#include <QSignalSpy>
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 namespace {
 QString shippedFolder() { return QStringLiteral(TARVELO_SOURCE_DATA_DIR "/Scens/"); }
@@ -32,36 +28,6 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct Probed {
-    QString format, video, audio;
-    int width = 0, height = 0, sampleRate = 0;
-    double duration = 0;
-};
-
-Probed probe(const QString &path)
-{
-    Probed p;
-    AVFormatContext *ctx = nullptr;
-    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
-        return p;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        p.format = QString::fromLatin1(ctx->iformat->name);
-        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-            const AVCodecParameters *par = ctx->streams[i]->codecpar;
-            if (par->codec_type == AVMEDIA_TYPE_VIDEO && p.video.isEmpty()) {
-                p.video = QString::fromLatin1(avcodec_get_name(par->codec_id));
-                p.width = par->width;
-                p.height = par->height;
-            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && p.audio.isEmpty()) {
-                p.audio = QString::fromLatin1(avcodec_get_name(par->codec_id));
-                p.sampleRate = par->sample_rate;
-            }
-        }
-        p.duration = ctx->duration > 0 ? double(ctx->duration) / AV_TIME_BASE : 0;
-    }
-    avformat_close_input(&ctx);
-    return p;
-}
 }
 
 class TestShippedScenarios : public QObject {
@@ -173,7 +139,7 @@ private slots:
         QVERIFY(done.wait(120000));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 
-        const Probed out = probe(destination);
+        const enginetest::Probed out = enginetest::probeFile(destination);
         QCOMPARE(out.format, format);
         if (!video.isEmpty()) {
             QCOMPARE(out.video, video);

@@ -6,6 +6,7 @@
 #include "app/ui/g_frmSplash.h"
 #include "items/AddFiles.h"
 #include "items/ItemsList.h"
+#include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
@@ -39,18 +40,9 @@ frmMain::frmMain(VideoEngine *engine, QWidget *parent)
     setMinimumSize(640, 420);
 }
 
-void frmMain::ensureScenarioFolder()
-{
-    const QString scens = AppPaths::home() + QStringLiteral("Scens");
-    if (IsFolder(scens))
-        return;
-    MakeFolderPath(scens);
-    SaveTextFile(QString(), scens + QStringLiteral("/A General"));
-}
-
 void frmMain::load()
 {
-    ensureScenarioFolder();
+    CheckScens();
     GetOptions();
     SetWindowIcon(this, QStringLiteral("AAA"));
     const QString title = appIdentity().title();

@@ -39,7 +39,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void ensureScenarioFolder();
     void unload();
 
     VideoEngine *m_engine;

@@ -66,7 +66,11 @@ g_frmVideoConverter::g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEng
     loadProperties();
 }
 
-g_frmVideoConverter::~g_frmVideoConverter() = default;
+g_frmVideoConverter::~g_frmVideoConverter()
+{
+    // The job goes first, so an engine still finishing a run reports to nobody.
+    delete m_job;
+}
 
 void g_frmVideoConverter::buildControls()
 {

@@ -79,6 +79,21 @@ std::vector<int> listOf(const int *list)
     return out;
 }
 
+// The process's umask as Qt permission bits, read without changing it.
+int umaskPermissions()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    int mask = 022;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                mask = line.mid(6).trimmed().toInt(nullptr, 8);
+    // rwx for user, group, other -> Qt's owner, group, other nibbles (owner also as user)
+    const int user = (mask >> 6) & 7, group = (mask >> 3) & 7, other = mask & 7;
+    const auto nibble = [](int bits) { return ((bits & 4) ? 4 : 0) | ((bits & 2) ? 2 : 0) | ((bits & 1) ? 1 : 0); };
+    return (nibble(user) << 12) | (nibble(user) << 8) | (nibble(group) << 4) | nibble(other);
+}
+
 int roundTo(int value, int align) { return std::max(align, (value + align / 2) / align * align); }
 
 // Muxers without a tag table cannot tell: encoding is tried (the muxer refuses at its
@@ -261,7 +276,7 @@ void ConvertJob::run()
     if (m_written.isEmpty() && !m_temp.isEmpty())
         QFile::remove(m_temp);
     if (!m_written.isEmpty())
-        reportProgress(m_totalSeconds, true);
+        reportProgress(m_lastSeconds, true);
 }
 
 QString ConvertJob::formatName() const
@@ -731,6 +746,8 @@ bool ConvertJob::openOutput()
     if (!temp.open())
         return fail(ErrorOutput, QStringLiteral("Cannot write in %1: %2").arg(destination.absolutePath(), temp.errorString()));
     m_temp = temp.fileName();
+    // The finished file gets the permissions any new file of this user gets.
+    temp.setPermissions(QFileDevice::Permissions(0x6666 & ~umaskPermissions()));
     temp.close();
 
     AVFormatContext *raw = nullptr;
@@ -979,6 +996,7 @@ bool ConvertJob::writePacket(Stream &s, AVPacket *packet)
 
 void ConvertJob::reportProgress(double outputSeconds, bool final)
 {
+    m_lastSeconds = std::max(m_lastSeconds, outputSeconds);
     const int64_t now = av_gettime_relative();
     if (!final && now - m_lastProgress < ProgressInterval)
         return;

@@ -107,7 +107,7 @@ private:
     QString m_errorText;
     QString m_temp, m_written;
     bool m_wroteVideo = false, m_wroteAudio = false;
-    double m_startSeconds = 0, m_lengthSeconds = 0, m_totalSeconds = 0;
+    double m_startSeconds = 0, m_lengthSeconds = 0, m_totalSeconds = 0, m_lastSeconds = 0;
     int64_t m_inputStart = 0; // AV_TIME_BASE units
     int64_t m_sizeLimit = 0;
     int64_t m_progressStart = 0, m_lastProgress = 0, m_videoFrames = 0;

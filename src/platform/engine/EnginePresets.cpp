@@ -40,7 +40,8 @@ constexpr FormatRow formatRows[] = {
     {"WMA - Windows Media Audio", "asf", 0, 11},
 };
 
-constexpr VideoCodecRow h264Row = {"H.264", StreamPlan::Encode, {"libx264", "h264"}};
+// Builds without libx264 fall back to MPEG-4 Part 2, which MP4 and MOV also hold.
+constexpr VideoCodecRow h264Row = {"H.264", StreamPlan::Encode, {"libx264", "mpeg4"}};
 
 constexpr VideoCodecRow videoCodecRows[] = {
     {"As Default", StreamPlan::Default},

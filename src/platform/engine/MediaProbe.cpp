@@ -1,5 +1,7 @@
 #include "platform/engine/MediaProbe.h"
 
+#include "support/TextHelpers.h"
+
 #include <cmath>
 #include <QFile>
 #include <QFileInfo>
@@ -143,7 +145,7 @@ int probeSource(const QString &path, SourceInfo &info)
     }
     if (input->duration > 0)
         info.InfoDurationSeconds = int(std::llround(double(input->duration) / AV_TIME_BASE));
-    info.InfoDurationText = timeText(info.InfoDurationSeconds);
+    info.InfoDurationText = SecondsToTimeText(info.InfoDurationSeconds);
     return 0;
 }
 
@@ -152,15 +154,6 @@ QString errorText(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
-}
-
-QString timeText(int seconds)
-{
-    seconds = std::max(seconds, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace MediaProbe

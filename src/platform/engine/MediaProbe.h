@@ -29,7 +29,4 @@ int probeSource(const QString &path, SourceInfo &info);
 // FFmpeg's reason for an error code.
 QString errorText(int code);
 
-// Seconds as "h:mm:ss" with unpadded hours.
-QString timeText(int seconds);
-
 } // namespace MediaProbe

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the engine tests: clips made with the ffmpeg program, files read back with
+// Shared by the media tests: clips made with the ffmpeg program, files read back with
 // libavformat, and one run of the engine waited for with its events recorded.
 #include "platform/engine/cVideo.h"
 

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+class ItemsGridRows;
+
+// What the main window lends the converter window while it is open.
+struct ConverterWindowHooks {
+    QString mainScenario;                                   // the main window's scenario box
+    std::function<void(const QString &)> setMainCaption;    // the main window's caption
+    std::function<void(bool)> setConvertEnabled;            // the main window's "Convert" button
+    std::function<void(const QString &)> setMainScenario;   // after "Set as default"
+    std::function<void(const QString &)> openScenarioEditor; // modal, on the named scenario
+};
+
+// Opens the converter window modally over the grid's rows, with an engine of its own;
+// returns when it closes.
+void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const ConverterWindowHooks &hooks);
