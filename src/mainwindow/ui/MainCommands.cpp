@@ -4,10 +4,9 @@
 #include "app/AppPaths.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
-#include "items/ItemsListJobRows.h"
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
-#include "jobs/ui/g_frmVideoConverter.h"
+#include "jobs/ui/ShowConverterWindow.h"
 #include "mainwindow/DestinationFolder.h"
 #include "mainwindow/MenuCommands.h"
 #include "mainwindow/ToolWindows.h"
@@ -15,8 +14,8 @@
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
 #include "mainwindow/ui/MainToolbars.h"
-#include "platform/engine/cVideo.h"
 #include "platform/system/Shell.h"
+#include "scenarios/mdlScens.h"
 #include "scenarios/ui/frmConvertProperites.h"
 #include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
@@ -309,25 +308,27 @@ void MainCommands::cdBurnerCommand()
 
 void MainCommands::openConverter()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ItemsListJobRows rows(*m_items);
-    g_frmVideoConverter converter(rows, std::make_unique<cVideo>(), m_window);
     QComboBox *mainBox = m_bottom->cboScens();
-    converter.setMainScenario(mainBox->currentText());
-    auto *converterBox = converter.findChild<QComboBox *>(QStringLiteral("cboScens"));
-    converter.setScenarioEditor([converterBox](const QString &) {
-        if (frmConvertProperites *editor = frmConvertProperites::instance())
-            editor->OpenEditor(converterBox, true);
-    });
-    connect(&converter, &g_frmVideoConverter::mainCaptionChanged, m_window, &QWidget::setWindowTitle);
+    ConverterWindowHooks hooks;
+    hooks.mainScenario = mainBox->currentText();
+    hooks.setMainCaption = [this](const QString &caption) { m_window->setWindowTitle(caption); };
     if (auto *convert = m_bottom->findChild<QPushButton *>(QStringLiteral("cmdConvert")))
-        connect(&converter, &g_frmVideoConverter::convertEnabled, convert, &QWidget::setEnabled);
-    connect(&converter, &g_frmVideoConverter::defaultScenarioChanged, mainBox, [mainBox](const QString &name) {
+        hooks.setConvertEnabled = [convert](bool enabled) { convert->setEnabled(enabled); };
+    hooks.setMainScenario = [mainBox](const QString &name) {
         const int index = mainBox->findText(name);
         if (index >= 0)
             mainBox->setCurrentIndex(index);
-    });
-    QApplication::restoreOverrideCursor();
-    converter.exec();
+    };
+    hooks.openScenarioEditor = [](const QString &name) {
+        frmConvertProperites *editor = frmConvertProperites::instance();
+        if (!editor)
+            return;
+        // The editor opens on the position a box has selected in the scenario folder's list.
+        QComboBox caller;
+        caller.addItems(ListScenarios());
+        caller.setCurrentIndex(caller.findText(name));
+        editor->OpenEditor(&caller, true);
+    };
+    ShowConverterWindow(m_window, *m_items, hooks);
     m_window->setWindowTitle(appIdentity().title());
 }
