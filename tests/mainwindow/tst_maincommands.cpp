@@ -13,6 +13,7 @@
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
 #include "mainwindow/ui/MainToolbars.h"
+#include "scenarios/ui/frmConvertProperites.h"
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -331,6 +332,39 @@ private slots:
         QCOMPARE(watch.opened, QStringList{"mnuFilesList"});
         QCOMPARE(watch.lastEntries, (QStringList{"Play", "-", "Mark/Unmark All", "-", "Move Up", "Move Down", "-",
                                                  "Move To First", "Move To Last", "-", "Edit"}));
+    }
+
+    void hiddenPanelControlsWork()
+    {
+        QDir().mkpath(env.path("Scens"));
+        for (const char *name : {"A General.xml", "B Second.xml"})
+            QFile::copy(TARVELO_SOURCE_DATA_DIR "/Scens/A General.xml", env.path("Scens/") + name);
+        ScriptedPrompt prompt;
+        prompt.answers = {PromptAnswer::No};
+        frmMain w(&engine);
+        w.load();
+        BottomPanel *panel = w.bottomPanel();
+        QVERIFY(!panel->txtToPath()->isVisibleTo(&w) && !w.findChild<QWidget *>("cmdEditScen")->isVisibleTo(&w));
+        QVERIFY(panel->cboScens()->isVisibleTo(&w));
+        QCOMPARE(panel->cboScens()->count(), 2);
+        QCOMPARE(panel->cboScens()->maxVisibleItems(), 50);
+
+        // "Edit" opens the scenario editor, owned by the main window, on the box's scenario.
+        panel->cboScens()->setCurrentIndex(1);
+        w.findChild<QPushButton *>("cmdEditScen")->click();
+        frmConvertProperites *editor = frmConvertProperites::instance();
+        QVERIFY(editor && editor->isVisible() && !editor->isModal());
+        QCOMPARE(editor->findChild<QComboBox *>("cboScens")->currentText(), QStringLiteral("B Second"));
+        editor->hide();
+
+        // "Open destination folder" on a missing folder asks first; No opens nothing.
+        const QString missing = env.path("not/there");
+        panel->txtToPath()->setEditText(missing);
+        panel->OpenDestinationFolder();
+        QCOMPARE(prompt.texts(), QStringList{"The folder " + missing + "/ does not exist." + QString(44, ' ')
+                                             + "\r\n\r\nWould you like to create it?"});
+        QCOMPARE(prompt.shown.first().buttons, PromptButtons::YesNo);
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     void renameItemOpensTheSelectedColumn_data()
