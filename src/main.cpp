@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 int runInstallCommand(int argc, char **argv)
 {
@@ -32,6 +36,10 @@ int runInstallCommand(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The libraries' own chatter (encoder statistics, muxer notes) is not for users;
+    // real failures reach them as the engine's error texts.
+    if (qEnvironmentVariableIsEmpty("TARVELO_FFMPEG_LOG"))
+        av_log_set_level(AV_LOG_ERROR);
     if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
         return runConvertCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--install") == 0)

@@ -99,7 +99,13 @@ int runConvertCommand(int argc, char **argv)
 
     QStringList arguments = app.arguments();
     arguments.removeAt(1); // "convert"
-    arguments[0] = QStringLiteral("tarvelo convert");
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        // The parser names the program by its path alone; the usage line must show the command.
+        QString help = parser.helpText();
+        help.replace(help.indexOf(arguments.first()), arguments.first().size(), QStringLiteral("tarvelo convert"));
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
     parser.process(arguments);
 
     const QStringList files = parser.positionalArguments();
