@@ -16,7 +16,7 @@ for tool in ffmpeg ffprobe hyperfine HandBrakeCLI /usr/bin/time; do
 done
 cmake -S "$top" -B "$build" -DTARVELO_BENCH=ON >/dev/null
 cmake --build "$build" --target engine_bench >/dev/null
-engine=$build/engine_bench
+engine=$build/bench/engine_bench
 
 src=$work/p1_source.mp4
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y \

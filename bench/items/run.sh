@@ -5,4 +5,4 @@ build=${1:?build folder}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 cmake -S "$top" -B "$build" -DTARVELO_BENCH=ON > /dev/null
 cmake --build "$build" --target items_bench > /dev/null
-QT_QPA_PLATFORM=offscreen "$build/bench/items/items_bench"
+QT_QPA_PLATFORM=offscreen "$build/bench/items_bench"

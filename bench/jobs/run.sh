@@ -46,10 +46,12 @@ for kind in ("MP3", "AVI"):
     print(f"P4 {kind}: tarvelo {t:.2f} s, ffmpeg loop {f:.2f} s, ratio {t / f:.2f} (goal <= 0.80)")
 PY
 
-if [ -x "$build/jobs_ui_stall" ]; then
+cmake -S "$(dirname "$0")/../.." -B "$build" -DTARVELO_BENCH=ON > /dev/null
+cmake --build "$build" --target jobs_ui_stall > /dev/null
+if [ -x "$build/bench/jobs_ui_stall" ]; then
   rm -rf "$work/t-avi"/*
   echo -n "P5: "
-  "$build/jobs_ui_stall" "Bench AVI" "$work/t-avi" "$work"/clips/*.avi 2>/dev/null | grep -o 'longest UI stall.*'
+  "$build/bench/jobs_ui_stall" "Bench AVI" "$work/t-avi" "$work"/clips/*.avi 2>/dev/null | grep -o 'longest UI stall.*'
   echo "    (goal under 50 ms)"
 else
   echo "P5: skipped, configure with -DTARVELO_BENCH=ON to build jobs_ui_stall"

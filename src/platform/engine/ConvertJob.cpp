@@ -24,7 +24,7 @@ using namespace EnginePresets;
 
 namespace {
 
-constexpr size_t QueueDepth = 12;
+constexpr size_t QueueDepth = 4;
 constexpr int64_t ProgressInterval = 200000; // microseconds between progress events
 constexpr double ReadPastRangeEnd = 3.0;     // seconds read beyond the range for reordering
 constexpr int MaxSourceSide = 16384;
