@@ -39,12 +39,7 @@ g_frmSplash::g_frmSplash(QWidget *parent)
     layout->addWidget(version);
     layout->addStretch();
     layout->addWidget(m_lblStatus);
-    if (!id.BackColor.isEmpty()) {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, colorFromNumber(id.BackColor.toInt()));
-        setPalette(p);
-    }
+    ApplyBackColor(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }

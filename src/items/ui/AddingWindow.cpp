@@ -36,13 +36,7 @@ AddingWindow::AddingWindow(QWidget *owner) : QDialog(owner)
     row->addWidget(cancel);
     layout->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, [this] { m_cancel = true; });
-    const QString back = appIdentity().BackColor;
-    if (!back.isEmpty()) {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, colorFromNumber(back.toInt()));
-        setPalette(pal);
-        setAutoFillBackground(true);
-    }
+    ApplyBackColor(this);
     QPalette barPal = m_bar->palette();
     barPal.setColor(QPalette::Highlight, colorFromNumber(appOptions().AppColor));
     m_bar->setPalette(barPal);

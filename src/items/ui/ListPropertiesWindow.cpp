@@ -47,13 +47,7 @@ ListPropertiesWindow::ListPropertiesWindow(ItemsListTree *tree, const QString &k
     connect(buttons, &QDialogButtonBox::accepted, this, &ListPropertiesWindow::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ListPropertiesWindow::reject);
     layout->addWidget(buttons);
-    const QString back = appIdentity().BackColor;
-    if (!back.isEmpty()) {
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, colorFromNumber(back.toInt()));
-        setPalette(pal);
-        setAutoFillBackground(true);
-    }
+    ApplyBackColor(this);
     resize(460, sizeHint().height());
 }
 

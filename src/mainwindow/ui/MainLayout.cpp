@@ -31,14 +31,6 @@ QFrame *panel(const char *name, QWidget *parent)
     return f;
 }
 
-void setBackground(QWidget *w, const QColor &c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, c);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 void setBackgroundPicture(QWidget *w, const QString &file)
 {
     const QPixmap pic(file);
@@ -207,7 +199,7 @@ void MainLayout::SetAppView()
         const QColor back = colorFromNumber(id.BackColor.toInt());
         for (QWidget *w : {static_cast<QWidget *>(window()), static_cast<QWidget *>(this), static_cast<QWidget *>(m_resizer),
                            static_cast<QWidget *>(m_bottom), static_cast<QWidget *>(m_picControl), m_toolbarHost, m_treeToolbar})
-            setBackground(w, back);
+            SetBackground(w, back);
     }
     const QString view = AppPaths::home() + QStringLiteral("View/");
     if (!id.BackgroundPicture.isEmpty()) {
@@ -232,7 +224,7 @@ void MainLayout::applyColours()
     const AppOptions &o = appOptions();
     const QColor app = colorFromNumber(o.AppColor), font = colorFromNumber(o.AppFontColor);
     for (QFrame *f : {m_title, m_titleProject}) {
-        setBackground(f, app);
+        SetBackground(f, app);
         for (QLabel *l : f->findChildren<QLabel *>()) {
             QPalette pal = l->palette();
             pal.setColor(QPalette::WindowText, font);

@@ -30,13 +30,13 @@ QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle 
     return icon.isNull() ? style->standardIcon(fallback) : icon;
 }
 
+// The editor's panels take the back colour on their buttons' faces too.
 void setBackground(QWidget *widget, const QColor &colour)
 {
+    SetBackground(widget, colour);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
     palette.setColor(QPalette::Button, colour);
     widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 QLabel *caption(const QString &text, const QString &name, QWidget *parent)

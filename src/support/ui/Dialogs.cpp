@@ -1,4 +1,5 @@
 #include "support/ui/Dialogs.h"
+#include "app/AppIdentity.h"
 #include "app/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
@@ -188,6 +189,21 @@ void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start,
     gradient.setColorAt(0, start);
     gradient.setColorAt(1, end);
     painter.fillRect(rect, gradient);
+}
+
+void SetBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void ApplyBackColor(QWidget *window)
+{
+    const QString back = appIdentity().BackColor;
+    if (!back.isEmpty())
+        SetBackground(window, colorFromNumber(back.toInt()));
 }
 
 QColor colorFromNumber(int value)

@@ -40,6 +40,11 @@ void SetWindowIcon(QWidget *window, const QString &iconName, bool alsoOwner = fa
 void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end,
                       Qt::Orientation direction);
 
+// Fills a widget's background with a colour.
+void SetBackground(QWidget *widget, const QColor &colour);
+// Gives a window the application's back colour, when the identity names one.
+void ApplyBackColor(QWidget *window);
+
 // A colour number (red in the lowest byte) as a QColor and back.
 QColor colorFromNumber(int value);
 int numberFromColor(const QColor &color);
