@@ -7,9 +7,14 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR); // as the application runs, and as the ffmpeg program is run beside it
     const QStringList args = app.arguments();
     QTextStream err(stderr);
     cVideo engine;
