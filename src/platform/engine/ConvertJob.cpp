@@ -14,6 +14,7 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/avstring.h>
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -424,7 +425,10 @@ static bool openDecoder(AVStream *in, av::CodecPtr &decoder, int &err)
     if (err < 0)
         return false;
     decoder->pkt_timebase = in->time_base;
-    decoder->thread_count = 0;
+    // The decoder already runs beside the encoder on a thread of its own, so one frame
+    // thread per core keeps the cores busy; the automatic count adds one more, and with it
+    // one more picture held in memory.
+    decoder->thread_count = av_cpu_count();
     err = avcodec_open2(decoder.get(), codec, nullptr);
     return err >= 0;
 }
