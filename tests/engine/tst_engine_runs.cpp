@@ -215,6 +215,27 @@ private slots:
         QVERIFY2(sizes[1] > 2 * sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
     }
 
+    void everyPictureKept_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP4") << int(EnginePresets::FormatMP4) << "all.mp4";
+        QTest::newRow("AVI") << int(EnginePresets::FormatAVI) << "all.avi";
+        QTest::newRow("MPEG") << int(EnginePresets::FormatMPEG) << "all.mpeg";
+    }
+
+    // Encoding again must not lose the source's last picture.
+    void everyPictureKept()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        const QString out = folder("pictures") + QLatin1Char('/') + name;
+        cVideo engine;
+        QVERIFY(prepare(engine, m_av, out, format));
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        QCOMPARE(videoPackets(out), 50);
+    }
+
     void streamCopy()
     {
         const QString out = folder("copy");

@@ -151,6 +151,7 @@ struct ConvertJob::Stream {
     int64_t startPts = 0; // input start in the stream's time base
     int64_t endPts = AV_NOPTS_VALUE;
     bool sourceEnded = false;
+    int64_t lastPts = AV_NOPTS_VALUE, lastStep = 0; // of the decoded frames, in the stream's time base
     av::FramePtr decoded = av::makeFrame(), filtered = av::makeFrame();
     av::PacketPtr encoded = av::makePacket();
 };
@@ -868,7 +869,11 @@ bool ConvertJob::transcode()
     for (size_t i = 0; i < m_streams.size() && !stopping(); ++i) {
         Stream &s = *m_streams[i];
         if (!s.copy && decodePacket(s, nullptr)) {
-            const int err = av_buffersrc_add_frame_flags(s.source, nullptr, 0);
+            // Ending the filters where the last picture ends, not where it starts, lets the
+            // frame-rate filter keep that picture.
+            const int err = s.video && s.lastPts != AV_NOPTS_VALUE
+                                ? av_buffersrc_close(s.source, s.lastPts + s.lastStep, 0)
+                                : av_buffersrc_add_frame_flags(s.source, nullptr, 0);
             if (err < 0)
                 failAv(ErrorCodec, QStringLiteral("Filtering failed"), err);
             else
@@ -902,8 +907,12 @@ bool ConvertJob::decodePacket(Stream &s, const AVPacket *packet)
             return failAv(ErrorCodec, QStringLiteral("Decoding the source failed"), err);
         AVFrame *frame = s.decoded.get();
         frame->pts = frame->best_effort_timestamp;
-        if (frame->pts != AV_NOPTS_VALUE)
+        if (frame->pts != AV_NOPTS_VALUE) {
             frame->pts -= s.startPts;
+            if (s.lastPts != AV_NOPTS_VALUE && frame->pts > s.lastPts)
+                s.lastStep = frame->pts - s.lastPts;
+            s.lastPts = frame->pts;
+        }
         err = av_buffersrc_add_frame_flags(s.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
         av_frame_unref(frame);
         if (err < 0)
