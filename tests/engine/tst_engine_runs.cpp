@@ -49,7 +49,7 @@ QByteArray videoExtradata(const QString &path)
 class tst_engine_runs : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_av, m_long, m_audio, m_video, m_tone, m_slow;
+    QString m_av, m_long, m_audio, m_video, m_still, m_tone, m_slow;
 
     QString folder(const QString &name)
     {
@@ -73,6 +73,9 @@ private slots:
         QVERIFY(makeClip(m_audio, {"-f", "lavfi", "-i", "sine=sample_rate=44100:duration=2", "-f", "lavfi", "-i",
                                    "color=red:size=64x64:duration=1", "-map", "0", "-map", "1", "-frames:v", "1", "-c:v", "mjpeg",
                                    "-disposition:v", "attached_pic", "-c:a", "libmp3lame", "-b:a", "128k"}));
+        m_still = m_dir.filePath("still.mp4");
+        QVERIFY(makeClip(m_still, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-frames:v", "1", "-c:v", "libx264",
+                                   "-pix_fmt", "yuv420p"}));
         m_video = m_dir.filePath("silent.avi");
         QVERIFY(makeClip(m_video, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-t", "2", "-c:v", "mpeg4"}));
         m_tone = m_dir.filePath("tone.wav");
@@ -217,23 +220,28 @@ private slots:
 
     void everyPictureKept_data()
     {
+        QTest::addColumn<bool>("still");
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("name");
-        QTest::newRow("MP4") << int(EnginePresets::FormatMP4) << "all.mp4";
-        QTest::newRow("AVI") << int(EnginePresets::FormatAVI) << "all.avi";
-        QTest::newRow("MPEG") << int(EnginePresets::FormatMPEG) << "all.mpeg";
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("MP4") << false << int(EnginePresets::FormatMP4) << "all.mp4" << 50;
+        QTest::newRow("AVI") << false << int(EnginePresets::FormatAVI) << "all.avi" << 50;
+        QTest::newRow("MPEG") << false << int(EnginePresets::FormatMPEG) << "all.mpeg" << 50;
+        QTest::newRow("one picture") << true << int(EnginePresets::FormatAVI) << "one.avi" << 1;
     }
 
     // Encoding again must not lose the source's last picture.
     void everyPictureKept()
     {
+        QFETCH(bool, still);
         QFETCH(int, format);
         QFETCH(QString, name);
+        QFETCH(int, pictures);
         const QString out = folder("pictures") + QLatin1Char('/') + name;
         cVideo engine;
-        QVERIFY(prepare(engine, m_av, out, format));
+        QVERIFY(prepare(engine, still ? m_still : m_av, out, format));
         QCOMPARE(runEngine(engine).errorCode, 0);
-        QCOMPARE(videoPackets(out), 50);
+        QCOMPARE(videoPackets(out), pictures);
     }
 
     void streamCopy()

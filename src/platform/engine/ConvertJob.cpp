@@ -870,10 +870,17 @@ bool ConvertJob::transcode()
         Stream &s = *m_streams[i];
         if (!s.copy && decodePacket(s, nullptr)) {
             // Ending the filters where the last picture ends, not where it starts, lets the
-            // frame-rate filter keep that picture.
-            const int err = s.video && s.lastPts != AV_NOPTS_VALUE
-                                ? av_buffersrc_close(s.source, s.lastPts + s.lastStep, 0)
-                                : av_buffersrc_add_frame_flags(s.source, nullptr, 0);
+            // frame-rate filter keep that picture; a lone picture lasts one nominal frame.
+            int err;
+            if (s.video && s.lastPts != AV_NOPTS_VALUE) {
+                const AVRational rate = av_guess_frame_rate(m_in.get(), s.in, nullptr);
+                const int64_t step = s.lastStep ? s.lastStep
+                                   : rate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s.in->time_base))
+                                                  : 1;
+                err = av_buffersrc_close(s.source, s.lastPts + step, 0);
+            } else {
+                err = av_buffersrc_add_frame_flags(s.source, nullptr, 0);
+            }
             if (err < 0)
                 failAv(ErrorCodec, QStringLiteral("Filtering failed"), err);
             else
