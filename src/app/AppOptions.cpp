@@ -1,6 +1,6 @@
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
-#include "app/RegistryRoutines.h"
+#include "settings/AppPaths.h"
+#include "settings/RegistryRoutines.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
 
@@ -39,15 +39,8 @@ QString readText(const RegistryRoutines &store, const char *name)
 }
 }
 
-AppOptions &appOptions()
+void GetOptions(AppOptions &o)
 {
-    static AppOptions options;
-    return options;
-}
-
-void GetOptions()
-{
-    AppOptions &o = appOptions();
     RegistryRoutines store;
     store.Subkey = QStringLiteral("General");
     readFlag(store, "chkCloseAddWindowAfterAddingFiles", o.CloseAddWindowAfterAddingFiles);

@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// The options record; one instance for the process, filled by GetOptions.
+// The options record. The main window owns the value it works with; the command line
+// reads its own.
 struct AppOptions {
     // General
     bool CloseAddWindowAfterAddingFiles = false;
@@ -29,8 +30,8 @@ struct AppOptions {
     QString TagTitle, TagAuth, TagComment;
 };
 
-AppOptions &appOptions();
 // Reads every option from the store with its default; creates the default items folder
 // (and puts it first in the path history) when none is stored.
-void GetOptions();
+// A stored text that does not convert leaves that field as the record had it.
+void GetOptions(AppOptions &o);
 void SaveWidthHeight(int widthTwips, int heightTwips);

@@ -1,20 +1,10 @@
 #include "items/AddFiles.h"
-#include "app/AppOptions.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include <QFileInfo>
-#include <QPointer>
-
-namespace {
-QPointer<VideoEngine> g_mainEngine;
-}
-
-void setMainVideoEngine(VideoEngine *engine) { g_mainEngine = engine; }
-
-VideoEngine *mainVideoEngine() { return g_mainEngine.data(); }
 
 QStringList AddableFiles(const QStringList &paths)
 {
@@ -25,9 +15,8 @@ QStringList AddableFiles(const QStringList &paths)
     return out;
 }
 
-ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info)
+ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info, const ItemTags &tags)
 {
-    const AppOptions &o = appOptions();
     ItemRow r;
     r.Inc = 1;
     r.Type = !info.InfoVideoCodec.isEmpty() || !info.InfoVideoResolution.isEmpty() || !info.InfoVideoFPS.isEmpty() ? 2 : 3;
@@ -37,9 +26,9 @@ ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info)
     r.Range = QStringLiteral("All");
     r.Source = path;
     r.RangeAll = QStringLiteral("1");
-    r.TagTitle = o.TagTitle;
-    r.TagAuth = o.TagAuth;
-    r.TagComment = o.TagComment;
+    r.TagTitle = tags.title;
+    r.TagAuth = tags.author;
+    r.TagComment = tags.comment;
     r.VidCodec = info.InfoVideoCodec;
     r.VidResolution = info.InfoVideoResolution;
     r.VidFPS = info.InfoVideoFPS;
@@ -54,7 +43,8 @@ ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info)
     return r;
 }
 
-int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress)
+int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress,
+                   const ItemTags &tags)
 {
     progress.setRange(1, int(files.size()) + 1);
     progress.setValue(1);
@@ -89,7 +79,7 @@ int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engin
             if (a != PromptAnswer::Yes)
                 continue;
         }
-        list.model()->appendRow(NewItemRow(path, fi.size(), engine->info));
+        list.model()->appendRow(NewItemRow(path, fi.size(), engine->info, tags));
         ++added;
         progress.setValue(i);
     }

@@ -18,16 +18,18 @@ public:
     virtual bool cancelled() = 0;
 };
 
-// The engine that probes files for every adding, whichever window asked for it.
-void setMainVideoEngine(VideoEngine *engine);
-VideoEngine *mainVideoEngine();
+// The tags a new row starts with (the options' default tags).
+struct ItemTags {
+    QString title, author, comment;
+};
 
 // The paths worth offering to the adding: existing normal files longer than 0 bytes.
 QStringList AddableFiles(const QStringList &paths);
 
 // The row a probed file becomes.
-ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info);
+ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info, const ItemTags &tags = {});
 
 // Probes, checks and appends each file to the list, asking about unsupported files and
 // duplicates, then saves the list. Returns the number of rows added.
-int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress);
+int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress,
+                   const ItemTags &tags = {});

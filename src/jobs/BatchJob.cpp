@@ -1,6 +1,6 @@
 #include "jobs/BatchJob.h"
-#include "app/AppIdentity.h"
-#include "app/AppPaths.h"
+#include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "jobs/ScenarioToEngine.h"
@@ -98,8 +98,7 @@ QString BatchJob::CaptionText(const QString &jobBarText)
 
 bool BatchJob::CheckDestinationFolder(QString &folder)
 {
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    folder = WithSlash(folder);
     if (QFileInfo(folder).isDir())
         return true;
     if (askQuestion(QStringLiteral("The folder ") + folder + QStringLiteral(" not exist.\r\nWould you like to create it?"),
@@ -117,8 +116,7 @@ void BatchJob::start(const BatchJobSetup &setup)
     if (m_running)
         return;
     m_setup = setup;
-    if (!m_setup.DestinationFolder.endsWith(QLatin1Char('/')))
-        m_setup.DestinationFolder += QLatin1Char('/');
+    m_setup.DestinationFolder = WithSlash(m_setup.DestinationFolder);
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
     JobFailed = false;

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include <QList>
 #include <QString>
 #include <QStringList>

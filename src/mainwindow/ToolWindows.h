@@ -3,8 +3,8 @@
 #include <functional>
 
 // How the main window's commands reach the windows other parts of the application
-// provide. Each part sets its entry when its window is built in; until then the command
-// that would open the window does nothing.
+// provide. The dispatcher holds one; each part sets its entry when its window is built
+// in, and until then the command that would open the window does nothing.
 struct ToolWindows {
     // The item properties of a row, shown modal; tab 0 as it opens, 2 "Range", 3 "IDv Tags".
     std::function<void(int row, int tab)> itemProperties;
@@ -24,8 +24,6 @@ struct ToolWindows {
     // A file in the separate player window.
     std::function<void(const QString &path)> play;
 };
-
-ToolWindows &toolWindows();
 
 // Runs a tool window's opener when its part has set one.
 template <typename F, typename... Args>

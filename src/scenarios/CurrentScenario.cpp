@@ -155,8 +155,3 @@ bool CurrentScenario::audioEnabled() const { return m_values.AudioCodec != kEmpt
 bool CurrentScenario::audioProfileEnabled() const { return m_values.AudioCodec == QLatin1String("MP4-AAC"); }
 bool CurrentScenario::manualResolution() const { return m_values.ManualRes == QLatin1String("1"); }
 
-CurrentScenario &currentScenario()
-{
-    static CurrentScenario scenario;
-    return scenario;
-}

@@ -5,9 +5,7 @@
 
 class VideoEngine;
 
-// The one scenario a process works with: the scenario editor shows and edits it, jobs
-// load the scenario of their own box into it and read it back. Putting a value into a
-// list field has the same effects on the dependent fields as choosing that entry in the
+// A scenario as its editor holds it. Putting a value into a list field has the same effects on the dependent fields as choosing that entry in the
 // editor, so loading in file order ends with every stored value in place.
 class CurrentScenario : public QObject {
     Q_OBJECT
@@ -52,5 +50,3 @@ private:
     QPointer<VideoEngine> m_engine;
 };
 
-// The current scenario of the process.
-CurrentScenario &currentScenario();

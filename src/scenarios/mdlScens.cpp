@@ -1,6 +1,7 @@
 #include "scenarios/mdlScens.h"
-#include "app/AppIdentity.h"
-#include "app/AppPaths.h"
+#include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
+#include "settings/RegistryRoutines.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
 #include <QDir>
@@ -147,11 +148,16 @@ QString ReadScenarioValue(const QString &tag, const QString &name)
     return SelectScenarioNode(document, ScenarioNodePath(tag)).text();
 }
 
-void LoadScenario(const QString &name) { currentScenario().load(name); }
-
-bool IsScenarioChanged(const QString &name)
+Scenario ReadScenario(const QString &name, VideoEngine *presetEngine)
 {
-    const Scenario current = currentScenario().values();
+    CurrentScenario scenario(presetEngine);
+    scenario.reset();
+    scenario.load(name);
+    return scenario.values();
+}
+
+bool IsScenarioChanged(const Scenario &current, const QString &name)
+{
     // Stops at the first difference: the answer is the same, and a damaged file then
     // shows its parser message once instead of once per field.
     for (const ScenarioFieldInfo &info : scenarioFields()) {
@@ -169,17 +175,15 @@ bool IsScenarioChanged(const QString &name)
     return false;
 }
 
-PromptAnswer SaveCurrentScenario(const QString &name)
+PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name)
 {
     const PromptAnswer answer = askQuestion(
         QStringLiteral("Save current values to the '") + name + QStringLiteral("' scenario?") + spaces(43),
         PromptButtons::YesNoCancel);
     if (answer == PromptAnswer::Yes)
-        WriteScenarioFile(currentScenario().values(), name);
+        WriteScenarioFile(values, name);
     return answer;
 }
-
-bool SaveScenarioAs(const QString &name) { return WriteScenarioFile(currentScenario().values(), name); }
 
 bool EraseScenario(const QString &name)
 {
@@ -196,4 +200,18 @@ bool EraseScenario(const QString &name)
     if (!path.isEmpty())
         QFile::remove(path);
     return true;
+}
+
+QString DefaultScenarioName()
+{
+    RegistryRoutines settings;
+    settings.Subkey = QStringLiteral("General");
+    return settings.GetRegistryValue(QStringLiteral("MainScen"), kDefaultScenario).toString();
+}
+
+void SetDefaultScenarioName(const QString &name)
+{
+    RegistryRoutines settings;
+    settings.Subkey = QStringLiteral("General");
+    settings.SetRegistryValue(QStringLiteral("MainScen"), name);
 }

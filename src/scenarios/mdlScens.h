@@ -4,9 +4,11 @@
 #include <QDomDocument>
 #include <QStringList>
 
+class CurrentScenario;
+class VideoEngine;
+
 // Scenario files: one XML file per scenario in the scenario folder, named after it.
-// The operations on the current scenario work on currentScenario() (CurrentScenario.h);
-// the versions that take a scenario box are in scenarios/ui/ScenarioBoxes.h.
+// The versions that take a scenario box are in scenarios/ui/ScenarioBoxes.h.
 
 inline const QString kDefaultScenario = QStringLiteral("A General");
 
@@ -22,6 +24,10 @@ void CheckScens();
 // Names of the "*.xml" files of the scenario folder, without ".xml", sorted by name.
 QStringList ListScenarios();
 bool ScenarioExists(const QString &name);
+// The "MainScen" setting of the General group, "A General" when not set: the scenario
+// the main window's box shows and the job windows start on.
+QString DefaultScenarioName();
+void SetDefaultScenarioName(const QString &name);
 // Names that the editor never lets the user erase.
 bool IsBuiltInScenario(const QString &name);
 
@@ -40,13 +46,12 @@ QString ScenarioNodePath(const QString &tag);
 // The text of one field's node in a stored scenario; empty when missing or unreadable.
 QString ReadScenarioValue(const QString &tag, const QString &name);
 
-// Loads the stored scenario into the current scenario (CurrentScenario::load).
-void LoadScenario(const QString &name);
-// The current scenario against the stored file of the name.
-bool IsScenarioChanged(const QString &name);
-// Asks, and on Yes writes the current scenario under the name. Returns the answer.
-PromptAnswer SaveCurrentScenario(const QString &name);
-// Writes the current scenario under a new name without asking; false when it failed.
-bool SaveScenarioAs(const QString &name);
+// The stored scenario as a value, read as a newly created editor would load it; nothing
+// else holding a scenario is touched. presetEngine turns rate presets into numbers.
+Scenario ReadScenario(const QString &name, VideoEngine *presetEngine);
+// The values against the stored file of the name.
+bool IsScenarioChanged(const Scenario &values, const QString &name);
+// Asks, and on Yes writes the values under the name. Returns the answer.
+PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name);
 // Refuses "A General", asks, deletes. True when the list of scenarios has to be refreshed.
 bool EraseScenario(const QString &name);

@@ -1,6 +1,5 @@
 #include "support/FileHelpers.h"
-#include "app/AppPaths.h"
-#include "platform/framesrv/FrameServer.h"
+#include "settings/AppPaths.h"
 #include "support/TextHelpers.h"
 #include <QDir>
 #include <QFile>
@@ -95,11 +94,6 @@ bool IsValidFolderName(const QString &name)
         if (forbidden.contains(c))
             return false;
     return true;
-}
-
-bool IsAviSynthInstalled()
-{
-    return kFrameServerBuiltIn;
 }
 
 bool FileExists(const QString &path)

@@ -10,7 +10,6 @@ QString ReadTextFile(const QString &path);
 bool SaveTextFile(const QString &text, const QString &path);
 int MakeFolderPath(const QString &path);
 bool IsValidFolderName(const QString &name);
-bool IsAviSynthInstalled();
 
 // True when the path (wildcards allowed in the file name) names at least one normal,
 // non-hidden file.

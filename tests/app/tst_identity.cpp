@@ -1,4 +1,4 @@
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include <QtTest>
 
 class TestIdentity : public QObject {

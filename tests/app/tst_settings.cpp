@@ -1,9 +1,9 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
-#include "app/Installer.h"
-#include "app/RegistryRoutines.h"
+#include "settings/AppPaths.h"
+#include "startup/Installer.h"
+#include "settings/RegistryRoutines.h"
 #include "support/FileHelpers.h"
 #include <QFile>
 #include <QtTest>
@@ -26,15 +26,17 @@ QString general(const QString &name)
 class TestSettings : public QObject {
     Q_OBJECT
 
+    AppOptions m_options;
+
 private slots:
-    void init() { appOptions() = AppOptions(); }
+    void init() { m_options = AppOptions(); }
 
     void emptyGroupsGiveDefaults()
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\n[Events]\n[IDv Tags]\n"));
-        GetOptions();
-        const AppOptions &o = appOptions();
+        GetOptions(m_options);
+        const AppOptions &o = m_options;
         QVERIFY(!o.CloseAddWindowAfterAddingFiles && !o.DisplaySplash && !o.OpenAddMenu && !o.DisplayPlayer
                 && !o.DisplayGridLine && !o.DisplayGridHotTrack && !o.DisplayTitle && !o.OpenDestFolder
                 && !o.TurnOffComputer && !o.PlaySound && !o.NoticeApp);
@@ -71,14 +73,14 @@ private slots:
         TestEnv env;
         env.writeSettings("[General]\ntxtToPath=/no/such/lists/\n" + general + "\n[Events]\n" + events
                           + "\n[IDv Tags]\ntxtIDvTitle=T\n");
-        GetOptions();
-        QTEST(appOptions().VideoPlayerMode, "playerMode");
-        QTEST(appOptions().DisplayGridLine, "grid");
-        QCOMPARE(appOptions().PlayAtEndFile,
+        GetOptions(m_options);
+        QTEST(m_options.VideoPlayerMode, "playerMode");
+        QTEST(m_options.DisplayGridLine, "grid");
+        QCOMPARE(m_options.PlayAtEndFile,
                  sound == QLatin1String("<default>") ? env.home() + "sound/notify.wav" : sound);
-        QCOMPARE(appOptions().TagTitle, QStringLiteral("T"));
+        QCOMPARE(m_options.TagTitle, QStringLiteral("T"));
         // A stored list folder goes in unchanged: nothing created, no history written.
-        QCOMPARE(appOptions().ItemsListDir, QStringLiteral("/no/such/lists/"));
+        QCOMPARE(m_options.ItemsListDir, QStringLiteral("/no/such/lists/"));
         QVERIFY(!QFile::exists(pathHistoryFile()));
     }
 
@@ -86,13 +88,13 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nchkDisplayTitle=1\npicColor=255\n[Events]\n[IDv Tags]\n"));
-        GetOptions();
-        QVERIFY(appOptions().DisplayTitle);
-        QCOMPARE(appOptions().AppColor, 255);
+        GetOptions(m_options);
+        QVERIFY(m_options.DisplayTitle);
+        QCOMPARE(m_options.AppColor, 255);
         env.writeSettings(QStringLiteral("[General]\nchkDisplayTitle=on\npicColor=red\n[Events]\n[IDv Tags]\n"));
-        GetOptions();
-        QVERIFY(appOptions().DisplayTitle);
-        QCOMPARE(appOptions().AppColor, 255);
+        GetOptions(m_options);
+        QVERIFY(m_options.DisplayTitle);
+        QCOMPARE(m_options.AppColor, 255);
     }
 
     void writesNeverCreateKeys()
@@ -118,9 +120,9 @@ private slots:
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nl_Width=1\n"));
         SaveWidthHeight(14400, 9000);
-        GetOptions();
-        QCOMPARE(appOptions().WindowWidth, 14400);
-        QCOMPARE(appOptions().WindowHeight, 9000);
+        GetOptions(m_options);
+        QCOMPARE(m_options.WindowWidth, 14400);
+        QCOMPARE(m_options.WindowHeight, 9000);
     }
 
     void damagedStoreNeverCrashesOrIsOverwritten()
@@ -136,8 +138,8 @@ private slots:
         RegistryRoutines store;
         store.Subkey = QStringLiteral("General");
         QVERIFY(!store.KeyExists());
-        GetOptions(); // falls back to defaults
-        QCOMPARE(appOptions().VideoPlayerMode, 0);
+        GetOptions(m_options); // falls back to defaults
+        QCOMPARE(m_options.VideoPlayerMode, 0);
         SaveWidthHeight(100, 100);
         QCOMPARE(bytesOf(env.settingsFile()), garbage);
     }

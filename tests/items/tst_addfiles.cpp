@@ -39,20 +39,14 @@ class TestAddFiles : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        appOptions().TagTitle = QStringLiteral("My title");
-        appOptions().TagAuth = QStringLiteral("Me");
-        appOptions().TagComment = QStringLiteral("Made here");
-    }
-
     void newRowValues()
     {
         ItemsList *list = freshList();
         RecordingProgress progress;
         ScriptedPrompt prompt;
         const QString video = file(QStringLiteral("clip.MP4"), 1536), audio = file(QStringLiteral("audio.avi"));
-        QCOMPARE(AddFilesToList({video, audio}, *list, &engine, progress), 2);
+        const ItemTags tags{QStringLiteral("My title"), QStringLiteral("Me"), QStringLiteral("Made here")};
+        QCOMPARE(AddFilesToList({video, audio}, *list, &engine, progress, tags), 2);
         QVERIFY(prompt.shown.isEmpty());
         const ItemRow &r = list->row(0);
         QCOMPARE(r.Inc, 1);

@@ -1,7 +1,6 @@
 #include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "app/AppOptions.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
 #include "items/ui/ItemsListTree.h"
@@ -47,7 +46,6 @@ private slots:
     {
         env.reset(new TestEnv);
         dir = env->path(QStringLiteral("Main/"));
-        appOptions().ItemsListDir = dir;
     }
     void cleanup()
     {
@@ -73,7 +71,7 @@ private slots:
             touch(f);
         ItemsList list;
         ItemsListTree tree(&list);
-        tree.setTree();
+        tree.setTree(dir);
         QVERIFY(QFileInfo(dir + QStringLiteral("New Items List 1.flst")).isFile());
         QCOMPARE(QFileInfo(dir + QStringLiteral("New Items List 1.flst")).size(), 0);
         QCOMPARE(nodeTexts(tree), QStringList{QStringLiteral("New Items List 1")});
@@ -94,7 +92,7 @@ private slots:
         touch(QStringLiteral("readme.txt"));
         ItemsList list;
         ItemsListTree tree(&list);
-        tree.setTree();
+        tree.setTree(dir);
         QCOMPARE(nodeTexts(tree), (QStringList{"MyBest", "New Items List 1", "New Items List 3", "oldflst"}));
         tree.NewItemsList();
         QVERIFY(QFile::exists(dir + QStringLiteral("New Items List 2.flst")));
@@ -114,7 +112,7 @@ private slots:
         ItemsListTree tree(&list);
         QSignalSpy finished(&tree, &ItemsListTree::loadFinished);
         QSignalSpy title(&tree, &ItemsListTree::listTitleChanged);
-        tree.setTree();
+        tree.setTree(dir);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(finished.last().at(0).toBool(), true);
         QCOMPARE(title.last().at(0).toString(), QStringLiteral("A"));
@@ -151,7 +149,7 @@ private slots:
         touch(QStringLiteral("Other.flst"));
         ItemsList list;
         ItemsListTree tree(&list);
-        tree.setTree();
+        tree.setTree(dir);
         QCOMPARE(tree.currentItem()->text(0), QStringLiteral("Mine"));
         ScriptedPrompt prompt;
         ListPropertiesWindow *w = rename(tree, name);
@@ -168,7 +166,7 @@ private slots:
         ItemsList list;
         ItemsListTree tree(&list);
         QSignalSpy title(&tree, &ItemsListTree::listTitleChanged);
-        tree.setTree();
+        tree.setTree(dir);
         ScriptedPrompt prompt;
         ListPropertiesWindow *w = rename(tree, QStringLiteral("  Holiday [2023]  "));
         QVERIFY(!w->isVisible());
@@ -193,7 +191,7 @@ private slots:
         touch(QStringLiteral("A.flst"));
         ItemsList list;
         ItemsListTree tree(&list);
-        tree.setTree();
+        tree.setTree(dir);
         ScriptedPrompt prompt;
         tree.RemoveItemsList(); // the only list stays
         QCOMPARE(files(), QStringList{QStringLiteral("A.flst")});
@@ -203,7 +201,7 @@ private slots:
         r.Source = src;
         touch(QStringLiteral("B.flst"), (ItemsListText({r}) + QStringLiteral("\r\n")).toUtf8());
         touch(QStringLiteral("C.flst"));
-        tree.setTree();
+        tree.setTree(dir);
         tree.LoadItemsList(tree.root()->child(1)); // B, with an item
         prompt.answers = {PromptAnswer::No};
         tree.RemoveItemsList();
@@ -227,7 +225,7 @@ private slots:
         touch(QStringLiteral("A.flst"));
         ItemsList list;
         ItemsListTree tree(&list);
-        tree.setTree();
+        tree.setTree(dir);
         tree.setCurrentItem(tree.root());
         tree.RenameItemsList();
         tree.ItemsListProperties();

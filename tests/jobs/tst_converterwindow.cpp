@@ -46,10 +46,11 @@ private slots:
         QVERIFY(QDir().mkpath(ScenarioFolder()));
         QVERIFY(WriteScenarioFile(Scenario{}, "A General"));
         QVERIFY(WriteScenarioFile(Scenario{}, "Video MP3"));
-        GetOptions();
+        AppOptions options;
+        GetOptions(options);
         ItemRowList rows({item("a.avi"), item("b.avi")});
         auto *engine = new FakeEngine;
-        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine));
+        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), options);
 
         QCOMPARE(w.windowTitle(), QString("(0 %) Tarvelo 1.0"));
         QCOMPARE(child<QComboBox>(w, "cboScens")->currentText(), QString("Video MP3"));
@@ -98,7 +99,7 @@ private slots:
         ItemRowList rows({item("a.avi"), item("b.avi")});
         auto *engine = new FakeEngine;
         engine->onStart = [](FakeEngine &) {};
-        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine));
+        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
         QSignalSpy convert(&w, &g_frmVideoConverter::convertEnabled);
         QSignalSpy mainCaption(&w, &g_frmVideoConverter::mainCaptionChanged);
         QSignalSpy defaults(&w, &g_frmVideoConverter::defaultScenarioChanged);

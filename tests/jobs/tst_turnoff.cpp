@@ -1,4 +1,7 @@
-#include "app/AppIdentity.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "mainwindow/ui/frmMain.h"
+#include "settings/AppIdentity.h"
 #include "jobs/ui/frmTurnOff.h"
 #include "platform/system/Shutdown.h"
 #include <QLabel>
@@ -16,7 +19,6 @@ private slots:
     {
         QVERIFY2(powerOffRecorder(), "tests must run with TARVELO_NO_POWEROFF=1");
         requestsBefore = powerOffRecorder()->requests;
-        AppExiting = false;
     }
 
     void countsDownAndTurnsOffAtZero()
@@ -41,7 +43,6 @@ private slots:
         QCOMPARE(shown(w), QString("0"));
         QCOMPARE(powerOffRecorder()->requests, requestsBefore + 1);
         QVERIFY(!w.isCounting());
-        QVERIFY(AppExiting);
     }
 
     void cancelKeepsTheComputerOn()
@@ -54,7 +55,6 @@ private slots:
         QVERIFY(!w.isCounting());
         QVERIFY(!w.isVisible());
         QCOMPARE(powerOffRecorder()->requests, requestsBefore);
-        QVERIFY(!AppExiting);
     }
 
     void shutdownNowShowsZeroAndRequestsAtOnce()
@@ -66,7 +66,38 @@ private slots:
         QCOMPARE(shown(w), QString("0"));
         QCOMPARE(w.secondsLeft(), 0);
         QCOMPARE(powerOffRecorder()->requests, requestsBefore + 1);
-        QVERIFY(AppExiting);
+    }
+
+    // The window has only a close box and is wide enough for its caption.
+    void captionFitsAndNoMinMax()
+    {
+        frmTurnOff w;
+        w.StartShutDown(30);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const Qt::WindowFlags flags = w.windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(w.width() > w.fontMetrics().horizontalAdvance(w.windowTitle()) + 100);
+    }
+
+    // Turning off closes the application through the main window: one exit question.
+    void shutdownNowAsksTheExitQuestionOnce()
+    {
+        TestEnv env;
+        env.writeSettings(QStringLiteral("[General]\n[Events]\n[IDv Tags]\n"));
+        ScriptedPrompt prompt;
+        prompt.answers = {PromptAnswer::Yes, PromptAnswer::Yes};
+        frmMain main;
+        main.load();
+        main.show();
+        frmTurnOff w(&main);
+        w.StartShutDown(30);
+        w.show();
+        w.findChild<QPushButton *>("cmdTurnOffNow")->click();
+        QTRY_VERIFY(!main.isVisible());
+        QVERIFY(main.exiting());
+        QCOMPARE(prompt.texts(), QStringList{"Are you sure you want to exit 'Tarvelo 1.0' ?"});
     }
 };
 

@@ -1,8 +1,8 @@
 #include "../items/FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "app/AppIdentity.h"
-#include "app/ui/frmMain.h"
+#include "settings/AppIdentity.h"
+#include "mainwindow/ui/frmMain.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
@@ -89,17 +89,10 @@ class TestMainCommands : public QObject {
     }
     void run(frmMain &w, const QString &key) { w.m_cMenu_Click(w.menus()->tree().IndexOfKey(key)); }
 
-private slots:
-    void initTestCase()
+    // Every opener records what it was asked for.
+    void wire(frmMain &w)
     {
-        env.writeSettings(QStringLiteral("[General]\nDisplayTitle=1\nDisplayPlayer=1\n[Events]\n[IDv%20Tags]\n"));
-    }
-
-    void init()
-    {
-        featureFlags() = FeatureFlags{};
-        opened.clear();
-        ToolWindows &t = toolWindows();
+        ToolWindows &t = w.toolWindows();
         t.itemProperties = [this](int row, int tab) { opened << QStringLiteral("properties %1 tab %2").arg(row).arg(tab); };
         t.options = [this](const QString &page) { opened << QStringLiteral("options ") + page; };
         t.about = [this] { opened << QStringLiteral("about"); };
@@ -113,9 +106,20 @@ private slots:
         t.play = [this](const QString &path) { opened << QStringLiteral("play ") + path; };
     }
 
+private slots:
+    void initTestCase()
+    {
+        env.writeSettings(QStringLiteral("[General]\nDisplayTitle=1\nDisplayPlayer=1\n[Events]\n[IDv%20Tags]\n"));
+    }
+
+    void init()
+    {
+        featureFlags() = FeatureFlags{};
+        opened.clear();
+    }
+
     void cleanup()
     {
-        toolWindows() = ToolWindows{};
         featureFlags() = FeatureFlags{};
     }
 
@@ -176,6 +180,7 @@ private slots:
         featureFlags() = flags;
         frmMain w(&engine);
         w.load();
+        wire(w);
         QTEST(texts(w.menus()->menu("mnuTools")->actions()), "tools");
         QTEST(texts(w.menus()->menu("mnuAddMenu")->actions()), "addMenu");
         QStringList controls;
@@ -223,6 +228,7 @@ private slots:
         ScriptedPrompt prompt;
         frmMain w(&engine);
         w.load();
+        wire(w);
         fill(w, {"a.avi", "b.avi", "c.avs"});
         w.mainLayout()->grid()->selectCell(2, COL_FILE);
         Watch watch;
@@ -239,6 +245,7 @@ private slots:
         {
             frmMain w(&engine);
             w.load();
+            wire(w);
             Watch watch;
             for (const char *name : {"cmdJoiner", "cmdSplitter"})
                 w.findChild<QPushButton *>(name)->click();
@@ -248,6 +255,7 @@ private slots:
         featureFlags().Joiner = 1;
         frmMain w(&engine);
         w.load();
+        wire(w);
         fill(w, {"a.avi"});
         w.findChild<QPushButton *>("cmdJoiner")->click();
         QCOMPARE(opened, QStringList{"joiner"});
@@ -258,6 +266,7 @@ private slots:
         ScriptedPrompt prompt;
         frmMain w(&engine);
         w.load();
+        wire(w);
         const QString folder = env.path("out");
         w.bottomPanel()->txtToPath()->setEditText(folder);
         Watch watch;
@@ -278,6 +287,7 @@ private slots:
         ScriptedPrompt prompt;
         frmMain w(&engine);
         w.load();
+        wire(w);
         fill(w, {"a.avi"});
         const QString folder = env.path("dest") + "/";
         w.bottomPanel()->txtToPath()->setEditText(folder);
@@ -293,6 +303,7 @@ private slots:
         ScriptedPrompt prompt;
         frmMain w(&engine);
         w.load();
+        wire(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         Watch watch;
@@ -321,6 +332,7 @@ private slots:
         ScriptedPrompt prompt;
         frmMain w(&engine);
         w.load();
+        wire(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         ItemsGrid *grid = w.mainLayout()->grid();
@@ -343,6 +355,7 @@ private slots:
         prompt.answers = {PromptAnswer::No};
         frmMain w(&engine);
         w.load();
+        wire(w);
         BottomPanel *panel = w.bottomPanel();
         QVERIFY(!panel->txtToPath()->isVisibleTo(&w) && !w.findChild<QWidget *>("cmdEditScen")->isVisibleTo(&w));
         QVERIFY(panel->cboScens()->isVisibleTo(&w));
@@ -352,7 +365,7 @@ private slots:
         // "Edit" opens the scenario editor, owned by the main window, on the box's scenario.
         panel->cboScens()->setCurrentIndex(1);
         w.findChild<QPushButton *>("cmdEditScen")->click();
-        frmConvertProperites *editor = frmConvertProperites::instance();
+        frmConvertProperites *editor = w.scenarioEditor();
         QVERIFY(editor && editor->isVisible() && !editor->isModal());
         QCOMPARE(editor->findChild<QComboBox *>("cboScens")->currentText(), QStringLiteral("B Second"));
         editor->hide();
@@ -380,6 +393,7 @@ private slots:
         QFETCH(int, column);
         frmMain w(&engine);
         w.load();
+        wire(w);
         run(w, "Rename Item");
         QVERIFY(opened.isEmpty()); // nothing on an empty list
         fill(w, {"1.avi", "2.avi", "3.avi", "4.avi", "5.avi", "6.avi", "7.avi"});

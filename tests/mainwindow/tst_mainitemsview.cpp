@@ -2,7 +2,7 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
-#include "app/ui/frmMain.h"
+#include "mainwindow/ui/frmMain.h"
 #include "items/AddFiles.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
@@ -82,7 +82,7 @@ private slots:
 
             // A job's percentage draws a bar over that part of the cell.
             w.items()->DrowProgress(0, QStringLiteral("50"), true);
-            appOptions().AppColor = 0x0000ff; // red
+            grid->setLook(0x0000ff, true, false); // red, as the options store it
             const QRect cell = grid->visualRect(grid->model()->index(0, COL_PROGRESS));
             const QImage shot = grid->viewport()->grab().toImage();
             const QRect bar = ProgressCellDelegate::barRect(cell, 0.5);

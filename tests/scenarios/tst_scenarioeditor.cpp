@@ -1,7 +1,7 @@
 #include "FakePresetEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/mdlScens.h"
 #include "scenarios/ui/frmConvertProperites.h"
@@ -92,12 +92,10 @@ private slots:
         delete m_mainBox;
         delete m_prompt;
         delete m_env;
-        AppExiting = false;
     }
 
     void createdWithControlsAndPresetNumbers()
     {
-        QCOMPARE(frmConvertProperites::instance(), m_editor);
         QCOMPARE(m_editor->windowTitle(), QStringLiteral("Converting Scenarios Ediitor"));
         QCOMPARE(find<QLabel>(QStringLiteral("lblTitle"))->text(), QStringLiteral("Converting Scenarios Editor"));
         for (const char *name : {"cboScens", "cboConvertTo", "cboPrefix", "cboVideoCodec", "cboVideoResolution",
@@ -186,7 +184,7 @@ private slots:
 
         QTest::keyClicks(box("txtVideoFPSx"), QStringLiteral("x5a"));
         QCOMPARE(box("txtVideoFPSx")->text(), QStringLiteral("-15")); // the filter refuses letters
-        QCOMPARE(currentScenario().value(ScenarioField::VideoFPSx), QStringLiteral("-15"));
+        QCOMPARE(m_editor->scenario().value(ScenarioField::VideoFPSx), QStringLiteral("-15"));
         choose("cboVideoFPS", QStringLiteral("Manual"));
         QCOMPARE(box("txtVideoFPSx")->text(), QStringLiteral("-1"));
 
@@ -195,7 +193,7 @@ private slots:
         QVERIFY(find(QStringLiteral("PicManualRes"))->isVisibleTo(m_editor));
         QVERIFY(!combo("cboVideoResolution")->isVisibleTo(m_editor));
         manual->click();
-        QCOMPARE(currentScenario().value(ScenarioField::ManualRes), QStringLiteral("0"));
+        QCOMPARE(m_editor->scenario().value(ScenarioField::ManualRes), QStringLiteral("0"));
         QVERIFY(!find(QStringLiteral("PicManualRes"))->isVisibleTo(m_editor));
         QVERIFY(combo("cboVideoResolution")->isVisibleTo(m_editor));
     }
@@ -215,7 +213,7 @@ private slots:
         QVERIFY(!eraseButton()->isEnabled());
         combo("cboScens")->setCurrentIndex(1);
         QCOMPARE(box("txtVideoBitrate")->text(), QStringLiteral("300"));
-        QVERIFY(IsScenarioChanged(QStringLiteral("Mine")));
+        QVERIFY(IsScenarioChanged(m_editor->scenario().values(), QStringLiteral("Mine")));
         QVERIFY(m_prompt->shown.isEmpty());
     }
 
@@ -272,7 +270,7 @@ private slots:
         QVERIFY(!m_editor->isVisible());
         QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
         QCOMPARE(m_mainBox->currentText(), QStringLiteral("Mine"));
-        QCOMPARE(currentScenario().value(ScenarioField::VideoQMin), QStringLiteral("7"));
+        QCOMPARE(m_editor->scenario().value(ScenarioField::VideoQMin), QStringLiteral("7"));
 
         // Yes writes.
         m_editor->OpenEditor(m_mainBox, false);
@@ -300,18 +298,15 @@ private slots:
         QVERIFY(!m_editor->isVisible());
         QVERIFY(m_prompt->shown.isEmpty());
         m_editor->close(); // the frame button acts the same
-        QCOMPARE(frmConvertProperites::instance(), m_editor);
-        QCOMPARE(currentScenario().value(ScenarioField::VideoQMin), QStringLiteral("9"));
+        QCOMPARE(m_editor->scenario().value(ScenarioField::VideoQMin), QStringLiteral("9"));
     }
 
     void closesForGoodOnlyWhenLeaving()
     {
         m_editor->OpenEditor(m_mainBox, false);
-        AppExiting = true;
         QPointer<frmConvertProperites> editor = m_editor;
-        m_editor->close();
+        m_editor->closeForGood();
         QTRY_VERIFY(editor.isNull());
-        QVERIFY(frmConvertProperites::instance() == nullptr);
         m_editor = nullptr;
     }
 

@@ -65,14 +65,15 @@ class TestScenarioFiles : public QObject {
     Q_OBJECT
     TestEnv *m_env = nullptr;
     FakePresetEngine m_engine;
+    CurrentScenario m_current;
 
 private slots:
     void init()
     {
         m_env = new TestEnv;
         QDir().mkpath(ScenarioFolder());
-        currentScenario().setPresetEngine(nullptr);
-        currentScenario().reset();
+        m_current.setPresetEngine(nullptr);
+        m_current.reset();
     }
     void cleanup()
     {
@@ -151,8 +152,8 @@ private slots:
         Scenario s = sample();
         s.VideoMinRate = QStringLiteral(" 7<&>8 "); // blanks and markup survive as typed
         QVERIFY(WriteScenarioFile(s, QStringLiteral("Back")));
-        currentScenario().load(QStringLiteral("Back"));
-        QCOMPARE(currentScenario().values(), s);
+        m_current.load(QStringLiteral("Back"));
+        QCOMPARE(m_current.values(), s);
         QCOMPARE(ReadScenarioValue(QStringLiteral("VideoMinRate"), QStringLiteral("Back")), s.VideoMinRate);
         QCOMPARE(ReadScenarioValue(QStringLiteral("NoSuchTag"), QStringLiteral("Back")), QString());
         QVERIFY(prompt.shown.isEmpty());
@@ -162,22 +163,22 @@ private slots:
     {
         // Every dependent field is stored after the list that sets it, so the stored
         // numbers win over what the presets would give.
-        currentScenario().setPresetEngine(&m_engine);
+        m_current.setPresetEngine(&m_engine);
         const Scenario s = sample();
         QVERIFY(WriteScenarioFile(s, QStringLiteral("Order")));
-        currentScenario().reset();
-        QCOMPARE(currentScenario().value(ScenarioField::VideoBitrate), QStringLiteral("100"));
-        currentScenario().load(QStringLiteral("Order"));
-        QCOMPARE(currentScenario().value(ScenarioField::VideoBitrate), QStringLiteral("450"));
-        QCOMPARE(currentScenario().values(), s);
+        m_current.reset();
+        QCOMPARE(m_current.value(ScenarioField::VideoBitrate), QStringLiteral("100"));
+        m_current.load(QStringLiteral("Order"));
+        QCOMPARE(m_current.value(ScenarioField::VideoBitrate), QStringLiteral("450"));
+        QCOMPARE(m_current.values(), s);
 
         // Without the numbers in the file the presets' numbers stay.
         writeBytes(ScenarioFolder() + QStringLiteral("Presets.xml"),
                    fileWith("<VideoRate>300 kbps</VideoRate><AudioRate>128 kbps</AudioRate>"
                             "<AudioSample>48 KHz (DVD)</AudioSample><VideoResolution>Same Video Resolution"
                             "</VideoResolution><VideoFPS>Manual</VideoFPS>"));
-        currentScenario().load(QStringLiteral("Presets"));
-        const Scenario &v = currentScenario().values();
+        m_current.load(QStringLiteral("Presets"));
+        const Scenario &v = m_current.values();
         QCOMPARE(v.VideoBitrate, QStringLiteral("300"));
         QCOMPARE(v.VideoMinRate, QStringLiteral("290"));
         QCOMPARE(v.VideoMaxRate, QStringLiteral("310"));
@@ -196,13 +197,13 @@ private slots:
     void handEditedFileLoadsWhatItCan()
     {
         ScriptedPrompt prompt;
-        const Scenario before = currentScenario().values();
+        const Scenario before = m_current.values();
         writeBytes(ScenarioFolder() + QStringLiteral("Edited.xml"),
                    fileWith("<AudioChannels>Mono</AudioChannels><VideoCodec>H.264 Super</VideoCodec>"
                             "<ManualRes>7</ManualRes><VideoQMax>" + QByteArray(100000, '9') + "</VideoQMax>"
                             "<Unknown>1</Unknown><ConvertTo>WAV - Waveform Audio Format</ConvertTo>"));
-        currentScenario().load(QStringLiteral("Edited"));
-        const Scenario &v = currentScenario().values();
+        m_current.load(QStringLiteral("Edited"));
+        const Scenario &v = m_current.values();
         QCOMPARE(v.AudioChannels, QStringLiteral("Mono"));
         QCOMPARE(v.ConvertTo, QStringLiteral("WAV - Waveform Audio Format"));
         QCOMPARE(v.VideoCodec, QStringLiteral("Empty")); // set by the format, not the unknown codec
@@ -229,10 +230,10 @@ private slots:
         if (!bytes.isEmpty())
             writeBytes(ScenarioFolder() + QStringLiteral("Bad.xml"), bytes);
         ScriptedPrompt prompt;
-        currentScenario().set(ScenarioField::VideoBitrate, QStringLiteral("123"));
-        const Scenario before = currentScenario().values();
-        currentScenario().load(QStringLiteral("Bad"));
-        QCOMPARE(currentScenario().values(), before);
+        m_current.set(ScenarioField::VideoBitrate, QStringLiteral("123"));
+        const Scenario before = m_current.values();
+        m_current.load(QStringLiteral("Bad"));
+        QCOMPARE(m_current.values(), before);
         QCOMPARE(prompt.shown.size(), 1);
         const QString text = prompt.shown.first().text;
         QVERIFY2(text.startsWith(line + QStringLiteral("\r\n")), qPrintable(text));
@@ -266,12 +267,12 @@ private slots:
         QFETCH(int, messages);
         ScriptedPrompt prompt;
         QVERIFY(WriteScenarioFile(sample(), QStringLiteral("Cmp")));
-        currentScenario().load(QStringLiteral("Cmp"));
+        m_current.load(QStringLiteral("Cmp"));
         if (!stored.isEmpty())
             writeBytes(ScenarioFolder() + QStringLiteral("Cmp.xml"), stored);
         if (field >= 0)
-            QVERIFY(currentScenario().set(ScenarioField(field), value));
-        QCOMPARE(IsScenarioChanged(QStringLiteral("Cmp")), changed);
+            QVERIFY(m_current.set(ScenarioField(field), value));
+        QCOMPARE(IsScenarioChanged(m_current.values(), QStringLiteral("Cmp")), changed);
         QCOMPARE(prompt.shown.size(), messages);
     }
 
@@ -294,8 +295,8 @@ private slots:
         QByteArray bytes = readBytes(path);
         QVERIFY(bytes.contains(from));
         writeBytes(path, bytes.replace(from, to));
-        currentScenario().load(QStringLiteral("Hand"));
-        QVERIFY(IsScenarioChanged(QStringLiteral("Hand")));
+        m_current.load(QStringLiteral("Hand"));
+        QVERIFY(IsScenarioChanged(m_current.values(), QStringLiteral("Hand")));
         QVERIFY(prompt.shown.isEmpty());
     }
 
@@ -312,8 +313,8 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answers = {answer};
         QVERIFY(WriteScenarioFile(Scenario(), QStringLiteral("My Set")));
-        currentScenario().set(ScenarioField::VideoQMin, QStringLiteral("4"));
-        QCOMPARE(SaveCurrentScenario(QStringLiteral("My Set")), answer);
+        m_current.set(ScenarioField::VideoQMin, QStringLiteral("4"));
+        QCOMPARE(SaveCurrentScenario(m_current.values(), QStringLiteral("My Set")), answer);
         QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Save current values to the 'My Set' scenario?")
                                              + QString(43, QLatin1Char(' '))});
         QCOMPARE(prompt.shown.first().buttons, PromptButtons::YesNoCancel);
@@ -411,7 +412,6 @@ private slots:
         QVERIFY(!IsSafeScenarioName(name));
         QCOMPARE(ScenarioFilePath(name), QString());
         QVERIFY(!WriteScenarioFile(Scenario(), name));
-        QVERIFY(!SaveScenarioAs(name));
         const QString outside = m_env->home() + QStringLiteral("escaped.xml");
         QVERIFY(!QFile::exists(outside));
         QVERIFY(!QFile::exists(m_env->home() + QStringLiteral("Scens.xml")));

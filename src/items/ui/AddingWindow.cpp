@@ -1,6 +1,5 @@
 #include "items/ui/AddingWindow.h"
-#include "app/AppIdentity.h"
-#include "app/AppOptions.h"
+#include "settings/AppIdentity.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
@@ -13,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AddingWindow::AddingWindow(QWidget *owner) : QDialog(owner)
+AddingWindow::AddingWindow(QWidget *owner, int barColor) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmStat"));
     setWindowTitle(QStringLiteral("Adding..."));
@@ -38,7 +37,7 @@ AddingWindow::AddingWindow(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { m_cancel = true; });
     ApplyBackColor(this);
     QPalette barPal = m_bar->palette();
-    barPal.setColor(QPalette::Highlight, colorFromNumber(appOptions().AppColor));
+    barPal.setColor(QPalette::Highlight, colorFromNumber(barColor));
     m_bar->setPalette(barPal);
 }
 
@@ -67,12 +66,12 @@ void AddingWindow::closeEvent(QCloseEvent *event)
 
 void AddingWindow::reject() { m_cancel = true; }
 
-void AddVideoFilesToList(const QStringList &files, ItemsGrid *grid, QWidget *owner)
+void AddVideoFilesToList(const QStringList &files, ItemsGrid *grid, QWidget *owner, const AddingSetup &setup)
 {
-    AddingWindow window(owner);
+    AddingWindow window(owner, setup.barColor);
     window.show();
     grid->setUpdatesEnabled(false);
-    AddFilesToList(files, *grid->list(), mainVideoEngine(), window);
+    AddFilesToList(files, *grid->list(), setup.engine, window, setup.tags);
     grid->setUpdatesEnabled(true);
     if (grid->model()->rowCount() > 0)
         grid->selectCell(0, COL_FILE);

@@ -9,7 +9,8 @@ class QProgressBar;
 class AddingWindow : public QDialog, public AddingProgress {
     Q_OBJECT
 public:
-    explicit AddingWindow(QWidget *owner);
+    // barColor: the options' application colour, as a stored number.
+    AddingWindow(QWidget *owner, int barColor);
 
     void setRange(int minimum, int maximum) override;
     void setValue(int value) override;
@@ -27,6 +28,12 @@ private:
 };
 
 class ItemsGrid;
-// Adds files to a grid's list with the main window's engine while the Adding window is
-// up, then selects row 1 and tells the owner whether its list is empty.
-void AddVideoFilesToList(const QStringList &files, ItemsGrid *grid, QWidget *owner);
+// What an adding takes from the window that asks for it.
+struct AddingSetup {
+    VideoEngine *engine = nullptr; // probes every file
+    ItemTags tags;
+    int barColor = 0;
+};
+// Adds files to a grid's list while the Adding window is up, then selects row 1 and
+// gives the owner the focus back.
+void AddVideoFilesToList(const QStringList &files, ItemsGrid *grid, QWidget *owner, const AddingSetup &setup);

@@ -11,7 +11,8 @@ ItemsGrid::ItemsGrid(ItemsList *list, QWidget *parent) : QTableView(parent), m_l
 {
     setObjectName(QStringLiteral("cGrid1"));
     setModel(list->model());
-    setItemDelegate(new ProgressCellDelegate(this));
+    m_delegate = new ProgressCellDelegate(this);
+    setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -29,6 +30,16 @@ ItemsGrid::ItemsGrid(ItemsList *list, QWidget *parent) : QTableView(parent), m_l
             setColumnHidden(c, true);
     }
     horizontalHeader()->setStretchLastSection(true);
+}
+
+void ItemsGrid::setLook(int barColor, bool gridLines, bool hotTrack)
+{
+    m_delegate->setBarColor(barColor);
+    setShowGrid(gridLines);
+    // Hot tracking: the row under the mouse is drawn as hovered.
+    setMouseTracking(hotTrack);
+    viewport()->setAttribute(Qt::WA_Hover, hotTrack);
+    viewport()->update();
 }
 
 int ItemsGrid::selectedRow() const

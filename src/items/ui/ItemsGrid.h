@@ -15,6 +15,9 @@ public:
     int selectedColumn() const;    // the current column, -1 when none
     QList<int> selectedRows() const;
     void selectCell(int row, int column);
+    // The look the options ask for: the progress bars' colour, grid lines, and rows that
+    // light up under the mouse.
+    void setLook(int barColor, bool gridLines, bool hotTrack);
 
     // The local files of a drop, in the order given.
     static QStringList localFiles(const class QMimeData *mime);
@@ -33,4 +36,5 @@ protected:
 
 private:
     ItemsList *m_list;
+    class ProgressCellDelegate *m_delegate;
 };

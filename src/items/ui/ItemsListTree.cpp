@@ -1,13 +1,13 @@
 #include "items/ui/ItemsListTree.h"
-#include "app/AppOptions.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListStore.h"
 #include "items/ui/ListPropertiesWindow.h"
-#include "mainwindow/ui/AppIcons.h"
+#include "support/ui/AppIcons.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
 #include <QApplication>
 #include <QFile>
+#include <QSignalBlocker>
 
 using namespace ItemsListStore;
 
@@ -17,6 +17,11 @@ ItemsListTree::ItemsListTree(ItemsList *list, QWidget *parent) : QTreeWidget(par
     setHeaderHidden(true);
     setColumnCount(1);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) { LoadItemsList(node); });
+    // The keyboard moves the selection without a click: the list follows it too.
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) {
+        if (!m_selecting && node)
+            LoadItemsList(node);
+    });
 }
 
 QString ItemsListTree::key(const QTreeWidgetItem *node) { return node ? node->data(0, Qt::UserRole).toString() : QString(); }
@@ -48,10 +53,13 @@ QTreeWidgetItem *ItemsListTree::addListNode(const QString &fileName)
     return node;
 }
 
-void ItemsListTree::setTree()
+void ItemsListTree::setTree(const QString &folder)
 {
-    clear();
-    m_dir = appOptions().ItemsListDir;
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+    }
+    m_dir = folder;
     EnsureFirstList(m_dir);
     auto *rootNode = new QTreeWidgetItem(this, QStringList{RootText});
     rootNode->setData(0, Qt::UserRole, RootKeyPrefix + m_dir);
@@ -75,7 +83,9 @@ void ItemsListTree::LoadItemsList(QTreeWidgetItem *node)
         m_list->model()->clear();
         return;
     }
+    m_selecting = true;
     setCurrentItem(node);
+    m_selecting = false;
     emit listTitleChanged(node->text(0));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_list->model()->clear();
@@ -153,6 +163,9 @@ void ItemsListTree::RemoveItemsList()
         return;
     QFile::remove(path);
     m_list->setListPath(QString());
-    delete node;
+    {
+        const QSignalBlocker quiet(this);
+        delete node;
+    }
     LoadItemsList(r->child(r->childCount() - 1));
 }

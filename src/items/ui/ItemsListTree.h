@@ -17,7 +17,7 @@ public:
     bool rootSelected() const;
 
     // Rebuilds the tree from the items-list folder and loads the first list.
-    void setTree();
+    void setTree(const QString &folder);
     void LoadItemsList(QTreeWidgetItem *node);
     void selectFirstList();
 
@@ -38,4 +38,5 @@ private:
     QTreeWidgetItem *addListNode(const QString &fileName);
     ItemsList *m_list;
     QString m_dir;
+    bool m_selecting = false;
 };

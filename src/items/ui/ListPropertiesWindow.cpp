@@ -1,6 +1,5 @@
 #include "items/ui/ListPropertiesWindow.h"
-#include "app/AppIdentity.h"
-#include "app/AppOptions.h"
+#include "settings/AppIdentity.h"
 #include "items/ItemsListFile.h"
 #include "items/ItemsListStore.h"
 #include "items/ui/ItemsListTree.h"

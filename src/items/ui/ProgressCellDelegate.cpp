@@ -1,8 +1,7 @@
 #include "items/ui/ProgressCellDelegate.h"
-#include "app/AppOptions.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsModel.h"
-#include "mainwindow/ui/AppIcons.h"
+#include "support/ui/AppIcons.h"
 #include "support/ui/Dialogs.h"
 #include <QApplication>
 #include <QPainter>
@@ -53,7 +52,7 @@ void ProgressCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->save();
     const QRect bar = barRect(option.rect, fraction);
     if (bar.width() > 0)
-        GradientFillRect(*painter, bar, Qt::white, colorFromNumber(appOptions().AppColor), Qt::Horizontal);
+        GradientFillRect(*painter, bar, Qt::white, colorFromNumber(m_barColor), Qt::Horizontal);
     const QString text = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, inner.width());
     painter->setPen(option.palette.color(QPalette::Text));
     painter->drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, text);

@@ -7,9 +7,14 @@ class ProgressCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The application colour, as the options store it.
+    void setBarColor(int color) { m_barColor = color; }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The bar's part of the inner rectangle for a percent value (0..1).
     static QRect barRect(const QRect &cell, double fraction);
     static QRect innerRect(const QRect &cell);
+
+private:
+    int m_barColor = 0;
 };

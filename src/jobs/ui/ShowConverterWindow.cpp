@@ -3,10 +3,11 @@
 #include "jobs/ui/g_frmVideoConverter.h"
 #include "platform/engine/cVideo.h"
 
-void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const ConverterWindowHooks &hooks)
+void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
+                         const ConverterWindowHooks &hooks)
 {
     GridJobRows rows(grid);
-    g_frmVideoConverter window(rows, std::make_unique<cVideo>(), owner);
+    g_frmVideoConverter window(rows, std::make_unique<cVideo>(), options, owner);
     window.setMainScenario(hooks.mainScenario);
     if (hooks.openScenarioEditor)
         window.setScenarioEditor(hooks.openScenarioEditor);
@@ -17,4 +18,6 @@ void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const ConverterWin
     if (hooks.setMainScenario)
         QObject::connect(&window, &g_frmVideoConverter::defaultScenarioChanged, hooks.setMainScenario);
     window.exec();
+    if (hooks.setConvertEnabled)
+        hooks.setConvertEnabled(true);
 }

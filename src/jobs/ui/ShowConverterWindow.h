@@ -4,6 +4,7 @@
 
 class QWidget;
 class ItemsGridRows;
+struct AppOptions;
 
 // What the main window lends the converter window while it is open.
 struct ConverterWindowHooks {
@@ -15,5 +16,6 @@ struct ConverterWindowHooks {
 };
 
 // Opens the converter window modally over the grid's rows, with an engine of its own;
-// returns when it closes.
-void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const ConverterWindowHooks &hooks);
+// returns when it closes, with the main window's "Convert" button enabled again.
+void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
+                         const ConverterWindowHooks &hooks);

@@ -1,5 +1,5 @@
 #include "jobs/ui/frmTurnOff.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include "platform/system/Shutdown.h"
 #include <QApplication>
 #include <QHBoxLayout>
@@ -9,8 +9,9 @@
 #include <QVBoxLayout>
 
 frmTurnOff::frmTurnOff(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    // CustomizeWindowHint: only the hints named here, so no minimise or maximise box.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmTurnOff"));
     setWindowTitle(QStringLiteral("Turn Off Computer"));
@@ -19,6 +20,8 @@ frmTurnOff::frmTurnOff(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     auto *lblText = new QLabel(QStringLiteral("Computer will shutdown in"), this);
     lblText->setAlignment(Qt::AlignCenter);
+    // The fixed-size window is as wide as its contents: wide enough for its caption too.
+    lblText->setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
     lblSecToShutDown = new QLabel(this);
     lblSecToShutDown->setObjectName(QStringLiteral("lblSecToShutDown"));
     lblSecToShutDown->setAlignment(Qt::AlignCenter);
@@ -91,12 +94,11 @@ void frmTurnOff::cmdTurnOffNow_Click()
 
 void frmTurnOff::TurnOffNow()
 {
-    // A refused request changes nothing here: the application closes either way.
+    // A refused request changes nothing here: the application closes either way, through
+    // the main window's own closing (one exit question, then its unload).
     ShutdownSystem();
     close();
-    AppExiting = true;
     QApplication::closeAllWindows();
-    QCoreApplication::quit();
 }
 
 void frmTurnOff::showEvent(QShowEvent *event)

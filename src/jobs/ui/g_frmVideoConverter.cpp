@@ -1,13 +1,14 @@
 #include "jobs/ui/g_frmVideoConverter.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
+#include "settings/AppPaths.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
-#include "jobs/JobScenarios.h"
+#include "jobs/DestinationFolder.h"
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/engine/VideoEngine.h"
 #include "platform/system/Shell.h"
+#include "scenarios/mdlScens.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
@@ -27,15 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *makeLink(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    return label;
-}
-
 QProgressBar *makeBar(const QString &name, QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
@@ -46,17 +38,12 @@ QProgressBar *makeBar(const QString &name, QWidget *parent)
     bar->setAlignment(Qt::AlignCenter);
     return bar;
 }
-
-QString withSlash(QString folder)
-{
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
 }
 
-g_frmVideoConverter::g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEngine> engine, QWidget *parent)
-    : QDialog(parent), m_rows(rows), cVideo1(std::move(engine)), m_endActions(std::make_unique<DesktopEndActions>(this))
+g_frmVideoConverter::g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEngine> engine, const AppOptions &options,
+                                         QWidget *parent)
+    : QDialog(parent), m_rows(rows), cVideo1(std::move(engine)), m_options(options),
+      m_endActions(std::make_unique<DesktopEndActions>(this))
 {
     setObjectName(QStringLiteral("g_frmVideoConverter"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -74,7 +61,7 @@ g_frmVideoConverter::~g_frmVideoConverter()
 
 void g_frmVideoConverter::buildControls()
 {
-    const AppOptions &options = appOptions();
+    const AppOptions &options = m_options;
     auto *root = new QVBoxLayout(this);
 
     auto *lblTitle = new QLabel(QStringLiteral("Video Converter"), this);
@@ -108,7 +95,7 @@ void g_frmVideoConverter::buildControls()
     grid->addWidget(txtToPath, 1, 0, 1, 2);
     grid->addWidget(cmdSelectPath, 1, 2);
     lblOpenDestinationDestinationFolder =
-        makeLink(QStringLiteral("lblOpenDestinationDestinationFolder"), QStringLiteral("Open destination folder"), properties);
+        MakeLinkLabel(QStringLiteral("lblOpenDestinationDestinationFolder"), QStringLiteral("Open destination folder"), properties);
     grid->addWidget(lblOpenDestinationDestinationFolder, 2, 0, 1, 3, Qt::AlignRight);
 
     grid->addWidget(new QLabel(QStringLiteral("Converting Scenario:"), properties), 3, 0, 1, 3);
@@ -119,8 +106,8 @@ void g_frmVideoConverter::buildControls()
     grid->addWidget(cboScens, 4, 0, 1, 2);
     grid->addWidget(cmdEditScen, 4, 2);
     auto *links = new QHBoxLayout;
-    lblSetAsDefaultFormat = makeLink(QStringLiteral("lblSetAsDefaultFormat"), QStringLiteral("Set as default"), properties);
-    lblScenInfo = makeLink(QStringLiteral("lblScenInfo"), QStringLiteral("Scenario Properties"), properties);
+    lblSetAsDefaultFormat = MakeLinkLabel(QStringLiteral("lblSetAsDefaultFormat"), QStringLiteral("Set as default"), properties);
+    lblScenInfo = MakeLinkLabel(QStringLiteral("lblScenInfo"), QStringLiteral("Scenario Properties"), properties);
     links->addWidget(lblSetAsDefaultFormat);
     links->addStretch();
     links->addWidget(lblScenInfo);
@@ -175,7 +162,7 @@ void g_frmVideoConverter::buildControls()
     speed->addStretch();
     speed->addWidget(lblFPS);
     root->addLayout(speed);
-    lblError = makeLink(QStringLiteral("lblError"), QStringLiteral("An error appears, click here for more details."), this);
+    lblError = MakeLinkLabel(QStringLiteral("lblError"), QStringLiteral("An error appears, click here for more details."), this);
     lblError->hide();
     root->addWidget(lblError);
 
@@ -235,7 +222,7 @@ void g_frmVideoConverter::buildControls()
 
 void g_frmVideoConverter::loadProperties()
 {
-    const AppOptions &options = appOptions();
+    const AppOptions &options = m_options;
     setWindowTitle(BatchJob::CaptionText(XP_ProgressBar1->format()));
     chkOpenDestinationFolder->setChecked(options.OpenDestFolder);
     chkTurnOffComputer->setChecked(options.TurnOffComputer);
@@ -255,7 +242,7 @@ void g_frmVideoConverter::loadProperties()
 void g_frmVideoConverter::fillScenarios(const QString &select)
 {
     cboScens->clear();
-    cboScens->addItems(JobScenarioNames());
+    cboScens->addItems(ListScenarios());
     const int index = cboScens->findText(select);
     if (index >= 0)
         cboScens->setCurrentIndex(index);
@@ -300,12 +287,15 @@ void g_frmVideoConverter::cmdStart_Click()
     txtToPath->setEditText(folder);
     if (!ready)
         return;
+    // The folder a job writes to is the one offered next time, created or not.
+    SavePathHistory(txtToPath);
+    LoadPathHistory(txtToPath);
     SetAsDefault();
     BatchJobSetup setup;
     setup.DestinationFolder = folder;
     setup.ScenarioName = cboScens->currentText();
-    setup.Settings = LoadJobScenario(setup.ScenarioName);
-    const AppOptions &options = appOptions();
+    setup.Settings = ReadScenario(setup.ScenarioName, cVideo1.get());
+    const AppOptions &options = m_options;
     setup.EndEvents = {chkPlaySound->isChecked(), chkOpenDestinationFolder->isChecked(),
                        chkTurnOffComputer->isChecked(), options.PlayAtEndFile, options.NoticeApp, options.AppNotice};
     m_job->start(setup);
@@ -313,8 +303,9 @@ void g_frmVideoConverter::cmdStart_Click()
 
 void g_frmVideoConverter::cmdAbort_Click()
 {
-    if (m_job->askAbort())
-        cmdExit->setEnabled(true);
+    // Exit comes back when the engine has ended the run, not before: closing earlier
+    // would drop the job with its engine still writing.
+    m_job->askAbort();
 }
 
 void g_frmVideoConverter::onRunningChanged(bool running)
@@ -332,6 +323,8 @@ void g_frmVideoConverter::cmdEditScen_Click()
     if (!m_openEditor)
         return;
     m_openEditor(cboScens->currentText());
+    // The editor may have changed the main window's choice: take it as it is now.
+    m_mainScenario = DefaultScenarioName();
     fillScenarios(m_mainScenario);
     SetAsDefault();
 }
@@ -342,28 +335,27 @@ void g_frmVideoConverter::cmdSelectPath_Click()
         BrowseForFolder(QStringLiteral("Select a new directory"), txtToPath->currentText(), this);
     if (chosen.isEmpty())
         return;
-    txtToPath->setEditText(withSlash(chosen));
+    txtToPath->setEditText(WithSlash(chosen));
     SavePathHistory(txtToPath);
     LoadPathHistory(txtToPath);
 }
 
 void g_frmVideoConverter::OpenDestinationFolder()
 {
-    const QString folder = withSlash(txtToPath->currentText());
+    const QString folder = WithSlash(txtToPath->currentText());
     txtToPath->setEditText(folder);
-    if (!QFileInfo(folder).isDir()) {
-        if (askQuestion(QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist.") +
-                            QString(44, QLatin1Char(' ')) + QStringLiteral("\r\n\r\nWould you like to create it?"),
-                        PromptButtons::YesNo) != PromptAnswer::Yes)
-            return;
-        if (MakeFolderPath(folder) != 0) {
-            showMessage(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
-        } else {
-            SavePathHistory(txtToPath);
-            LoadPathHistory(txtToPath);
-        }
+    if (OpenFolderOfferingToCreate(folder) == FolderOpening::Created) {
+        SavePathHistory(txtToPath);
+        LoadPathHistory(txtToPath);
     }
-    OpenWithShell(folder);
+}
+
+// Every way out (Exit, the title bar, Escape, the window manager) ends here or in
+// closeEvent: while a job runs Exit is disabled, and so is leaving.
+void g_frmVideoConverter::reject()
+{
+    if (cmdExit->isEnabled())
+        QDialog::reject();
 }
 
 void g_frmVideoConverter::closeEvent(QCloseEvent *event)

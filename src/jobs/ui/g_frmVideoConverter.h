@@ -1,4 +1,5 @@
 #pragma once
+#include "app/AppOptions.h"
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -22,7 +23,9 @@ class g_frmVideoConverter : public QDialog {
     Q_OBJECT
 public:
     // The rows and the engine are the window's for its lifetime; the engine is owned.
-    g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEngine> engine, QWidget *parent = nullptr);
+    // options: the colours, the end events ticked at first and the notice program.
+    g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEngine> engine, const AppOptions &options,
+                        QWidget *parent = nullptr);
     ~g_frmVideoConverter() override;
 
     // The main window's scenario, which "Set as default" compares against.
@@ -42,6 +45,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     void buildControls();
@@ -58,6 +62,7 @@ private:
 
     JobRows &m_rows;
     std::unique_ptr<VideoEngine> cVideo1;
+    const AppOptions m_options;
     std::unique_ptr<DesktopEndActions> m_endActions;
     BatchJob *m_job = nullptr;
     QString m_mainScenario;

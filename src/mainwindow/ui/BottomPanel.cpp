@@ -1,7 +1,6 @@
 #include "mainwindow/ui/BottomPanel.h"
-#include "app/AppPaths.h"
-#include "jobs/JobScenarios.h"
-#include "mainwindow/DestinationFolder.h"
+#include "settings/AppPaths.h"
+#include "jobs/DestinationFolder.h"
 #include "scenarios/mdlScens.h"
 #include "scenarios/ui/frmConvertProperites.h"
 #include "support/ui/Dialogs.h"
@@ -20,18 +19,6 @@ QPushButton *button(const char *name, const QString &text, QWidget *parent)
     return b;
 }
 
-QLabel *link(const char *name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::RichText);
-    return l;
-}
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 }
 
 BottomPanel::BottomPanel(QWidget *picButtom) : QWidget(picButtom)
@@ -58,7 +45,11 @@ BottomPanel::BottomPanel(QWidget *picButtom) : QWidget(picButtom)
     m_cboScens->setMinimumContentsLength(22);
     m_cboScens->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cboScens->installEventFilter(this);
-    connect(m_cboScens, &QComboBox::activated, this, [this] { DisplayScenBaloon(5000); });
+    // The box and the stored default are one choice: the job windows start on it.
+    connect(m_cboScens, &QComboBox::activated, this, [this] {
+        SetDefaultScenarioName(m_cboScens->currentText());
+        DisplayScenBaloon(5000);
+    });
     row->addWidget(m_cboScens, 2);
 
     const QString tip = QStringLiteral("Convert the video list to selected scenario");
@@ -87,8 +78,8 @@ BottomPanel::BottomPanel(QWidget *picButtom) : QWidget(picButtom)
     m_cmdSelectPath = button("cmdSelectPath", QStringLiteral("..."), this);
     m_cmdSelectPath->setToolTip(QStringLiteral("Select a new directory"));
     m_cmdEditScen = button("cmdEditScen", QStringLiteral("Edit"), this);
-    m_lblScenInfo = link("lblScenInfo", QStringLiteral("Scenario Properties"), this);
-    m_lblOpenDestination = link("lblOpenDestinationFolder", QStringLiteral("Open destination folder"), this);
+    m_lblScenInfo = MakeLinkLabel(QStringLiteral("lblScenInfo"), QStringLiteral("Scenario Properties"), this);
+    m_lblOpenDestination = MakeLinkLabel(QStringLiteral("lblOpenDestinationFolder"), QStringLiteral("Open destination folder"), this);
     auto *lblScenario = new QLabel(QStringLiteral("Converting Scenario:"), this);
     lblScenario->setObjectName(QStringLiteral("lblScenario"));
     auto *lblDestination = new QLabel(QStringLiteral("Destination:"), this);
@@ -101,6 +92,13 @@ BottomPanel::BottomPanel(QWidget *picButtom) : QWidget(picButtom)
     connect(m_lblScenInfo, &QLabel::linkActivated, this, &BottomPanel::lblScenInfo_Click);
     connect(m_lblOpenDestination, &QLabel::linkActivated, this, &BottomPanel::OpenDestinationFolder);
 
+    reloadDestinations();
+}
+
+void BottomPanel::setScenarioEditor(frmConvertProperites *editor) { m_editor = editor; }
+
+void BottomPanel::reloadDestinations()
+{
     LoadPathHistory(m_txtToPath);
     if (m_txtToPath->currentText().isEmpty())
         m_txtToPath->setEditText(AppPaths::home());
@@ -132,7 +130,7 @@ void BottomPanel::fillScenarios()
 
 QString BottomPanel::recordDestination()
 {
-    const QString folder = withSlash(m_txtToPath->currentText());
+    const QString folder = WithSlash(m_txtToPath->currentText());
     m_txtToPath->setEditText(folder);
     SavePathHistory(m_txtToPath);
     LoadPathHistory(m_txtToPath);
@@ -144,21 +142,21 @@ void BottomPanel::cmdSelectPath_Click()
     const QString chosen = BrowseForFolder(QStringLiteral("Select a new directory"), m_txtToPath->currentText(), window());
     if (chosen.isEmpty())
         return;
-    m_txtToPath->setEditText(withSlash(chosen));
+    m_txtToPath->setEditText(WithSlash(chosen));
     recordDestination();
 }
 
 void BottomPanel::cmdEditScen_Click()
 {
-    if (frmConvertProperites *editor = frmConvertProperites::instance())
-        editor->OpenEditor(m_cboScens, false);
+    if (m_editor)
+        m_editor->OpenEditor(m_cboScens, false);
 }
 
 void BottomPanel::lblScenInfo_Click() { DisplayScenBaloon(7000); }
 
 void BottomPanel::OpenDestinationFolder()
 {
-    const QString folder = withSlash(m_txtToPath->currentText());
+    const QString folder = WithSlash(m_txtToPath->currentText());
     m_txtToPath->setEditText(folder);
     switch (OpenFolderOfferingToCreate(folder)) {
     case FolderOpening::Created:

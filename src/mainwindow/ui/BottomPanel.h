@@ -1,6 +1,8 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 
+class frmConvertProperites;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -18,11 +20,15 @@ public:
     QWidget *listBand() const { return m_listBand; }
     QWidget *controlHost() const { return m_controlHost; }
 
+    // The main window's scenario editor, which "Edit" opens.
+    void setScenarioEditor(frmConvertProperites *editor);
     // Fills the scenario box and selects the stored main scenario.
     void fillScenarios();
     // Destination text with a final "/", put first in the path history and the box
     // refilled from it; returns that folder.
     QString recordDestination();
+    // The destination box refilled from the path history: the folder used last on top.
+    void reloadDestinations();
 
     // The hidden controls' commands.
     void cmdSelectPath_Click();
@@ -51,4 +57,5 @@ private:
     QPushButton *m_cmdEditScen;
     QLabel *m_lblScenInfo;
     QLabel *m_lblOpenDestination;
+    QPointer<frmConvertProperites> m_editor;
 };

@@ -1,15 +1,14 @@
 #include "mainwindow/ui/MainCommands.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
+#include "settings/AppPaths.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
 #include "jobs/ui/ShowConverterWindow.h"
-#include "mainwindow/DestinationFolder.h"
+#include "jobs/DestinationFolder.h"
 #include "mainwindow/MenuCommands.h"
-#include "mainwindow/ToolWindows.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
@@ -39,9 +38,9 @@ public:
 constexpr int kRangeTab = 2;
 }
 
-MainCommands::MainCommands(QMainWindow *window, ItemsList *items, MainLayout *layout, MainMenus *menus,
-                           MainToolbars *toolbars, BottomPanel *bottom)
-    : QObject(window), m_window(window), m_items(items), m_layout(layout), m_menus(menus), m_toolbars(toolbars),
+MainCommands::MainCommands(QMainWindow *window, AppOptions &options, ItemsList *items, MainLayout *layout,
+                           MainMenus *menus, MainToolbars *toolbars, BottomPanel *bottom)
+    : QObject(window), m_window(window), m_options(options), m_items(items), m_layout(layout), m_menus(menus), m_toolbars(toolbars),
       m_bottom(bottom)
 {
     connect(menus, &MainMenus::triggered, this, &MainCommands::m_cMenu_Click);
@@ -57,6 +56,8 @@ MainCommands::MainCommands(QMainWindow *window, ItemsList *items, MainLayout *la
     connect(&m_firstHint, &QTimer::timeout, bottom, [bottom] { bottom->DisplayScenBaloon(7000); });
 }
 
+void MainCommands::setScenarioEditor(frmConvertProperites *editor) { m_editor = editor; }
+
 void MainCommands::startFirstHint() { m_firstHint.start(); }
 
 void MainCommands::runKey(const QString &key) { m_cMenu_Click(m_menus->tree().IndexOfKey(key)); }
@@ -70,7 +71,7 @@ void MainCommands::m_cMenu_Click(int itemNumber)
     ItemsGrid *grid = m_layout->grid();
     ItemsListTree *tree = m_layout->tree();
     const bool hasRows = m_items->rowCount() > 0;
-    ToolWindows &windows = toolWindows();
+    ToolWindows &windows = m_toolWindows;
     using A = MenuAction;
     switch (command.Action) {
     case A::None:
@@ -199,7 +200,7 @@ void MainCommands::itemProperties(int row, int tab)
 {
     if (row < 0 || row >= m_items->rowCount())
         return;
-    openToolWindow(toolWindows().itemProperties, row, tab);
+    openToolWindow(m_toolWindows.itemProperties, row, tab);
 }
 
 void MainCommands::cGrid1_DblClick(int row, int column)
@@ -247,13 +248,13 @@ void MainCommands::tlbrTop_ButtonClick(const QString &key)
     } else if (key == QLatin1String("Tools")) {
         showPopupAtButton(QStringLiteral("mnuTools"), key);
     } else if (key == QLatin1String("Notes")) {
-        openToolWindow(toolWindows().notes);
+        openToolWindow(m_toolWindows.notes);
     } else if (key == QLatin1String("Options")) {
         {
             WaitCursor wait;
-            GetOptions();
+            GetOptions(m_options);
         }
-        openToolWindow(toolWindows().options, QStringLiteral("General"));
+        openToolWindow(m_toolWindows.options, QStringLiteral("General"));
     } else if (key == QLatin1String("Help")) {
         showPopupAtButton(QStringLiteral("mnuHelpTop"), key);
     }
@@ -294,16 +295,16 @@ void MainCommands::jobCommand(const QString &which)
     if (which == QLatin1String("Converter"))
         openConverter();
     else if (which == QLatin1String("Joiner"))
-        openToolWindow(toolWindows().joiner);
+        openToolWindow(m_toolWindows.joiner);
     else if (which == QLatin1String("Splitter"))
-        openToolWindow(toolWindows().splitter);
+        openToolWindow(m_toolWindows.splitter);
 }
 
 void MainCommands::cdBurnerCommand()
 {
     if (!offerAddingWhenEmpty())
         return;
-    openToolWindow(toolWindows().cdBurner, m_items->TotalTimeText());
+    openToolWindow(m_toolWindows.cdBurner, m_items->TotalTimeText());
 }
 
 void MainCommands::openConverter()
@@ -319,8 +320,8 @@ void MainCommands::openConverter()
         if (index >= 0)
             mainBox->setCurrentIndex(index);
     };
-    hooks.openScenarioEditor = [](const QString &name) {
-        frmConvertProperites *editor = frmConvertProperites::instance();
+    QPointer<frmConvertProperites> editor = m_editor;
+    hooks.openScenarioEditor = [editor](const QString &name) {
         if (!editor)
             return;
         // The editor opens on the position a box has selected in the scenario folder's list.
@@ -329,6 +330,8 @@ void MainCommands::openConverter()
         caller.setCurrentIndex(caller.findText(name));
         editor->OpenEditor(&caller, true);
     };
-    ShowConverterWindow(m_window, *m_items, hooks);
+    ShowConverterWindow(m_window, *m_items, m_options, hooks);
     m_window->setWindowTitle(appIdentity().title());
+    // The folder the converter used last is the one the next opening offers.
+    m_bottom->reloadDestinations();
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include "mainwindow/ToolWindows.h"
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
+struct AppOptions;
 class BottomPanel;
+class frmConvertProperites;
 class ItemsList;
 class MainLayout;
 class MainMenus;
@@ -11,12 +15,19 @@ class QMainWindow;
 class QPoint;
 
 // The one dispatcher of the main window: every menu entry, toolbar button and bottom
-// button ends here by key. It keeps no state beyond the first-hint timer.
+// button ends here by key. It keeps no state beyond the first-hint timer and the ways
+// to the windows other parts provide.
 class MainCommands : public QObject {
     Q_OBJECT
 public:
-    MainCommands(QMainWindow *window, ItemsList *items, MainLayout *layout, MainMenus *menus, MainToolbars *toolbars,
-                 BottomPanel *bottom);
+    // options: the main window's options record, read again by the Options command.
+    MainCommands(QMainWindow *window, AppOptions &options, ItemsList *items, MainLayout *layout, MainMenus *menus,
+                 MainToolbars *toolbars, BottomPanel *bottom);
+
+    // The openers of the tool windows; each part sets its entry when its window exists.
+    ToolWindows &toolWindows() { return m_toolWindows; }
+    // The scenario editor the converter's "Edit" opens.
+    void setScenarioEditor(frmConvertProperites *editor);
 
     // Runs the command of the menu entry with that index; 0 runs nothing.
     void m_cMenu_Click(int itemNumber);
@@ -43,10 +54,13 @@ private:
     QString selectedSource() const;
 
     QMainWindow *m_window;
+    AppOptions &m_options;
     ItemsList *m_items;
     MainLayout *m_layout;
     MainMenus *m_menus;
     MainToolbars *m_toolbars;
     BottomPanel *m_bottom;
     QTimer m_firstHint;
+    ToolWindows m_toolWindows;
+    QPointer<frmConvertProperites> m_editor;
 };

@@ -1,7 +1,7 @@
 #include "mainwindow/ui/MainLayout.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
+#include "settings/AppPaths.h"
 #include "items/AddFiles.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
@@ -47,8 +47,9 @@ constexpr int kMessageWidthTwips = 4500;
 constexpr int kMessageHeightTwips = 1500;
 }
 
-MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, QWidget *parent)
-    : QWidget(parent), m_list(list), m_status(statusBar)
+MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptions &options, VideoEngine *engine,
+                       QWidget *parent)
+    : QWidget(parent), m_list(list), m_status(statusBar), m_options(options), m_engine(engine)
 {
     setObjectName(QStringLiteral("MainLayout"));
     m_toolbarHost = new QWidget(this);
@@ -142,8 +143,8 @@ LayoutInput MainLayout::layoutInput() const
     in.Hb = m_bottomTwips;
     in.Hs = m_status ? m_status->height() * kTwips : 375;
     in.listTitle = FeatureFlags::on(featureFlags().ListTitle);
-    in.displayTitle = appOptions().DisplayTitle;
-    in.displayPlayer = appOptions().DisplayPlayer;
+    in.displayTitle = m_options.DisplayTitle;
+    in.displayPlayer = m_options.DisplayPlayer;
     in.treeWidth = m_treeWidthTwips;
     in.messageWidth = kMessageWidthTwips;
     in.gridHasRows = m_list->rowCount() > 0;
@@ -214,14 +215,14 @@ void MainLayout::SetAppView()
     }
     if (!id.ToolbarPicture.isEmpty())
         setBackgroundPicture(m_toolbarHost, view + id.ToolbarPicture);
-    const int w = appOptions().WindowWidth > 0 ? appOptions().WindowWidth : 14205;
-    const int h = appOptions().WindowHeight > 0 ? appOptions().WindowHeight : 7935;
+    const int w = m_options.WindowWidth > 0 ? m_options.WindowWidth : 14205;
+    const int h = m_options.WindowHeight > 0 ? m_options.WindowHeight : 7935;
     window()->resize(px(w), px(h));
 }
 
 void MainLayout::applyColours()
 {
-    const AppOptions &o = appOptions();
+    const AppOptions &o = m_options;
     const QColor app = colorFromNumber(o.AppColor), font = colorFromNumber(o.AppFontColor);
     for (QFrame *f : {m_title, m_titleProject}) {
         SetBackground(f, app);
@@ -231,7 +232,7 @@ void MainLayout::applyColours()
             l->setPalette(pal);
         }
     }
-    m_grid->viewport()->update();
+    m_grid->setLook(o.AppColor, o.DisplayGridLine, o.DisplayGridHotTrack);
 }
 
 void MainLayout::DisplayGridInfoStatusBar()
@@ -243,9 +244,15 @@ void MainLayout::DisplayGridInfoStatusBar()
 void MainLayout::addDroppedFiles(const QStringList &paths)
 {
     const QStringList files = AddableFiles(paths);
-    if (files.isEmpty())
-        return;
-    AddVideoFilesToList(files, m_grid, window());
+    if (!files.isEmpty())
+        addFiles(files);
+}
+
+void MainLayout::addFiles(const QStringList &files)
+{
+    const AddingSetup setup{m_engine, ItemTags{m_options.TagTitle, m_options.TagAuth, m_options.TagComment},
+                            m_options.AppColor};
+    AddVideoFilesToList(files, m_grid, window(), setup);
 }
 
 void MainLayout::AddFromLocal()
@@ -261,12 +268,12 @@ void MainLayout::AddFromLocal()
         return;
     }
     QStringList paths;
-    const QString folder = result.Folder.endsWith(QLatin1Char('/')) ? result.Folder : result.Folder + QLatin1Char('/');
+    const QString folder = WithSlash(result.Folder);
     for (const QString &name : result.Files)
         paths << folder + name;
     const QStringList files = AddableFiles(paths);
     if (!files.isEmpty())
-        AddVideoFilesToList(files, m_grid, window());
+        addFiles(files);
     updateEmptyMessage();
 }
 

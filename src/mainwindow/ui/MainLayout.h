@@ -2,7 +2,9 @@
 #include "mainwindow/LayoutRule.h"
 #include <QWidget>
 
+struct AppOptions;
 class ItemsList;
+class VideoEngine;
 class ItemsGrid;
 class ItemsListTree;
 class EmptyListMessage;
@@ -16,7 +18,10 @@ class QLabel;
 class MainLayout : public QWidget {
     Q_OBJECT
 public:
-    MainLayout(ItemsList *list, MainStatusBar *statusBar, QWidget *parent = nullptr);
+    // options: the main window's options record, which outlives the layout; engine: the
+    // engine that probes added files.
+    MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptions &options, VideoEngine *engine,
+               QWidget *parent = nullptr);
 
     ItemsGrid *grid() const { return m_grid; }
     ItemsListTree *tree() const { return m_tree; }
@@ -52,8 +57,12 @@ protected:
 private:
     void splitterDropped(int x);
 
+    void addFiles(const QStringList &files);
+
     ItemsList *m_list;
     MainStatusBar *m_status;
+    const AppOptions &m_options;
+    VideoEngine *m_engine;
     QWidget *m_toolbarHost;
     QFrame *m_titleProject;
     QFrame *m_title;

@@ -1,5 +1,5 @@
 #include "mainwindow/ui/MainMenus.h"
-#include "mainwindow/ui/AppIcons.h"
+#include "support/ui/AppIcons.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

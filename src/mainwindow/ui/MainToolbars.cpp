@@ -1,5 +1,5 @@
 #include "mainwindow/ui/MainToolbars.h"
-#include "mainwindow/ui/AppIcons.h"
+#include "support/ui/AppIcons.h"
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>

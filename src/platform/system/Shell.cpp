@@ -1,5 +1,5 @@
 #include "platform/system/Shell.h"
-#include "app/AppPaths.h"
+#include "settings/AppPaths.h"
 #include <QProcess>
 
 // xdg-open is the desktop's own opener: folders go to the file manager, documents to

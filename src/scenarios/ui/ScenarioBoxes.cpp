@@ -11,19 +11,25 @@ void ListScenarios(QComboBox *box, int startIndex)
 }
 
 // An empty scenario folder leaves the boxes without a selection: nothing to load or compare.
-void LoadScenario(QComboBox *box)
+void LoadScenario(CurrentScenario &scenario, QComboBox *box)
 {
     if (box->currentIndex() >= 0)
-        currentScenario().load(box->currentText());
+        scenario.load(box->currentText());
 }
 
-bool IsScenarioChanged(QComboBox *box) { return box->currentIndex() >= 0 && IsScenarioChanged(box->currentText()); }
-
-PromptAnswer SaveCurrentScenario(QComboBox *box) { return SaveCurrentScenario(box->currentText()); }
-
-bool SaveScenarioAs(QComboBox *box, const QString &name)
+bool IsScenarioChanged(const CurrentScenario &scenario, QComboBox *box)
 {
-    const bool written = SaveScenarioAs(name);
+    return box->currentIndex() >= 0 && IsScenarioChanged(scenario.values(), box->currentText());
+}
+
+PromptAnswer SaveCurrentScenario(const CurrentScenario &scenario, QComboBox *box)
+{
+    return SaveCurrentScenario(scenario.values(), box->currentText());
+}
+
+bool SaveScenarioAs(const CurrentScenario &scenario, QComboBox *box, const QString &name)
+{
+    const bool written = WriteScenarioFile(scenario.values(), name);
     ListScenarios(box, 0);
     box->setCurrentText(name);
     return written;

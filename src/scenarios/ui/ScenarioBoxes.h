@@ -2,6 +2,7 @@
 #include "support/Prompt.h"
 #include <QString>
 
+class CurrentScenario;
 class QComboBox;
 
 // The scenario operations as the windows call them, on a scenario box (the main
@@ -10,12 +11,12 @@ class QComboBox;
 // Fills the box with the scenario names and selects entry 0, or the start index when
 // it is above 0; the selection raises the box's own change handling.
 void ListScenarios(QComboBox *box, int startIndex);
-// Loads the box's scenario into the current scenario; a box without a selection (empty
+// Loads the box's scenario into the editor's scenario; a box without a selection (empty
 // scenario folder) loads nothing and counts as unchanged, and erase does nothing with it.
-void LoadScenario(QComboBox *box);
-bool IsScenarioChanged(QComboBox *box);
-PromptAnswer SaveCurrentScenario(QComboBox *box);
-// Writes the current scenario under the new name, refills the box and selects the new
-// name. False when the file could not be written (the box is refilled anyway).
-bool SaveScenarioAs(QComboBox *box, const QString &name);
+void LoadScenario(CurrentScenario &scenario, QComboBox *box);
+bool IsScenarioChanged(const CurrentScenario &scenario, QComboBox *box);
+PromptAnswer SaveCurrentScenario(const CurrentScenario &scenario, QComboBox *box);
+// Writes the scenario under the new name, refills the box and selects the new name.
+// False when the file could not be written (the box is refilled anyway).
+bool SaveScenarioAs(const CurrentScenario &scenario, QComboBox *box, const QString &name);
 void EraseScenario(QComboBox *box);

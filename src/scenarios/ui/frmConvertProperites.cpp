@@ -1,6 +1,5 @@
 #include "scenarios/ui/frmConvertProperites.h"
-#include "app/AppIdentity.h"
-#include "app/AppOptions.h"
+#include "settings/AppIdentity.h"
 #include "platform/engine/VideoEngine.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
@@ -22,8 +21,6 @@
 #include <QToolBar>
 
 namespace {
-frmConvertProperites *g_editor = nullptr;
-
 QIcon themeIcon(const char *name, QStyle::StandardPixmap fallback, const QStyle *style)
 {
     const QIcon icon = QIcon::fromTheme(QLatin1String(name));
@@ -48,9 +45,8 @@ QLabel *caption(const QString &text, const QString &name, QWidget *parent)
 }
 
 frmConvertProperites::frmConvertProperites(VideoEngine *engine, QWidget *parent)
-    : QDialog(parent), m_engine(engine)
+    : QDialog(parent), m_engine(engine), m_current(engine)
 {
-    g_editor = this;
     m_loading = true;
     setObjectName(QStringLiteral("frmConvertProperites"));
     setWindowTitle(QStringLiteral("Converting Scenarios Ediitor"));
@@ -63,10 +59,8 @@ frmConvertProperites::frmConvertProperites(VideoEngine *engine, QWidget *parent)
         setBackground(w, back);
     applyColours();
 
-    CurrentScenario &current = currentScenario();
-    current.setPresetEngine(m_engine);
-    connect(&current, &CurrentScenario::changed, this, &frmConvertProperites::refresh);
-    current.reset();
+    connect(&m_current, &CurrentScenario::changed, this, &frmConvertProperites::refresh);
+    m_current.reset();
     refresh();
 
     for (ScenarioField field : {ScenarioField::ConvertTo, ScenarioField::VideoCodec, ScenarioField::VideoAspect,
@@ -77,15 +71,13 @@ frmConvertProperites::frmConvertProperites(VideoEngine *engine, QWidget *parent)
     m_loading = false;
 }
 
-frmConvertProperites::~frmConvertProperites()
-{
-    if (currentScenario().presetEngine() == m_engine)
-        currentScenario().setPresetEngine(nullptr);
-    if (g_editor == this)
-        g_editor = nullptr;
-}
+frmConvertProperites::~frmConvertProperites() = default;
 
-frmConvertProperites *frmConvertProperites::instance() { return g_editor; }
+void frmConvertProperites::closeForGood()
+{
+    m_closingForGood = true;
+    close();
+}
 
 void frmConvertProperites::buildWindow()
 {
@@ -204,7 +196,7 @@ void frmConvertProperites::buildWindow()
     m_videoControls << chkManualRes;
     connect(chkManualRes, &QPushButton::toggled, this, [this](bool on) {
         if (!m_refreshing)
-            currentScenario().set(ScenarioField::ManualRes, on ? QStringLiteral("1") : QStringLiteral("0"));
+            m_current.set(ScenarioField::ManualRes, on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     video->addWidget(lblResolution, row, 0);
     video->addWidget(resolution, row, 1, 1, 2);
@@ -300,7 +292,7 @@ QComboBox *frmConvertProperites::addList(ScenarioField field, const QString &nam
     m_controls.insert(field, box);
     connect(box, &QComboBox::currentIndexChanged, this, [this, box, field](int index) {
         if (!m_refreshing && index >= 0)
-            currentScenario().set(field, box->itemText(index));
+            m_current.set(field, box->itemText(index));
     });
     return box;
 }
@@ -314,13 +306,13 @@ void frmConvertProperites::addNumber(ScenarioField field, const QString &name)
     m_controls.insert(field, box);
     connect(box, &QLineEdit::textChanged, this, [this, field](const QString &text) {
         if (!m_refreshing)
-            currentScenario().set(field, text);
+            m_current.set(field, text);
     });
 }
 
 void frmConvertProperites::refresh()
 {
-    const CurrentScenario &current = currentScenario();
+    const CurrentScenario &current = m_current;
     m_refreshing = true;
     for (const ScenarioFieldInfo &info : scenarioFields()) {
         QWidget *control = m_controls.value(info.field);
@@ -360,8 +352,8 @@ void frmConvertProperites::scensChanged()
     // Emptying the list (while it is refilled) selects nothing, so there is nothing to load.
     if (m_loading || m_cboScens->currentIndex() < 0)
         return;
-    LoadScenario(m_cboScens);
-    currentScenario().refreshPresets();
+    LoadScenario(m_current, m_cboScens);
+    m_current.refreshPresets();
     m_eraseButton->setEnabled(!IsBuiltInScenario(m_cboScens->currentText()));
 }
 
@@ -377,7 +369,7 @@ void frmConvertProperites::OpenEditor(QComboBox *callerBox, bool modal)
         m_cboScens->setCurrentIndex(callerBox ? callerBox->currentIndex() : 0);
     }
     scensChanged();
-    LoadScenario(m_cboScens);
+    LoadScenario(m_current, m_cboScens);
     QApplication::restoreOverrideCursor();
     if (modal) {
         exec();
@@ -393,13 +385,13 @@ void frmConvertProperites::setMainScenarioBox(QComboBox *box) { m_mainBox = box;
 void frmConvertProperites::saveScenario()
 {
     if (m_cboScens->currentIndex() >= 0)
-        SaveCurrentScenario(m_cboScens);
+        SaveCurrentScenario(m_current, m_cboScens);
     m_cboScens->setFocus();
 }
 
 void frmConvertProperites::newScenario()
 {
-    frmNewScenario dialog(m_cboScens, this);
+    frmNewScenario dialog(m_current, m_cboScens, this);
     dialog.exec();
     m_cboScens->setFocus();
 }
@@ -412,7 +404,7 @@ void frmConvertProperites::eraseScenario()
 
 void frmConvertProperites::okClicked()
 {
-    if (IsScenarioChanged(m_cboScens) && SaveCurrentScenario(m_cboScens) == PromptAnswer::Cancel)
+    if (IsScenarioChanged(m_current, m_cboScens) && SaveCurrentScenario(m_current, m_cboScens) == PromptAnswer::Cancel)
         return;
     if (m_eraseButton->isEnabled() && m_mainBox) {
         ListScenarios(m_mainBox, 0);
@@ -425,7 +417,7 @@ void frmConvertProperites::closeEvent(QCloseEvent *event)
 {
     m_cboScens->setFocus();
     QDialog::closeEvent(event);
-    if (AppExiting && event->isAccepted())
+    if (m_closingForGood && event->isAccepted())
         deleteLater();
 }
 
@@ -435,11 +427,17 @@ void frmConvertProperites::resizeEvent(QResizeEvent *event)
     applyColours();
 }
 
+void frmConvertProperites::setTitleColours(int back, int text)
+{
+    m_titleBack = back;
+    m_titleText = text;
+    applyColours();
+}
+
 void frmConvertProperites::applyColours()
 {
-    // Options may change the title colours while the editor lives.
     QPalette title = m_lblTitle->palette();
-    title.setColor(QPalette::Window, colorFromNumber(appOptions().AppColor));
-    title.setColor(QPalette::WindowText, colorFromNumber(appOptions().AppFontColor));
+    title.setColor(QPalette::Window, colorFromNumber(m_titleBack));
+    title.setColor(QPalette::WindowText, colorFromNumber(m_titleText));
     m_lblTitle->setPalette(title);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "scenarios/Scenario.h"
+#include "scenarios/CurrentScenario.h"
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
@@ -11,7 +11,7 @@ class QToolBar;
 class QWidget;
 class VideoEngine;
 
-// The scenario editor: a view of the current scenario (CurrentScenario.h) with the
+// The scenario editor: a view of the scenario it holds (CurrentScenario.h) with the
 // scenario folder's names on top. Created once by the main window and afterwards only
 // shown and hidden; it is destroyed only when the application is leaving.
 class frmConvertProperites : public QDialog {
@@ -22,8 +22,12 @@ public:
     explicit frmConvertProperites(VideoEngine *engine, QWidget *parent = nullptr);
     ~frmConvertProperites() override;
 
-    // The editor of the process, or nullptr before the main window created it.
-    static frmConvertProperites *instance();
+    // The scenario the editor shows and edits.
+    CurrentScenario &scenario() { return m_current; }
+    // Closes and destroys the editor: only when the application is leaving.
+    void closeForGood();
+    // The title bar's colours (numbers as the options store them).
+    void setTitleColours(int back, int text);
 
     // Refills the list, selects the position the caller's box has selected, loads that
     // scenario and shows the editor: modal for the job windows, which refresh their own
@@ -49,6 +53,10 @@ private:
     void okClicked();
 
     VideoEngine *m_engine;
+    CurrentScenario m_current;
+    bool m_closingForGood = false;
+    int m_titleBack = 0;
+    int m_titleText = 0;
     bool m_loading = false;
     bool m_refreshing = false;
     QLabel *m_lblTitle = nullptr;

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-frmNewScenario::frmNewScenario(QComboBox *scenarioBox, QWidget *parent)
-    : QDialog(parent), m_scenarioBox(scenarioBox)
+frmNewScenario::frmNewScenario(const CurrentScenario &scenario, QComboBox *scenarioBox, QWidget *parent)
+    : QDialog(parent), m_scenario(scenario), m_scenarioBox(scenarioBox)
 {
     setObjectName(QStringLiteral("frmNewScenario"));
     setWindowTitle(QStringLiteral("New Scenrario"));
@@ -53,7 +53,7 @@ void frmNewScenario::accept()
         refusal = QStringLiteral("Scenario name cannot contain \"/\" and cannot be \".\" or \"..\".");
     else if (ScenarioExists(name))
         refusal = QStringLiteral("Scenario name is already exists.");
-    else if (!SaveScenarioAs(m_scenarioBox, name))
+    else if (!SaveScenarioAs(m_scenario, m_scenarioBox, name))
         refusal = QStringLiteral("Cannot save the scenario under this name.");
     if (!refusal.isEmpty()) {
         showMessage(refusal);

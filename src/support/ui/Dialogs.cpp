@@ -1,11 +1,12 @@
 #include "support/ui/Dialogs.h"
-#include "app/AppIdentity.h"
-#include "app/AppPaths.h"
+#include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QEvent>
 #include <QFileDialog>
 #include <QIcon>
@@ -145,6 +146,15 @@ int ShowColorDialog(QWidget *owner, bool centreOverOwner)
     if (dialog.exec() != QDialog::Accepted)
         return -1;
     return numberFromColor(dialog.selectedColor());
+}
+
+QLabel *MakeLinkLabel(const QString &objectName, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
 }
 
 void SetTopMost(QWidget *window, bool on)

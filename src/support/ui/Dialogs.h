@@ -8,6 +8,7 @@
 
 class QWidget;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPainter;
 
@@ -35,6 +36,8 @@ QString BrowseForFolder(const QString &title, const QString &initialFolder, QWid
 int ShowColorDialog(QWidget *owner, bool centreOverOwner = false);
 
 void SetTopMost(QWidget *window, bool on);
+// A label that shows its text as a link and answers clicks and the keyboard.
+QLabel *MakeLinkLabel(const QString &objectName, const QString &text, QWidget *parent);
 void SetComboDropDownHeight(QComboBox *combo, int rows);
 void SetWindowIcon(QWidget *window, const QString &iconName, bool alsoOwner = false);
 void GradientFillRect(QPainter &painter, const QRect &rect, const QColor &start, const QColor &end,

@@ -1,5 +1,5 @@
 #include "support/ui/MessageBoxPrompt.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include <QApplication>
 #include <QMessageBox>
 

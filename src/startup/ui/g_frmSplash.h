@@ -19,7 +19,3 @@ private:
     QLabel *m_lblStatus = nullptr;
 };
 
-// Sets the splash status line while the splash option is on; otherwise does nothing.
-void SplashStatus(const QString &text);
-// The splash that SplashStatus writes to (null when none is shown).
-void setCurrentSplash(g_frmSplash *splash);

@@ -1,17 +1,18 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "app/AppIdentity.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/RegistryRoutines.h"
-#include "app/ui/Startup.h"
-#include "app/ui/frmMain.h"
+#include "settings/RegistryRoutines.h"
+#include "startup/ui/Startup.h"
+#include "mainwindow/ui/frmMain.h"
 #include "scenarios/ui/frmConvertProperites.h"
 #include <QPointer>
-#include "app/ui/g_frmSplash.h"
+#include "startup/ui/g_frmSplash.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QFile>
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 namespace {
@@ -67,14 +68,23 @@ private slots:
         QTEST(startsHidden(words), "hidden");
     }
 
-    void hiddenStartShowsNoWindow()
+    // Hidden behind a notification-area icon where there is one; where there is none
+    // (as here, offscreen) nothing could bring a hidden window back, so it is minimised.
+    void hiddenStartKeepsAWayBack()
     {
         TestEnv env;
         env.writeSettings(kStore);
         frmMain w;
         w.load();
-        w.startHidden();
-        QVERIFY(!w.isVisible());
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+        QCOMPARE(w.startHidden(), tray);
+        if (tray) {
+            QVERIFY(!w.isVisible());
+            QVERIFY(w.findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon")));
+        } else {
+            QVERIFY(w.isVisible());
+            QVERIFY(w.isMinimized());
+        }
     }
 
     void firstStartCreatesScenarioFolder()
@@ -109,13 +119,12 @@ private slots:
         frmMain w;
         w.load();
         w.show();
-        QPointer<QWidget> editor = frmConvertProperites::instance();
+        QPointer<QWidget> editor = w.scenarioEditor();
         QVERIFY(editor);
         QVERIFY(!editor->isVisible()); // loaded hidden
         editor->show();
-        AppExiting = true;
         QVERIFY(!w.close());
-        QVERIFY(!AppExiting);
+        QVERIFY(!w.exiting());
         QVERIFY(w.isVisible());
         QVERIFY(editor->isVisible());
         QCOMPARE(prompt.texts(), QStringList{kExitQuestion});
@@ -134,7 +143,7 @@ private slots:
             QFile(env.home() + "Scens/" + name).open(QIODevice::WriteOnly);
         frmMain w;
         w.load();
-        QPointer<QWidget> editor = frmConvertProperites::instance();
+        QPointer<QWidget> editor = w.scenarioEditor();
         editor->show();
         auto *scens = w.findChild<QComboBox *>(QStringLiteral("cboScens"));
         QCOMPARE(scens->currentText(), QStringLiteral("A General")); // nothing stored yet
@@ -142,8 +151,11 @@ private slots:
         w.show();
         w.resize(800, 600);
         QVERIFY(w.close());
-        QVERIFY(AppExiting);
-        QVERIFY(!editor->isVisible());
+        QVERIFY(w.exiting());
+        QTRY_VERIFY(editor.isNull()); // the editor really closes now
+        // Closing again (the application closing all its windows) asks nothing more.
+        QVERIFY(w.close());
+        QCOMPARE(prompt.texts(), QStringList{kExitQuestion});
         QCOMPARE(general(QStringLiteral("l_Width")), QString::number(w.width() * 15));
         QCOMPARE(general(QStringLiteral("l_Height")), QString::number(w.height() * 15));
         QCOMPARE(general(QStringLiteral("MainScen")), QStringLiteral("Video MPEG - Moving Picture Experts Group"));
@@ -163,17 +175,15 @@ private slots:
         QCOMPARE(general(QStringLiteral("l_Height")), QStringLiteral("5555"));
     }
 
-    void splashStatusFollowsTheOption()
+    void loadReportsEveryStep()
     {
-        g_frmSplash splash;
-        setCurrentSplash(&splash);
-        appOptions().DisplaySplash = true;
-        SplashStatus(QStringLiteral("Loading options..."));
-        QCOMPARE(splash.status(), QStringLiteral("Loading options..."));
-        appOptions().DisplaySplash = false;
-        SplashStatus(QStringLiteral("Loading GUI..."));
-        QCOMPARE(splash.status(), QStringLiteral("Loading options..."));
-        setCurrentSplash(nullptr);
+        TestEnv env;
+        env.writeSettings(kStore);
+        QStringList steps;
+        frmMain w;
+        w.load([&steps](const QString &text) { steps << text; });
+        QCOMPARE(steps, (QStringList{"Loading GUI...", "Loading bars...", "Loading player...", "Loading scenarios...",
+                                     "Loading properties..."}));
     }
 };
 

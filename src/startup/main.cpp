@@ -1,8 +1,8 @@
-#include "app/AppIdentity.h"
-#include "app/AppPaths.h"
-#include "app/Installer.h"
-#include "app/ui/Startup.h"
-#include "jobs/ConvertCommand.h"
+#include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
+#include "startup/Installer.h"
+#include "startup/ui/Startup.h"
+#include "startup/ConvertCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 
+// A folder text that ends in "/", the form every folder takes in this program.
+QString WithSlash(QString folder);
+
 // Where the application keeps its files on this machine.
 namespace AppPaths {
 // Writable application home, ending in "/": $TARVELO_HOME, else $XDG_DATA_HOME/tarvelo.

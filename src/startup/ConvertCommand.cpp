@@ -1,12 +1,11 @@
-#include "jobs/ConvertCommand.h"
-#include "app/AppIdentity.h"
+#include "startup/ConvertCommand.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
+#include "settings/AppPaths.h"
 #include "items/AddFiles.h"
 #include "items/ItemsListFile.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
-#include "jobs/JobScenarios.h"
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
 #include "support/FileHelpers.h"
@@ -114,7 +113,10 @@ int runConvertCommand(int argc, char **argv)
     if (parser.isSet(overwriteOption) && parser.isSet(skipOption))
         return usageError(QStringLiteral("--overwrite and --skip-existing exclude each other"));
 
-    GetOptions();
+    // The command line reads the options for itself: the default tags of new rows.
+    AppOptions options;
+    GetOptions(options);
+    const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
     const QString scenarioName = parser.isSet(scenarioOption) ? parser.value(scenarioOption) : DefaultScenarioName();
     if (!ScenarioExists(scenarioName))
         return usageError(QStringLiteral("no converting scenario named \"%1\" in %2").arg(scenarioName, ScenarioFolder()));
@@ -124,9 +126,7 @@ int runConvertCommand(int argc, char **argv)
         folder = LoadPathHistory().value(0);
     if (folder.isEmpty())
         folder = AppPaths::home();
-    folder = QFileInfo(folder).absoluteFilePath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    folder = WithSlash(QFileInfo(folder).absoluteFilePath());
     if (!QFileInfo(folder).isDir()) {
         if (MakeFolderPath(folder) != 0)
             return usageError(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
@@ -151,7 +151,7 @@ int runConvertCommand(int argc, char **argv)
                 ++unusable;
                 continue;
             }
-            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info));
+            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info, tags));
         }
     }
     if (rows.count() == 0)
@@ -160,7 +160,7 @@ int runConvertCommand(int argc, char **argv)
     BatchJobSetup setup;
     setup.DestinationFolder = folder;
     setup.ScenarioName = scenarioName;
-    setup.Settings = LoadJobScenario(scenarioName);
+    setup.Settings = ReadScenario(scenarioName, &engine);
     setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);

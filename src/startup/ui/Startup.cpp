@@ -1,13 +1,15 @@
-#include "app/ui/Startup.h"
-#include "app/AppIdentity.h"
+#include "startup/ui/Startup.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/RegistryRoutines.h"
-#include "app/ui/frmMain.h"
-#include "app/ui/g_frmSplash.h"
+#include "settings/RegistryRoutines.h"
+#include "mainwindow/ui/frmMain.h"
+#include "startup/ui/g_frmSplash.h"
 #include "support/Prompt.h"
 #include "support/ui/MessageBoxPrompt.h"
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
+#include <cstdio>
 
 bool checkSettingsRoot()
 {
@@ -43,26 +45,36 @@ int runDesktop(int &argc, char **argv)
     if (!checkSettingsRoot())
         return 1;
 
-    appOptions().DisplaySplash = true;
-    auto *splash = new g_frmSplash;
-    setCurrentSplash(splash);
+    // A double-click closes the splash early; nothing may write to it after that.
+    QPointer<g_frmSplash> splash = new g_frmSplash;
     splash->show();
     splash->repaint();
     splash->fadeIn();
-    SplashStatus(QStringLiteral("Loading options..."));
-    GetOptions();
-    SplashStatus(QStringLiteral("Loading audio properties..."));
-    SplashStatus(QStringLiteral("Loading GUI..."));
+    // The status line follows the splash option, which is known once the options are read.
+    bool showStatus = true;
+    const auto status = [&](const QString &text) {
+        if (showStatus && splash)
+            splash->setStatus(text);
+    };
+    status(QStringLiteral("Loading options..."));
+    AppOptions options;
+    GetOptions(options);
+    showStatus = options.DisplaySplash;
+    status(QStringLiteral("Loading audio properties..."));
+    status(QStringLiteral("Loading GUI..."));
 
     frmMain mainWindow;
-    mainWindow.load();
+    mainWindow.load(status);
     // With the splash option off the splash still goes, so it never stays over the window.
-    splash->close();
-    setCurrentSplash(nullptr);
+    if (splash)
+        splash->close();
 
-    if (startsHidden(QApplication::arguments().mid(1)))
-        mainWindow.startHidden();
-    else
+    if (startsHidden(QApplication::arguments().mid(1))) {
+        if (!mainWindow.startHidden())
+            std::fputs("tarvelo: this desktop has no notification area to bring a hidden window back; "
+                       "starting minimised instead\n",
+                       stderr);
+    } else
         mainWindow.show();
     const int code = app.exec();
     setPromptService(nullptr);

@@ -1,4 +1,4 @@
-#include "mainwindow/DestinationFolder.h"
+#include "jobs/DestinationFolder.h"
 #include "platform/system/Shell.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"

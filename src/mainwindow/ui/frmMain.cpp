@@ -1,10 +1,7 @@
-#include "app/ui/frmMain.h"
-#include "app/AppIdentity.h"
+#include "mainwindow/ui/frmMain.h"
+#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "app/AppPaths.h"
-#include "app/RegistryRoutines.h"
-#include "app/ui/g_frmSplash.h"
-#include "items/AddFiles.h"
+#include "settings/AppPaths.h"
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
@@ -30,29 +27,32 @@ frmMain::frmMain(VideoEngine *engine, QWidget *parent)
     : QMainWindow(parent), m_engine(engine ? engine : new cVideo(this))
 {
     setObjectName(QStringLiteral("frmMain"));
-    setMainVideoEngine(m_engine);
     // Items grid, list tree, status bar and the layout that places them.
     m_items = new ItemsList(this);
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
-    m_layout = new MainLayout(m_items, m_statusBar, this);
+    m_layout = new MainLayout(m_items, m_statusBar, m_options, m_engine, this);
     setCentralWidget(m_layout);
     setMinimumSize(640, 420);
 }
 
-void frmMain::load()
+void frmMain::load(const std::function<void(const QString &)> &status)
 {
+    const auto report = [&status](const QString &text) {
+        if (status)
+            status(text);
+    };
     CheckScens();
-    GetOptions();
+    GetOptions(m_options);
     SetWindowIcon(this, QStringLiteral("AAA"));
     const QString title = appIdentity().title();
     setWindowTitle(title);
 
     // The destination box is filled from the path history as the panel is built.
     m_bottom = new BottomPanel(m_layout->bottomPanel());
-    SplashStatus(QStringLiteral("Loading GUI..."));
+    report(QStringLiteral("Loading GUI..."));
     m_menus = new MainMenus(menuBar(), this);
-    SplashStatus(QStringLiteral("Loading bars..."));
+    report(QStringLiteral("Loading bars..."));
     m_toolbars = new MainToolbars(m_layout->toolbarHost(), m_layout->treeToolbarFrame(), m_bottom->listBand(),
                                   m_bottom->controlHost(), this);
     m_layout->setToolbarHostHeight(MainToolbars::topHostTwips());
@@ -67,19 +67,22 @@ void frmMain::load()
     hostLayout->addStretch(1);
     hostLayout->addWidget(m_lblTitle);
     hostLayout->addSpacing(12);
-    m_commands = new MainCommands(this, m_items, m_layout, m_menus, m_toolbars, m_bottom);
-    SplashStatus(QStringLiteral("Loading player..."));
+    m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    report(QStringLiteral("Loading player..."));
 
-    SplashStatus(QStringLiteral("Loading scenarios..."));
+    report(QStringLiteral("Loading scenarios..."));
     m_bottom->fillScenarios();
-    SplashStatus(QStringLiteral("Loading properties..."));
-    auto *editor = new frmConvertProperites(new cVideo, this);
-    editor->setMainScenarioBox(m_bottom->cboScens());
+    report(QStringLiteral("Loading properties..."));
+    m_editor = new frmConvertProperites(new cVideo, this);
+    m_editor->setMainScenarioBox(m_bottom->cboScens());
+    m_editor->setTitleColours(m_options.AppColor, m_options.AppFontColor);
+    m_bottom->setScenarioEditor(m_editor);
+    m_commands->setScenarioEditor(m_editor);
     SetComboDropDownHeight(m_bottom->cboScens(), 50);
 
     m_layout->SetAppView();
     m_layout->applyColours();
-    m_layout->tree()->setTree();
+    m_layout->tree()->setTree(m_options.ItemsListDir);
     m_layout->Form_Resize();
     m_commands->startFirstHint();
 }
@@ -90,13 +93,19 @@ void frmMain::m_cMenu_Click(int itemNumber)
         m_commands->m_cMenu_Click(itemNumber);
 }
 
-void frmMain::startHidden()
+frmConvertProperites *frmMain::scenarioEditor() const { return m_editor; }
+
+ToolWindows &frmMain::toolWindows() { return m_commands->toolWindows(); }
+
+bool frmMain::startHidden()
 {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return false;
+    }
     show();
     showMinimized();
     hide();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(appIdentity().title());
@@ -106,21 +115,29 @@ void frmMain::startHidden()
         m_tray->hide();
     });
     m_tray->show();
+    return true;
 }
+
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // Leaving was confirmed already: a later close (the application closing all its
+    // windows) neither asks again nor unloads twice.
+    if (m_exiting) {
+        event->accept();
+        return;
+    }
     const QString question = QStringLiteral("Are you sure you want to exit '") + appIdentity().title()
                              + QStringLiteral("' ?");
     if (askQuestion(question, PromptButtons::YesNo) != PromptAnswer::Yes) {
-        AppExiting = false;
+        m_exiting = false;
         event->ignore();
         return;
     }
-    AppExiting = true;
+    m_exiting = true;
     // The scenario editor only hides until the application is leaving.
-    if (frmConvertProperites *editor = frmConvertProperites::instance())
-        editor->close();
+    if (m_editor)
+        m_editor->closeForGood();
     unload();
     event->accept();
 }
@@ -129,11 +146,8 @@ void frmMain::unload()
 {
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         SaveWidthHeight(width() * 15, height() * 15);
-    if (m_bottom) {
-        RegistryRoutines store;
-        store.Subkey = QStringLiteral("General");
-        store.SetRegistryValue(QStringLiteral("MainScen"), m_bottom->cboScens()->currentText());
-    }
+    if (m_bottom)
+        SetDefaultScenarioName(m_bottom->cboScens()->currentText());
     if (m_tray)
         m_tray->hide();
     m_engine->ReleaseEngine();

@@ -5,8 +5,9 @@
 // Identity values fixed at start-up and read-only afterwards.
 struct AppIdentity {
     QString Name = QStringLiteral("Tarvelo");
-    QString Version = QStringLiteral("1.0");
-    QString DisplayVersion = QStringLiteral("1.0.4");
+    // The build's version: "major.minor" in titles, the full one where a version is asked.
+    QString Version = QStringLiteral(TARVELO_VERSION_SHORT);
+    QString DisplayVersion = QStringLiteral(TARVELO_VERSION_TEXT);
     QString CompanyKey = QStringLiteral("Quillbrook");
     QString WebSite = QStringLiteral("https://tarvelo.org");
     QString SupportPage = WebSite + QStringLiteral("/support");
@@ -37,6 +38,3 @@ struct FeatureFlags {
 const AppIdentity &appIdentity();
 FeatureFlags &featureFlags(); // mutable so tests can build other switch sets
 const QStringList &defaultFormats();
-
-// Set when the user confirms leaving the application.
-extern bool AppExiting;

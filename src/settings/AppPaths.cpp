@@ -1,17 +1,17 @@
-#include "app/AppPaths.h"
+#include "settings/AppPaths.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-QString withSlash(QString path)
+QString WithSlash(QString folder)
 {
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
 }
 
+namespace {
 QString envPath(const char *name)
 {
     return QString::fromLocal8Bit(qgetenv(name));
@@ -22,11 +22,11 @@ QString AppPaths::home()
 {
     const QString fromEnv = envPath("TARVELO_HOME");
     if (!fromEnv.isEmpty())
-        return withSlash(fromEnv);
+        return WithSlash(fromEnv);
     QString dataHome = envPath("XDG_DATA_HOME");
     if (dataHome.isEmpty())
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return withSlash(dataHome) + QStringLiteral("tarvelo/");
+    return WithSlash(dataHome) + QStringLiteral("tarvelo/");
 }
 
 QString AppPaths::settingsFile()
@@ -34,7 +34,7 @@ QString AppPaths::settingsFile()
     QString configHome = envPath("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
         configHome = QDir::homePath() + QStringLiteral("/.config");
-    return withSlash(configHome) + QStringLiteral("Quillbrook/Tarvelo.conf");
+    return WithSlash(configHome) + QStringLiteral("Quillbrook/Tarvelo.conf");
 }
 
 QString AppPaths::shippedDataDir()
@@ -44,9 +44,9 @@ QString AppPaths::shippedDataDir()
     if (!appDir.isEmpty()) {
         const QString installed = QDir::cleanPath(appDir + QStringLiteral("/../share/tarvelo"));
         if (QFileInfo(installed + QStringLiteral("/Scens")).isDir())
-            return withSlash(installed);
+            return WithSlash(installed);
     }
     if (QFileInfo(QStringLiteral(TARVELO_INSTALL_DATA_DIR "/Scens")).isDir())
-        return withSlash(QStringLiteral(TARVELO_INSTALL_DATA_DIR));
-    return withSlash(QStringLiteral(TARVELO_SOURCE_DATA_DIR));
+        return WithSlash(QStringLiteral(TARVELO_INSTALL_DATA_DIR));
+    return WithSlash(QStringLiteral(TARVELO_SOURCE_DATA_DIR));
 }

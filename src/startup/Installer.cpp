@@ -1,5 +1,5 @@
-#include "app/Installer.h"
-#include "app/AppPaths.h"
+#include "startup/Installer.h"
+#include "settings/AppPaths.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

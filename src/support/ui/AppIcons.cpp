@@ -1,4 +1,4 @@
-#include "mainwindow/ui/AppIcons.h"
+#include "support/ui/AppIcons.h"
 #include <QHash>
 #include <QStandardPaths>
 

@@ -1,6 +1,4 @@
-#include "app/AppIdentity.h"
-
-bool AppExiting = false;
+#include "settings/AppIdentity.h"
 
 const AppIdentity &appIdentity()
 {

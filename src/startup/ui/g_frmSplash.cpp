@@ -1,18 +1,12 @@
-#include "app/ui/g_frmSplash.h"
-#include "app/AppIdentity.h"
-#include "app/AppOptions.h"
+#include "startup/ui/g_frmSplash.h"
+#include "settings/AppIdentity.h"
 #include "support/ui/Dialogs.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-QPointer<g_frmSplash> g_currentSplash;
-}
 
 g_frmSplash::g_frmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -69,10 +63,3 @@ void g_frmSplash::mouseDoubleClickEvent(QMouseEvent *)
     close();
 }
 
-void SplashStatus(const QString &text)
-{
-    if (appOptions().DisplaySplash && g_currentSplash)
-        g_currentSplash->setStatus(text);
-}
-
-void setCurrentSplash(g_frmSplash *splash) { g_currentSplash = splash; }

@@ -1,5 +1,5 @@
-#include "app/RegistryRoutines.h"
-#include "app/AppPaths.h"
+#include "settings/RegistryRoutines.h"
+#include "settings/AppPaths.h"
 #include <QFile>
 #include <QSettings>
 

@@ -1,5 +1,8 @@
 #pragma once
+#include "app/AppOptions.h"
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
 
 class QLabel;
 class QSystemTrayIcon;
@@ -11,6 +14,8 @@ class MainMenus;
 class MainStatusBar;
 class MainToolbars;
 class VideoEngine;
+class frmConvertProperites;
+struct ToolWindows;
 
 // The main window. Its parts (items grid, menus and toolbars, bottom panel, the command
 // dispatcher) are separate classes by concern; this class composes them and owns the
@@ -21,10 +26,12 @@ public:
     // engine: the engine that probes added files; without one the window makes its own.
     explicit frmMain(VideoEngine *engine = nullptr, QWidget *parent = nullptr);
 
-    // Runs the load steps in their order, reporting on the splash.
-    void load();
-    // Starts with no visible window; a notification-area icon brings it back.
-    void startHidden();
+    // Runs the load steps in their order; status receives the text of each step.
+    void load(const std::function<void(const QString &)> &status = {});
+    // Starts with no visible window; a notification-area icon brings it back. Where the
+    // desktop has no notification area the window starts minimised instead, since
+    // nothing else could bring it back; returns false then.
+    bool startHidden();
 
     ItemsList *items() const { return m_items; }
     MainLayout *mainLayout() const { return m_layout; }
@@ -32,6 +39,11 @@ public:
     MainToolbars *toolbars() const { return m_toolbars; }
     BottomPanel *bottomPanel() const { return m_bottom; }
     MainCommands *commands() const { return m_commands; }
+    ToolWindows &toolWindows();
+    const AppOptions &options() const { return m_options; }
+    frmConvertProperites *scenarioEditor() const;
+    // Set once the user has confirmed leaving.
+    bool exiting() const { return m_exiting; }
     // Runs the command of the menu entry with that index.
     void m_cMenu_Click(int itemNumber);
 
@@ -42,6 +54,9 @@ private:
     void unload();
 
     VideoEngine *m_engine;
+    AppOptions m_options;
+    bool m_exiting = false;
+    QPointer<frmConvertProperites> m_editor;
     QLabel *m_lblTitle = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     ItemsList *m_items = nullptr;

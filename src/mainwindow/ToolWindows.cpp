@@ -1,7 +1,0 @@
-#include "mainwindow/ToolWindows.h"
-
-ToolWindows &toolWindows()
-{
-    static ToolWindows windows;
-    return windows;
-}
