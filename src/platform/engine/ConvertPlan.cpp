@@ -125,6 +125,8 @@ private:
     }
     void adjust(const QString &text) { m_plan.adjustments << text; }
 
+    const AVCodec *sameCodec(AVMediaType type, AVCodecID source, bool unchanged, bool copyable, bool &copy);
+    bool encoderFits(const AVCodec *codec, const char *entry, AVMediaType type);
     bool planVideo(const VideoCodecRow &choice);
     void planVideoSize(VideoPlan &v, const VideoCodecRow &row);
     void planVideoRate(VideoPlan &v, const VideoCodecRow &row);
@@ -136,6 +138,36 @@ private:
     const JobSettings &m_set;
     ConvertPlan &m_plan;
 };
+
+// "Same codec": the stream is copied when nothing changes it and the container takes it as
+// it is; else it is encoded with the source's codec where the container takes that. Returns
+// that encoder, or nullptr when copied or when the row's own encoder stays.
+const AVCodec *Planner::sameCodec(AVMediaType type, AVCodecID source, bool unchanged, bool copyable, bool &copy)
+{
+    const QString kind = QLatin1String(av_get_media_type_string(type));
+    copy = unchanged && copyable && acceptsCodec(m_plan.muxer, source, type, true);
+    if (copy)
+        return nullptr;
+    const AVCodec *same = avcodec_find_encoder(source);
+    if (same && acceptsCodec(m_plan.muxer, source, type)) {
+        adjust(QStringLiteral("%1 encoded again with %2: %3").arg(kind, QLatin1String(same->name),
+               !unchanged ? QStringLiteral("the settings change it")
+                          : QStringLiteral("%1 files cannot hold the source's %2 as it is").arg(formatName(m_set), kind)));
+        return same;
+    }
+    adjust(QStringLiteral("%1 encoded with the %2 default: %2 files cannot hold the source's %1 codec").arg(kind, formatName(m_set)));
+    return nullptr;
+}
+
+bool Planner::encoderFits(const AVCodec *codec, const char *entry, AVMediaType type)
+{
+    if (!codec)
+        return refuse(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(entry)));
+    if (!acceptsCodec(m_plan.muxer, codec->id, type))
+        return refuse(ErrorSettings, QStringLiteral("%1 files cannot hold %2 %3. Choose another %3 codec.")
+                                         .arg(formatName(m_set), QLatin1String(codec->name), QLatin1String(av_get_media_type_string(type))));
+    return true;
+}
 
 bool Planner::planVideo(const VideoCodecRow &choice)
 {
@@ -153,27 +185,17 @@ bool Planner::planVideo(const VideoCodecRow &choice)
                                m_set.choice(EngineChoice::VideoAspect) == 1 && m_set.numbers.VideoFrameRate <= 0 &&
                                (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame);
         const bool wrapFits = !src.lengthPrefixed || m_plan.format->takesLengthPrefixed;
-        if (unchanged && wrapFits && acceptsCodec(m_plan.muxer, src.codec, AVMEDIA_TYPE_VIDEO, true)) {
-            v.copy = true;
+        if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_VIDEO, src.codec, unchanged, wrapFits, v.copy)) {
+            v.codec = same;
+            row = &videoRowOf(same);
+        }
+        if (v.copy) {
             m_plan.video = std::move(v);
             return true;
         }
-        if (const AVCodec *same = avcodec_find_encoder(src.codec); same && acceptsCodec(m_plan.muxer, src.codec, AVMEDIA_TYPE_VIDEO)) {
-            v.codec = same;
-            row = &videoRowOf(same);
-            adjust(QStringLiteral("video encoded again with %1: %2").arg(QLatin1String(same->name),
-                   !unchanged ? QStringLiteral("the settings change the picture or its rate")
-                              : QStringLiteral("%1 files cannot hold the source's video as it is").arg(formatName(m_set))));
-        } else {
-            adjust(QStringLiteral("video encoded with the %1 default: %1 files cannot hold the source's video codec")
-                       .arg(formatName(m_set)));
-        }
     }
-    if (!v.codec)
-        return refuse(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(row->entry)));
-    if (!acceptsCodec(m_plan.muxer, v.codec->id, AVMEDIA_TYPE_VIDEO))
-        return refuse(ErrorSettings, QStringLiteral("%1 files cannot hold %2 video. Choose another video codec.")
-                                         .arg(formatName(m_set), QLatin1String(v.codec->name)));
+    if (!encoderFits(v.codec, row->entry, AVMEDIA_TYPE_VIDEO))
+        return false;
     if (src.pixel == AV_PIX_FMT_NONE)
         return refuse(ErrorSource, QStringLiteral("The source video has no known pixel format."));
     v.codecTag = row->codecTag;
@@ -338,27 +360,17 @@ bool Planner::planAudio(const AudioCodecRow &choice)
         const EngineNumbers &n = m_set.numbers;
         const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0;
         const bool rateFits = m_plan.format->audioRates.empty() || nearestInt(m_plan.format->audioRates, src.sampleRate) == src.sampleRate;
-        if (unchanged && rateFits && acceptsCodec(m_plan.muxer, src.codec, AVMEDIA_TYPE_AUDIO, true)) {
-            a.copy = true;
+        if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_AUDIO, src.codec, unchanged, rateFits, a.copy)) {
+            a.codec = same;
+            row = &audioRowOf(same);
+        }
+        if (a.copy) {
             m_plan.audio = std::move(a);
             return true;
         }
-        if (const AVCodec *same = avcodec_find_encoder(src.codec); same && acceptsCodec(m_plan.muxer, src.codec, AVMEDIA_TYPE_AUDIO)) {
-            a.codec = same;
-            row = &audioRowOf(same);
-            adjust(QStringLiteral("audio encoded again with %1: %2").arg(QLatin1String(same->name),
-                   !unchanged ? QStringLiteral("the settings change its rate or channels")
-                              : QStringLiteral("%1 files cannot hold the source's audio as it is").arg(formatName(m_set))));
-        } else {
-            adjust(QStringLiteral("audio encoded with the %1 default: %1 files cannot hold the source's audio codec")
-                       .arg(formatName(m_set)));
-        }
     }
-    if (!a.codec)
-        return refuse(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(row->entry)));
-    if (!acceptsCodec(m_plan.muxer, a.codec->id, AVMEDIA_TYPE_AUDIO))
-        return refuse(ErrorSettings, QStringLiteral("%1 files cannot hold %2 audio. Choose another audio codec.")
-                                         .arg(formatName(m_set), QLatin1String(a.codec->name)));
+    if (!encoderFits(a.codec, row->entry, AVMEDIA_TYPE_AUDIO))
+        return false;
     if (!planAudioFormat(a, *row))
         return false;
     m_plan.audio = std::move(a);
