@@ -3,7 +3,12 @@
 #include "EngineTestSupport.h"
 #include "platform/engine/EnginePresets.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,12 +49,66 @@ QByteArray videoExtradata(const QString &path)
     return data;
 }
 
+// The video of a file decoded to its end: every picture's time, whether all decoded, and
+// where the audio ends.
+struct DecodedTail {
+    int packets = 0;
+    QList<double> pictures; // seconds, in display order
+    bool decodeFailed = false;
+    double audioEnd = 0;
+};
+
+DecodedTail decodeTail(const QString &path)
+{
+    DecodedTail t;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        t.decodeFailed = true;
+        return t;
+    }
+    avformat_find_stream_info(ctx, nullptr);
+    const int video = av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVStream *vs = video >= 0 ? ctx->streams[video] : nullptr;
+    const AVCodec *codec = vs ? avcodec_find_decoder(vs->codecpar->codec_id) : nullptr;
+    AVCodecContext *dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    t.decodeFailed = !dec || avcodec_parameters_to_context(dec, vs->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0;
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    const auto receive = [&] {
+        while (avcodec_receive_frame(dec, frame) == 0) {
+            t.pictures << frame->best_effort_timestamp * av_q2d(vs->time_base);
+            av_frame_unref(frame);
+        }
+    };
+    while (!t.decodeFailed && av_read_frame(ctx, pkt) >= 0) {
+        const AVStream *st = ctx->streams[pkt->stream_index];
+        if (pkt->stream_index == video) {
+            ++t.packets;
+            t.decodeFailed = avcodec_send_packet(dec, pkt) < 0;
+            receive();
+        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            t.audioEnd = std::max(t.audioEnd, (pkt->pts + pkt->duration) * av_q2d(st->time_base));
+        }
+        av_packet_unref(pkt);
+    }
+    if (!t.decodeFailed) {
+        avcodec_send_packet(dec, nullptr);
+        receive();
+    }
+    std::sort(t.pictures.begin(), t.pictures.end());
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&ctx);
+    return t;
+}
+
 } // namespace
 
 class tst_engine_runs : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_av, m_long, m_audio, m_video, m_still, m_tone, m_slow;
+    QString m_av, m_long, m_audio, m_video, m_still, m_tone, m_slow, m_slowAv;
 
     QString folder(const QString &name)
     {
@@ -84,6 +143,9 @@ private slots:
         m_slow = m_dir.filePath("slow.mp4");
         QVERIFY(makeClip(m_slow, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "20", "-c:v", "libx264",
                                   "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+        m_slowAv = m_dir.filePath("slow_av.mp4");
+        QVERIFY(makeClip(m_slowAv, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                                    "-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}));
     }
 
     void probeInfo_data()
@@ -331,6 +393,27 @@ private slots:
         QVERIFY2(p.duration > 1 && p.duration < fullSeconds - 1, qPrintable(QString::number(p.duration)));
     }
 
+    // At the limit the encoders give up the pictures they still hold: the file ends on a
+    // whole run of pictures that all decode, with the video ending where the sound ends.
+    void sizeLimitFlushesEncoders()
+    {
+        const QString out = folder("sizeflush") + QStringLiteral("/limited.mp4");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_slowAv, out, EnginePresets::FormatMP4));
+        engine.numbers.VideoBitrate = 3000;
+        engine.run.RangeSizeMB = 1;
+        QCOMPARE(runEngine(engine, 120000).errorCode, 0);
+        const DecodedTail t = decodeTail(out);
+        QVERIFY(!t.decodeFailed);
+        QVERIFY2(t.pictures.size() > 25, qPrintable(QString::number(t.pictures.size())));
+        QCOMPARE(t.pictures.size(), t.packets);
+        for (int i = 1; i < t.pictures.size(); ++i)
+            QVERIFY2(std::abs(t.pictures[i] - t.pictures[i - 1] - 0.04) < 0.001,
+                     qPrintable(QStringLiteral("gap between %1 and %2 s").arg(t.pictures[i - 1]).arg(t.pictures[i])));
+        const double videoEnd = t.pictures.last() + 0.04;
+        QVERIFY2(std::abs(videoEnd - t.audioEnd) < 0.5, qPrintable(QStringLiteral("video ends at %1 s, audio at %2 s").arg(videoEnd).arg(t.audioEnd)));
+    }
+
     void tags_data()
     {
         QTest::addColumn<int>("format");
@@ -435,6 +518,40 @@ private slots:
             QCOMPARE(strayFiles(dir, {"src.mp4"}), QStringList());
         else
             QVERIFY(probeFile(engine.run.DestinationFile).ok);
+    }
+
+    // Events belong to their run: after ConvertDone nothing of that run arrives, not even
+    // progress the busy UI thread had not yet taken in, and none of it reaches the next run.
+    void noProgressAfterDone()
+    {
+        const QString dir = folder("late");
+        const QString blocker = dir + QStringLiteral("/exists.avi");
+        QFile existing(blocker);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        cVideo engine;
+        QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/l.avi"), EnginePresets::FormatAVI, 18));
+        QStringList events;
+        connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] { events << QStringLiteral("progress"); });
+        connect(&engine, &VideoEngine::ConvertError, &engine, [&] { events << QStringLiteral("error"); });
+        connect(&engine, &VideoEngine::ConvertDone, &engine, [&] {
+            events << QStringLiteral("done");
+            if (events.count(QStringLiteral("done")) == 1) {
+                // The next run, started from the handler as the job windows do, ends at once.
+                engine.run.DestinationFile = blocker;
+                engine.run.OverwriteOutput = false;
+                engine.PrepareConvert();
+                engine.StartConvert();
+            }
+        });
+        engine.PrepareConvert();
+        engine.StartConvert();
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains(QLatin1String("progress")), 30000);
+        QThread::msleep(800); // the UI thread is busy while the run goes on reporting
+        engine.ReleaseEngine();
+        QTRY_COMPARE_WITH_TIMEOUT(events.count(QStringLiteral("done")), 2, 30000);
+        QTest::qWait(300);
+        QCOMPARE(events.mid(events.indexOf(QStringLiteral("done"))), QStringList({"done", "error", "done"}));
     }
 
     void releaseDuringRun()

@@ -23,17 +23,17 @@ constexpr FormatRow formatRows[] = {
     {"AVI - Audio-Video Interleave", "avi", 4, 8},
     {"MPEG - Moving Picture Experts Group", "mpeg", 7, 7},
     {"WMV - Windows Media Video", "asf", 17, 11},
-    {"MOV - Apple Quicktime Movie", "mov", VideoH264, 9},
+    {"MOV - Apple Quicktime Movie", "mov", VideoH264, 9, 0, 0, {}, false, true},
     {"FLV - Flash Video", "flv", 11, 8, 0, 0, flashRates},
     {"SWF - Shockwave Flash Multimedia", "swf", 11, 8, 0, 0, flashRates},
-    {"MP4 - MPEG4 Container", "mp4", VideoH264, 9},
+    {"MP4 - MPEG4 Container", "mp4", VideoH264, 9, 0, 0, {}, false, true},
     {"ASF - Advanced Systems Format", "asf", 17, 11},
-    {"3GP - 3rd Generation Portables", "3gp", 8, 9, 176, 144},
-    {"3GP2 - 3rd Generation Portables", "3g2", 12, 9, 176, 144},
-    {"OGM - Ogg Vorbis Video Streaming", "ogg", 13, 12},
+    {"3GP - 3rd Generation Portables", "3gp", 8, 9, 176, 144, {}, false, true},
+    {"3GP2 - 3rd Generation Portables", "3g2", 12, 9, 176, 144, {}, false, true},
+    {"OGM - Ogg Vorbis Video Streaming", "ogg", 13, 12, 0, 0, {}, true},
     {"MP3 - MPEG-1 Audio Layer 3", "mp3", 0, 8},
     {"WAV - Waveform Audio Format", "wav", 0, 15},
-    {"OGG - Ogg Vorbis Audio Streaming", "ogg", 0, 12},
+    {"OGG - Ogg Vorbis Audio Streaming", "ogg", 0, 12, 0, 0, {}, true},
     {"AAC - Advanced Audio Coding", "adts", 0, 9},
     {"AC3 - Dolby Digital", "ac3", 0, 6},
     {"MP2 - MPEG-1 Audio Layer II", "mp2", 0, 7},
@@ -41,7 +41,8 @@ constexpr FormatRow formatRows[] = {
 };
 
 // Builds without libx264 fall back to MPEG-4 Part 2, which MP4 and MOV also hold.
-constexpr VideoCodecRow h264Row = {"H.264", StreamPlan::Encode, {"libx264", "mpeg4"}};
+constexpr VideoCodecRow h264Row = {"H.264", StreamPlan::Encode, {"libx264", "mpeg4"}, 0, false, false, 2, 8192, 8192, {},
+                                   VideoQuality::RateFactor};
 
 constexpr VideoCodecRow videoCodecRows[] = {
     {"As Default", StreamPlan::Default},
@@ -56,7 +57,7 @@ constexpr VideoCodecRow videoCodecRows[] = {
     {"Sorenson Video 1", StreamPlan::Encode, {"svq1"}, 0, false, false, 4, 4092, 4092},
     {"Flash Video", StreamPlan::Encode, {"flv"}, 0, false, false, 2, 4096, 4096},
     {"MPEG-4 Simple Profile", StreamPlan::Encode, {"mpeg4"}, 0, true},
-    {"OGG Theora", StreamPlan::Encode, {"libtheora"}},
+    {"OGG Theora", StreamPlan::Encode, {"libtheora"}, 0, false, false, 2, 8192, 8192, {}, VideoQuality::BitrateOnly},
     // No encoder writes version 1; version 2 is its nearest relative and plays wherever it does.
     {"Microsoft MPEG-4 v1", StreamPlan::Encode, {"msmpeg4v2"}},
     {"Microsoft MPEG-4 v2", StreamPlan::Encode, {"msmpeg4v2"}},
@@ -77,7 +78,7 @@ constexpr AudioCodecRow audioCodecRows[] = {
     {"MP4-AAC", StreamPlan::Encode, "aac", 128, 16, 512},
     {"Windows Media Audio v1", StreamPlan::Encode, "wmav1", 128, 32, 384, {}, {}, wmaRates, 2},
     {"Windows Media Audio v2", StreamPlan::Encode, "wmav2", 128, 32, 384, {}, {}, wmaRates, 2},
-    {"OGG Vorbis", StreamPlan::Encode, "libvorbis", 128, 48, 480},
+    {"OGG Vorbis", StreamPlan::Encode, "libvorbis", 128, 48, 480, {}, {}, {}, 8, 240},
     {"pcm signed 8 bit format", StreamPlan::Encode, "pcm_s8"},
     {"pcm signed 16 bit big endian format", StreamPlan::Encode, "pcm_s16be"},
     {"pcm signed 16 bit little endian format", StreamPlan::Encode, "pcm_s16le"},

@@ -12,6 +12,13 @@ namespace EnginePresets {
 
 enum class StreamPlan { Default, Empty, Same, Encode };
 
+// How an encoder takes a quality instead of a bit rate.
+enum class VideoQuality {
+    Quantizer,   // MPEG-style quantizer range (qmin/qmax, fixed qscale)
+    RateFactor,  // a constant rate factor; with no bit rate set the encoder's own default is best
+    BitrateOnly, // neither: only a bit rate reaches it
+};
+
 struct FormatRow {
     const char *entry;       // the list text
     const char *muxer;       // libavformat short name
@@ -20,6 +27,8 @@ struct FormatRow {
     int defaultWidth = 0;    // frame size when the resolution is "As Default" (0 = the source's)
     int defaultHeight = 0;
     std::span<const int> audioRates = {}; // sample rates the container takes (empty = any)
+    bool tagsPerStream = false;           // the title and comments live in each stream's header
+    bool takesLengthPrefixed = false;     // holds H.264/HEVC in the length-prefixed form of MP4 sources
 };
 
 struct VideoCodecRow {
@@ -32,6 +41,7 @@ struct VideoCodecRow {
     int sizeAlign = 2;              // width and height are multiples of this
     int maxWidth = 8192, maxHeight = 8192;
     std::span<const AVRational> frameRates = {}; // the legal frame rates (empty = the encoder's list)
+    VideoQuality quality = VideoQuality::Quantizer;
 };
 
 struct AudioCodecRow {
@@ -44,6 +54,7 @@ struct AudioCodecRow {
     std::span<const int> lowRateBitrates = {}; // the same below 32 kHz
     std::span<const int> sampleRates = {};     // when the encoder lists none itself
     int maxChannels = 8;
+    int maxKbpsPerChannel = 0;                 // a ceiling the encoder enforces (0 = none)
 };
 
 struct ResolutionRow {

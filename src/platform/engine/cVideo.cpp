@@ -81,10 +81,17 @@ void cVideo::StartConvert()
     m_prepared.reset();
     qInfo().noquote() << "Convert:" << settings.describe();
 
+    // Every event carries its run: one that arrives after its run has finished (or was
+    // released) is dropped, so none follows ConvertDone or reaches the next run.
     const quint64 serial = ++m_serial;
-    m_job = std::make_unique<ConvertJob>(settings, [this](int percent, int position, double fps) {
-        QMetaObject::invokeMethod(this, [this, percent, position, fps] { emit ConvertProgress(percent, position, fps); },
-                                  Qt::QueuedConnection);
+    m_activeRun = serial;
+    m_job = std::make_unique<ConvertJob>(settings, [this, serial](int percent, int position, double fps) {
+        QMetaObject::invokeMethod(
+            this, [this, serial, percent, position, fps] {
+                if (serial == m_activeRun)
+                    emit ConvertProgress(percent, position, fps);
+            },
+            Qt::QueuedConnection);
     });
     ConvertJob *job = m_job.get();
     m_worker = std::thread([this, job, serial] {
@@ -95,11 +102,12 @@ void cVideo::StartConvert()
 
 void cVideo::finishRun(quint64 serial)
 {
-    if (serial != m_serial || !m_job)
+    if (serial != m_activeRun)
         return; // already finished by ReleaseEngine
     if (m_worker.joinable())
         m_worker.join();
     const std::unique_ptr<ConvertJob> job = std::move(m_job);
+    m_activeRun = 0;
     run.DestinationFile = job->writtenFile();
     if (job->errorCode() && !job->aborted()) {
         qInfo().noquote() << "Convert failed:" << job->errorCode() << job->errorText();
@@ -128,7 +136,7 @@ void cVideo::ReleaseEngine()
 {
     if (m_job) {
         stopWorker();
-        finishRun(m_serial);
+        finishRun(m_activeRun);
     }
     m_prepared.reset();
     m_openedSource.clear();

@@ -31,6 +31,7 @@ private:
     std::unique_ptr<JobSettings> m_prepared;
     std::unique_ptr<ConvertJob> m_job;
     std::thread m_worker;
-    quint64 m_serial = 0;
+    quint64 m_serial = 0;    // the last run started
+    quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
     QString m_openedSource;
 };

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# P1 and P2 as whole processes: "tarvelo convert" against the ffmpeg program, one of each
+# in turn (pairs alternate, so a burst of load on the shared machine hits both sides),
+# every run under /usr/bin/time -v for its wall time and peak memory.
+#   P1  20 s 1280x720 30 fps H.264/AAC MP4 -> MP4 H.264 2000 kb/s + AAC 128 kb/s
+#   P2  the same source -> AVI MPEG-4 (DIVX) 1500 kb/s + MP3 128 kb/s
+# Usage: bench/engine/cli_vs_ffmpeg.sh [build folder | tarvelo binary]
+#   PAIRS=n pairs per case (default 5); CASES="P1 P2" chooses the cases.
+# Prints one line per run (raw figures) and the medians of each side.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+arg=${1:-$top/build}
+bin=$arg
+[ -d "$arg" ] && bin=$arg/src/tarvelo
+[ -x "$bin" ] || { echo "no tarvelo binary at $bin" >&2; exit 1; }
+pairs=${PAIRS:-5}
+cases=${CASES:-P1 P2}
+for tool in ffmpeg /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
+done
+
+work=$top/bench/out/cli
+mkdir -p "$work"
+src=$work/p1_source.mp4
+[ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y \
+  -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 160k -ac 2 "$src"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export TARVELO_HOME="$home/home" XDG_CONFIG_HOME="$home/config" TARVELO_NO_POWEROFF=1 QT_QPA_PLATFORM=offscreen
+"$bin" --install >/dev/null
+mkdir -p "$TARVELO_HOME/Scens"
+scenario() { # name format videocodec videokbps audiocodec audiokbps
+  printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>%s</ConvertTo>\r\n\t\t<VideoCodec>%s</VideoCodec>\r\n\t\t<VideoBitrate>%s</VideoBitrate>\r\n\t\t<AudioCodec>%s</AudioCodec>\r\n\t\t<AudioBitrate>%s</AudioBitrate>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
+    "$2" "$3" "$4" "$5" "$6" > "$TARVELO_HOME/Scens/$1.xml"
+}
+scenario "Bench P1" "MP4 - MPEG4 Container" "As Default" 2000 "MP4-AAC" 128
+scenario "Bench P2" "AVI - Audio-Video Interleave" "DivX Codec" 1500 "MP3 (LAME)" 128
+
+# One timed run: prints "seconds peak_kib"; fails when the command fails.
+timed() {
+  local log=$work/time.txt
+  /usr/bin/time -v -o "$log" "$@" >/dev/null 2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; return 1; }
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
+              /Maximum resident set size/ { kb = $2 }
+              END { printf "%.2f %d\n", s, kb }' "$log"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+for case in $cases; do
+  out=$work/$case
+  rm -rf "$out"; mkdir -p "$out/tarvelo" "$out/ffmpeg"
+  case $case in
+    P1) ext=mp4; ff=(-c:v libx264 -b:v 2000k -c:a aac -b:a 128k) ;;
+    P2) ext=avi; ff=(-c:v mpeg4 -vtag DIVX -b:v 1500k -c:a libmp3lame -b:a 128k) ;;
+    *) echo "unknown case $case" >&2; exit 1 ;;
+  esac
+  : > "$out/tarvelo.txt"; : > "$out/ffmpeg.txt"
+  echo "$case ($pairs pairs, tarvelo then ffmpeg in each):"
+  for i in $(seq 1 "$pairs"); do
+    t=$(timed "$bin" convert --overwrite --scenario "Bench $case" --to "$out/tarvelo" "$src")
+    f=$(timed ffmpeg -hide_banner -loglevel error -y -i "$src" "${ff[@]}" "$out/ffmpeg/p1_source.$ext")
+    echo "$t" >> "$out/tarvelo.txt"; echo "$f" >> "$out/ffmpeg.txt"
+    echo "  pair $i: tarvelo ${t% *} s ${t#* } KiB   ffmpeg ${f% *} s ${f#* } KiB"
+  done
+  # The figures count only when tarvelo wrote the file with the wanted codecs.
+  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$out/tarvelo/p1_source.$ext" | tr '\n' ' '
+  echo "(tarvelo output codecs)"
+  ts=$(cut -d' ' -f1 "$out/tarvelo.txt" | median); fs=$(cut -d' ' -f1 "$out/ffmpeg.txt" | median)
+  tm=$(cut -d' ' -f2 "$out/tarvelo.txt" | median); fm=$(cut -d' ' -f2 "$out/ffmpeg.txt" | median)
+  awk -v ts="$ts" -v fs="$fs" -v tm="$tm" -v fm="$fm" -v c="$case" 'BEGIN {
+    printf "  %s median: tarvelo %.2f s, ffmpeg %.2f s, ratio %.2f; peak memory tarvelo %.0f MiB, ffmpeg %.0f MiB\n",
+           c, ts, fs, ts / fs, tm / 1024, fm / 1024 }'
+done

@@ -1,0 +1,508 @@
+#include "platform/engine/ConvertPlan.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <QRegularExpression>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+using namespace EnginePresets;
+
+namespace {
+
+constexpr int MaxSourceSide = 16384;
+const int h263Sizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+
+int nearestInt(std::span<const int> allowed, int wanted)
+{
+    if (allowed.empty())
+        return wanted;
+    return *std::min_element(allowed.begin(), allowed.end(),
+                             [wanted](int a, int b) { return std::abs(a - wanted) < std::abs(b - wanted); });
+}
+
+std::vector<int> listOf(const int *list)
+{
+    std::vector<int> out;
+    for (; list && *list; ++list)
+        out.push_back(*list);
+    return out;
+}
+
+int roundTo(int value, int align) { return std::max(align, (value + align / 2) / align * align); }
+
+QString rateText(AVRational r) { return QString::number(av_q2d(r), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$"))); }
+
+QString formatName(const JobSettings &settings)
+{
+    return ConvertToExtension(settings.choice(EngineChoice::OutputFormat)).toUpper();
+}
+
+// Muxers without a tag table cannot tell: encoding is tried (the muxer refuses at its
+// header), but a stream is only copied into what the muxer was made for.
+bool acceptsCodec(const AVOutputFormat *format, AVCodecID id, AVMediaType type, bool forCopy = false)
+{
+    const int answer = avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL);
+    if (answer >= 0)
+        return answer == 1;
+    return !forCopy || id == (type == AVMEDIA_TYPE_VIDEO ? format->video_codec : format->audio_codec);
+}
+
+const AVCodec *findEncoder(const VideoCodecRow &row)
+{
+    for (const char *name : row.encoders)
+        if (name)
+            if (const AVCodec *codec = avcodec_find_encoder_by_name(name))
+                return codec;
+    return nullptr;
+}
+
+// The video row whose encoder is this one, for its rules; generic rules otherwise.
+const VideoCodecRow &videoRowOf(const AVCodec *codec)
+{
+    static constexpr VideoCodecRow generic = {"", StreamPlan::Encode};
+    for (const VideoCodecRow &row : videoCodecs())
+        for (const char *name : row.encoders)
+            if (name && std::strcmp(name, codec->name) == 0)
+                return row;
+    return generic;
+}
+
+const AudioCodecRow &audioRowOf(const AVCodec *codec)
+{
+    static constexpr AudioCodecRow generic = {"", StreamPlan::Encode, nullptr, 128, 8, 640};
+    for (const AudioCodecRow &row : audioCodecs())
+        if (row.encoder && std::strcmp(row.encoder, codec->name) == 0)
+            return row;
+    return generic;
+}
+
+class Planner {
+public:
+    Planner(const SourceStreams &source, const JobSettings &settings, ConvertPlan &plan)
+        : m_source(source), m_set(settings), m_plan(plan)
+    {
+        m_plan.format = &at(formats(), settings.choice(EngineChoice::OutputFormat));
+    }
+
+    void run()
+    {
+        m_plan.muxer = av_guess_format(m_plan.format->muxer, nullptr, nullptr);
+        if (!m_plan.muxer)
+            return fail(ErrorSettings, QStringLiteral("This FFmpeg build cannot write %1 files.").arg(formatName(m_set)));
+        const VideoCodecRow &videoChoice = at(videoCodecs(), m_set.choice(EngineChoice::VideoCodec));
+        if (m_source.video && m_plan.format->videoCodec != 0 && videoChoice.plan != StreamPlan::Empty && !planVideo(videoChoice))
+            return;
+        const AudioCodecRow &audioChoice = at(audioCodecs(), m_set.choice(EngineChoice::AudioCodec));
+        if (m_source.audio && audioChoice.plan != StreamPlan::Empty && !planAudio(audioChoice))
+            return;
+        if (!m_plan.video && !m_plan.audio)
+            return fail(ErrorSettings, m_plan.format->videoCodec == 0 || videoChoice.plan == StreamPlan::Empty
+                                           ? QStringLiteral("The source has no audio stream to convert.")
+                                           : QStringLiteral("The source has no stream the chosen settings keep."));
+    }
+
+private:
+    void fail(int code, const QString &text)
+    {
+        m_plan.errorCode = code;
+        m_plan.errorText = text;
+        m_plan.video.reset();
+        m_plan.audio.reset();
+    }
+    bool refuse(int code, const QString &text)
+    {
+        fail(code, text);
+        return false;
+    }
+    void adjust(const QString &text) { m_plan.adjustments << text; }
+
+    const AVCodec *sameCodec(AVMediaType type, AVCodecID source, bool unchanged, bool copyable, bool &copy);
+    bool encoderFits(const AVCodec *codec, const char *entry, AVMediaType type);
+    bool planVideo(const VideoCodecRow &choice);
+    void planVideoSize(VideoPlan &v, const VideoCodecRow &row);
+    void planVideoRate(VideoPlan &v, const VideoCodecRow &row);
+    void planVideoQuality(VideoPlan &v, const VideoCodecRow &row);
+    bool planAudio(const AudioCodecRow &choice);
+    bool planAudioFormat(AudioPlan &a, const AudioCodecRow &row);
+
+    const SourceStreams &m_source;
+    const JobSettings &m_set;
+    ConvertPlan &m_plan;
+};
+
+// "Same codec": the stream is copied when nothing changes it and the container takes it as
+// it is; else it is encoded with the source's codec where the container takes that. Returns
+// that encoder, or nullptr when copied or when the row's own encoder stays.
+const AVCodec *Planner::sameCodec(AVMediaType type, AVCodecID source, bool unchanged, bool copyable, bool &copy)
+{
+    const QString kind = QLatin1String(av_get_media_type_string(type));
+    copy = unchanged && copyable && acceptsCodec(m_plan.muxer, source, type, true);
+    if (copy)
+        return nullptr;
+    const AVCodec *same = avcodec_find_encoder(source);
+    if (same && acceptsCodec(m_plan.muxer, source, type)) {
+        adjust(QStringLiteral("%1 encoded again with %2: %3").arg(kind, QLatin1String(same->name),
+               !unchanged ? QStringLiteral("the settings change it")
+                          : QStringLiteral("%1 files cannot hold the source's %2 as it is").arg(formatName(m_set), kind)));
+        return same;
+    }
+    adjust(QStringLiteral("%1 encoded with the %2 default: %2 files cannot hold the source's %1 codec").arg(kind, formatName(m_set)));
+    return nullptr;
+}
+
+bool Planner::encoderFits(const AVCodec *codec, const char *entry, AVMediaType type)
+{
+    if (!codec)
+        return refuse(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(entry)));
+    if (!acceptsCodec(m_plan.muxer, codec->id, type))
+        return refuse(ErrorSettings, QStringLiteral("%1 files cannot hold %2 %3. Choose another %3 codec.")
+                                         .arg(formatName(m_set), QLatin1String(codec->name), QLatin1String(av_get_media_type_string(type))));
+    return true;
+}
+
+bool Planner::planVideo(const VideoCodecRow &choice)
+{
+    const VideoSource &src = *m_source.video;
+    if (src.width > MaxSourceSide || src.height > MaxSourceSide ||
+        av_image_check_size(unsigned(src.width), unsigned(src.height), 0, nullptr) < 0)
+        return refuse(ErrorSettings, QStringLiteral("The source picture size %1x%2 is too large to convert.").arg(src.width).arg(src.height));
+    VideoPlan v;
+    const VideoCodecRow *row = choice.plan == StreamPlan::Encode ? &choice : defaultVideoCodec(*m_plan.format);
+    v.codec = findEncoder(*row);
+    if (choice.plan == StreamPlan::Same) {
+        const int ratePreset = m_set.choice(EngineChoice::VideoRatePreset);
+        const int resolution = m_set.choice(EngineChoice::VideoResolution);
+        const bool unchanged = m_set.run.RangeStart <= 0 && (resolution == VideoAsDefault || resolution == ResolutionSame) &&
+                               m_set.choice(EngineChoice::VideoAspect) == 1 && m_set.numbers.VideoFrameRate <= 0 &&
+                               (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame);
+        const bool wrapFits = !src.lengthPrefixed || m_plan.format->takesLengthPrefixed;
+        if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_VIDEO, src.codec, unchanged, wrapFits, v.copy)) {
+            v.codec = same;
+            row = &videoRowOf(same);
+        }
+        if (v.copy) {
+            m_plan.video = std::move(v);
+            return true;
+        }
+    }
+    if (!encoderFits(v.codec, row->entry, AVMEDIA_TYPE_VIDEO))
+        return false;
+    if (src.pixel == AV_PIX_FMT_NONE)
+        return refuse(ErrorSource, QStringLiteral("The source video has no known pixel format."));
+    v.codecTag = row->codecTag;
+    v.simpleProfile = row->simpleProfile;
+    planVideoSize(v, *row);
+    planVideoRate(v, *row);
+
+    v.pixel = src.pixel;
+    if (v.codec->pix_fmts) {
+        bool has420 = false;
+        for (const AVPixelFormat *p = v.codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+            has420 |= *p == AV_PIX_FMT_YUV420P;
+        // 4:2:0 plays everywhere; other layouts only where the codec has nothing else.
+        v.pixel = has420 ? AV_PIX_FMT_YUV420P : avcodec_find_best_pix_fmt_of_list(v.codec->pix_fmts, src.pixel, 0, nullptr);
+        if (v.pixel != src.pixel)
+            adjust(QStringLiteral("pixel format %1 -> %2").arg(QLatin1String(av_get_pix_fmt_name(src.pixel)),
+                                                               QLatin1String(av_get_pix_fmt_name(v.pixel))));
+    }
+    const AspectRow &aspect = at(aspects(), m_set.choice(EngineChoice::VideoAspect));
+    if (aspect.num)
+        v.aspect = {aspect.num, aspect.den};
+    planVideoQuality(v, *row);
+    m_plan.video = std::move(v);
+    return true;
+}
+
+// The chosen preset, the format's own size, or the source's; then the codec's rules.
+void Planner::planVideoSize(VideoPlan &v, const VideoCodecRow &row)
+{
+    const VideoSource &src = *m_source.video;
+    const ResolutionRow &res = at(resolutions(), m_set.choice(EngineChoice::VideoResolution));
+    int width = src.width, height = src.height;
+    if (res.width) {
+        width = res.width;
+        height = res.height;
+        v.pictureWidth = res.pictureWidth;
+        v.pictureHeight = res.pictureHeight;
+    } else if (m_set.choice(EngineChoice::VideoResolution) == VideoAsDefault && m_plan.format->defaultWidth) {
+        width = m_plan.format->defaultWidth;
+        height = m_plan.format->defaultHeight;
+    }
+    const int wantedWidth = width, wantedHeight = height;
+    const auto sizeChange = [&](const QString &why) {
+        adjust(QStringLiteral("video size %1x%2 -> %3x%4: %5").arg(wantedWidth).arg(wantedHeight).arg(width).arg(height).arg(why));
+    };
+    if (row.standardSizesOnly) {
+        const auto *best = std::min_element(std::begin(h263Sizes), std::end(h263Sizes), [&](auto &a, auto &b) {
+            return std::abs(a[0] - width) + std::abs(a[1] - height) < std::abs(b[0] - width) + std::abs(b[1] - height);
+        });
+        width = (*best)[0];
+        height = (*best)[1];
+        if (width != wantedWidth || height != wantedHeight)
+            sizeChange(QStringLiteral("%1 takes only the H.263 picture sizes").arg(QLatin1String(v.codec->name)));
+    }
+    if (width > row.maxWidth || height > row.maxHeight) {
+        const double scale = std::min(double(row.maxWidth) / width, double(row.maxHeight) / height);
+        width = int(width * scale);
+        height = int(height * scale);
+        sizeChange(QStringLiteral("%1 takes at most %2x%3").arg(QLatin1String(v.codec->name)).arg(row.maxWidth).arg(row.maxHeight));
+    }
+    const int beforeAlign = width * 100000 + height;
+    // Rounding to the alignment must not carry a side past the codec's largest.
+    width = std::min(roundTo(width, row.sizeAlign), row.maxWidth / row.sizeAlign * row.sizeAlign);
+    height = std::min(roundTo(height, row.sizeAlign), row.maxHeight / row.sizeAlign * row.sizeAlign);
+    if (width * 100000 + height != beforeAlign)
+        sizeChange(QStringLiteral("%1 takes sides in multiples of %2").arg(QLatin1String(v.codec->name)).arg(row.sizeAlign));
+    if (v.pictureWidth && (width != wantedWidth || height != wantedHeight)) {
+        v.pictureWidth = v.pictureHeight = 0; // a letterbox only fits the frame it was made for
+        adjust(QStringLiteral("letterbox dropped: it only fits a %1x%2 frame").arg(wantedWidth).arg(wantedHeight));
+    }
+    v.width = width;
+    v.height = height;
+}
+
+// The number set, else the source's; then the nearest the codec can store.
+void Planner::planVideoRate(VideoPlan &v, const VideoCodecRow &row)
+{
+    const VideoSource &src = *m_source.video;
+    AVRational rate = m_set.numbers.VideoFrameRate > 0 ? av_d2q(m_set.numbers.VideoFrameRate, 1001000) : src.frameRate;
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240 || av_q2d(rate) < 1) {
+        adjust(QStringLiteral("frame rate %1 -> 25: not a usable rate").arg(rate.den ? rateText(rate) : QStringLiteral("unknown")));
+        rate = {25, 1};
+    }
+    const AVRational wanted = rate;
+    // The row's list wins: MPEG-1 lists rates that strict players refuse.
+    if (!row.frameRates.empty()) {
+        std::vector<AVRational> rates(row.frameRates.begin(), row.frameRates.end());
+        rates.push_back({0, 0});
+        rate = rates[av_find_nearest_q_idx(rate, rates.data())];
+    } else if (v.codec->supported_framerates) {
+        rate = v.codec->supported_framerates[av_find_nearest_q_idx(rate, v.codec->supported_framerates)];
+    }
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    if (av_cmp_q(rate, wanted) != 0 && std::abs(av_q2d(rate) - av_q2d(wanted)) > 1e-6)
+        adjust(QStringLiteral("frame rate %1 -> %2: the nearest %3 stores").arg(rateText(wanted), rateText(rate), QLatin1String(v.codec->name)));
+    v.frameRate = rate;
+}
+
+void Planner::planVideoQuality(VideoPlan &v, const VideoCodecRow &row)
+{
+    const VideoSource &src = *m_source.video;
+    const EngineNumbers &n = m_set.numbers;
+    int64_t bitrate = n.VideoBitrate > 0 ? int64_t(n.VideoBitrate) * 1000 : 0;
+    const bool qualityOnly = bitrate == 0 && n.VideoQMax > 0;
+    if (bitrate == 0 && !qualityOnly) {
+        // Keep the source's rate where it is known, else a rate fitting the picture.
+        const int64_t source = src.bitrate > 0 ? src.bitrate : (src.fileBitrate > 0 ? src.fileBitrate * 9 / 10 : 0);
+        if (m_set.choice(EngineChoice::VideoRatePreset) == RateSame && source > 0)
+            bitrate = source;
+        else if (row.quality != VideoQuality::RateFactor)
+            bitrate = source > 0 ? std::clamp<int64_t>(source, 300000, 20000000)
+                                 : std::max<int64_t>(300000, int64_t(double(v.width) * v.height * av_q2d(v.frameRate) * 0.12));
+    }
+    const bool quantizer = row.quality == VideoQuality::Quantizer;
+    if (qualityOnly && row.quality == VideoQuality::RateFactor) {
+        v.rateFactor = std::clamp(15.0 + 3.0 * std::log2(double(n.VideoQMax)), 0.0, 51.0);
+        adjust(QStringLiteral("quality: quantizer %1 -> rate factor %2 for %3").arg(n.VideoQMax).arg(v.rateFactor, 0, 'f', 1)
+                   .arg(QLatin1String(v.codec->name)));
+    } else if (qualityOnly && quantizer) {
+        v.qMin = std::clamp(n.VideoQMin > 0 ? n.VideoQMin : 1, 1, 31);
+        v.qMax = std::clamp(n.VideoQMax, v.qMin, 31);
+        v.fixedQuantizer = (v.qMin + v.qMax) / 2;
+    } else if (bitrate > 0) {
+        v.bitrate = bitrate;
+        int64_t maxRate = n.VideoMaxRate > 0 ? int64_t(n.VideoMaxRate) * 1000 : 0;
+        int64_t minRate = n.VideoMinRate > 0 ? int64_t(n.VideoMinRate) * 1000 : 0;
+        int64_t buffer = n.VideoBufferSize > 0 ? int64_t(n.VideoBufferSize) * 1000 : 0;
+        if (maxRate) {
+            if (maxRate < bitrate)
+                adjust(QStringLiteral("video maximum rate %1 -> %2 kb/s: not below the average").arg(maxRate / 1000).arg(bitrate / 1000));
+            maxRate = std::max(maxRate, bitrate);
+            const int64_t wantedBuffer = buffer;
+            buffer = std::max(buffer ? buffer : maxRate, maxRate / 2);
+            if (wantedBuffer && buffer != wantedBuffer)
+                adjust(QStringLiteral("video buffer %1 -> %2 kbit: half a second at the maximum rate at least")
+                           .arg(wantedBuffer / 1000).arg(buffer / 1000));
+        }
+        if (minRate > bitrate) {
+            adjust(QStringLiteral("video minimum rate %1 -> %2 kb/s: not above the average").arg(minRate / 1000).arg(bitrate / 1000));
+            minRate = bitrate;
+        }
+        v.maxRate = maxRate;
+        v.minRate = minRate;
+        v.bufferSize = std::min<int64_t>(buffer, INT_MAX);
+        if (quantizer && n.VideoQMin > 0)
+            v.qMin = std::clamp(n.VideoQMin, 1, 31);
+        if (quantizer && n.VideoQMax > 0)
+            v.qMax = std::clamp(n.VideoQMax, std::max(v.qMin, 1), 31);
+    }
+    if (quantizer && ((n.VideoQMin > 0 && v.qMin != n.VideoQMin) || (n.VideoQMax > 0 && v.qMax != n.VideoQMax)))
+        adjust(QStringLiteral("quantizer range %1-%2 -> %3-%4: %5 takes 1 to 31")
+                   .arg(n.VideoQMin).arg(n.VideoQMax).arg(v.qMin).arg(v.qMax).arg(QLatin1String(v.codec->name)));
+}
+
+bool Planner::planAudio(const AudioCodecRow &choice)
+{
+    const AudioSource &src = *m_source.audio;
+    AudioPlan a;
+    const AudioCodecRow *row = choice.plan == StreamPlan::Encode ? &choice : &at(audioCodecs(), m_plan.format->audioCodec);
+    a.codec = avcodec_find_encoder_by_name(row->encoder);
+    if (choice.plan == StreamPlan::Same) {
+        const EngineNumbers &n = m_set.numbers;
+        const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0;
+        const bool rateFits = m_plan.format->audioRates.empty() || nearestInt(m_plan.format->audioRates, src.sampleRate) == src.sampleRate;
+        if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_AUDIO, src.codec, unchanged, rateFits, a.copy)) {
+            a.codec = same;
+            row = &audioRowOf(same);
+        }
+        if (a.copy) {
+            m_plan.audio = std::move(a);
+            return true;
+        }
+    }
+    if (!encoderFits(a.codec, row->entry, AVMEDIA_TYPE_AUDIO))
+        return false;
+    if (!planAudioFormat(a, *row))
+        return false;
+    m_plan.audio = std::move(a);
+    return true;
+}
+
+bool Planner::planAudioFormat(AudioPlan &a, const AudioCodecRow &row)
+{
+    const AudioSource &src = *m_source.audio;
+    const EngineNumbers &n = m_set.numbers;
+    const QString codecName = QLatin1String(a.codec->name);
+
+    // Sample rate: the number set or the source's, then the nearest the codec and the container take.
+    const int wantedRate = n.AudioSampleRate > 0 ? n.AudioSampleRate : src.sampleRate;
+    std::vector<int> allowed = a.codec->supported_samplerates ? listOf(a.codec->supported_samplerates)
+                                                              : std::vector<int>(row.sampleRates.begin(), row.sampleRates.end());
+    const auto &formatRates = m_plan.format->audioRates;
+    if (!formatRates.empty()) {
+        std::vector<int> both;
+        for (int r : formatRates)
+            if (allowed.empty() || std::find(allowed.begin(), allowed.end(), r) != allowed.end())
+                both.push_back(r);
+        allowed = both;
+    }
+    if (allowed.empty() && (!formatRates.empty() || a.codec->supported_samplerates))
+        return refuse(ErrorSettings, QStringLiteral("%1 files cannot hold %2 audio at any sample rate. Choose another audio codec.")
+                                         .arg(formatName(m_set), codecName));
+    a.sampleRate = allowed.empty() ? std::clamp(wantedRate, 8000, 192000) : nearestInt(allowed, wantedRate);
+    if (a.sampleRate != wantedRate)
+        adjust(QStringLiteral("sample rate %1 -> %2 Hz: the nearest %3 in %4 files takes")
+                   .arg(wantedRate).arg(a.sampleRate).arg(codecName, formatName(m_set)));
+
+    // Channels: the number set or the source's, within what the codec can carry.
+    const int wantedChannels = n.AudioChannels == 1 || n.AudioChannels == 2 ? n.AudioChannels : src.channels;
+    const int channels = std::clamp(wantedChannels, 1, row.maxChannels);
+    if (a.codec->ch_layouts) {
+        const AVChannelLayout *best = nullptr;
+        for (const AVChannelLayout *l = a.codec->ch_layouts; l->nb_channels; ++l)
+            if (l->nb_channels <= channels && (!best || l->nb_channels > best->nb_channels))
+                best = l;
+        if (a.layout.copyFrom(best ? *best : *a.codec->ch_layouts) < 0)
+            return refuse(ErrorCodec, QStringLiteral("Out of memory"));
+    } else {
+        a.layout.setDefault(channels);
+    }
+    if (a.layout.channels() != wantedChannels)
+        adjust(QStringLiteral("channels %1 -> %2: %3 carries %4").arg(wantedChannels).arg(a.layout.channels())
+                   .arg(codecName, QString::fromStdString(a.layout.name())));
+
+    a.format = src.format;
+    if (a.codec->sample_fmts) {
+        a.format = a.codec->sample_fmts[0];
+        for (const AVSampleFormat *f = a.codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+            if (*f == src.format)
+                a.format = *f;
+    }
+
+    if (row.defaultKbps) {
+        const int wanted = n.AudioBitrate > 0 ? n.AudioBitrate : (src.bitrate > 0 ? int(src.bitrate / 1000) : row.defaultKbps);
+        const auto steps = a.sampleRate < 32000 && !row.lowRateBitrates.empty() ? row.lowRateBitrates : row.bitrates;
+        int kbps = steps.empty() ? std::clamp(wanted, row.minKbps, row.maxKbps) : nearestInt(steps, wanted);
+        if (row.maxKbpsPerChannel)
+            kbps = std::min(kbps, row.maxKbpsPerChannel * a.layout.channels());
+        if (kbps != wanted)
+            adjust(QStringLiteral("audio bit rate %1 -> %2 kb/s: the nearest %3 takes").arg(wanted).arg(kbps).arg(codecName));
+        a.bitrate = int64_t(kbps) * 1000;
+    }
+    return true;
+}
+
+} // namespace
+
+SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream, int audioStream)
+{
+    SourceStreams s;
+    if (videoStream >= 0) {
+        const AVStream *in = input->streams[videoStream];
+        const AVCodecParameters *par = in->codecpar;
+        VideoSource v;
+        v.codec = par->codec_id;
+        v.width = par->width;
+        v.height = par->height;
+        v.pixel = AVPixelFormat(par->format);
+        v.frameRate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+        v.bitrate = par->bit_rate;
+        v.fileBitrate = input->bit_rate;
+        v.lengthPrefixed = (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC) &&
+                           par->extradata_size > 0 && par->extradata[0] == 1;
+        s.video = v;
+    }
+    if (audioStream >= 0) {
+        const AVCodecParameters *par = input->streams[audioStream]->codecpar;
+        AudioSource a;
+        a.codec = par->codec_id;
+        a.sampleRate = par->sample_rate;
+        a.format = AVSampleFormat(par->format);
+        a.channels = par->ch_layout.nb_channels;
+        a.bitrate = par->bit_rate;
+        s.audio = a;
+    }
+    return s;
+}
+
+ConvertPlan planConversion(const SourceStreams &source, const JobSettings &settings)
+{
+    ConvertPlan plan;
+    Planner(source, settings, plan).run();
+    return plan;
+}
+
+QString JobSettings::describe() const
+{
+    const auto entry = [this](EngineChoice which, auto rows) {
+        return QStringLiteral("%1 \"%2\"").arg(choice(which)).arg(QLatin1String(at(rows, choice(which)).entry));
+    };
+    QStringList lines;
+    lines << QStringLiteral("source \"%1\" -> destination \"%2\"").arg(run.SourceFile, run.DestinationFile)
+          << QStringLiteral("format %1").arg(entry(EngineChoice::OutputFormat, formats()))
+          << QStringLiteral("video codec %1, resolution %2, rate %3, aspect %4, fps %5")
+                 .arg(entry(EngineChoice::VideoCodec, videoCodecs()), entry(EngineChoice::VideoResolution, resolutions()),
+                      entry(EngineChoice::VideoRatePreset, videoRates()), entry(EngineChoice::VideoAspect, aspects()),
+                      entry(EngineChoice::VideoFPSPreset, frameRates()))
+          << QStringLiteral("audio codec %1, rate %2, sample %3")
+                 .arg(entry(EngineChoice::AudioCodec, audioCodecs()), entry(EngineChoice::AudioRatePreset, audioRates()),
+                      entry(EngineChoice::AudioSamplePreset, samples()))
+          << QStringLiteral("video bitrate %1 min %2 max %3 buffer %4 qmin %5 qmax %6 fps %7")
+                 .arg(numbers.VideoBitrate).arg(numbers.VideoMinRate).arg(numbers.VideoMaxRate)
+                 .arg(numbers.VideoBufferSize).arg(numbers.VideoQMin).arg(numbers.VideoQMax).arg(numbers.VideoFrameRate)
+          << QStringLiteral("audio bitrate %1 sample rate %2 channels %3")
+                 .arg(numbers.AudioBitrate).arg(numbers.AudioSampleRate).arg(numbers.AudioChannels)
+          << QStringLiteral("range start %1 length %2 size limit %3 MB, overwrite %4")
+                 .arg(run.RangeStart).arg(run.RangeLength).arg(run.RangeSizeMB).arg(run.OverwriteOutput)
+          << QStringLiteral("title \"%1\" author \"%2\" comment \"%3\"").arg(run.MetaTitle, run.MetaAuthor, run.MetaComment);
+    return lines.join(QStringLiteral("; "));
+}

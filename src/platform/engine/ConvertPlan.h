@@ -1,0 +1,100 @@
+#pragma once
+// The planning step of a run: what the source holds, the chosen table rows and the
+// settings decide every size, rate, format and rate-control value before anything is
+// opened for writing. No decoding, filtering or encoding happens here, so each rule can
+// be checked on its own.
+#include "platform/engine/AvPtr.h"
+#include "platform/engine/EnginePresets.h"
+#include "platform/engine/VideoEngine.h"
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libavutil/samplefmt.h>
+}
+
+// Error codes of ConvertError. 6 is left out: callers treat it as a warning.
+enum EngineErrorCode {
+    ErrorSource = 1,       // the source cannot be opened or read
+    ErrorSettings = 2,     // the settings cannot be met by the chosen format or codec
+    ErrorOutput = 3,       // the destination cannot be written
+    ErrorCodec = 4,        // decoding, filtering or encoding failed
+    ErrorVerify = 5,       // the finished file does not read back as expected
+    ErrorDestination = 7,  // the destination exists and may not be replaced
+};
+
+// Everything one run needs, copied from the engine when the run starts.
+struct JobSettings {
+    int choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    EngineNumbers numbers;
+    EngineRunData run;
+    int choice(EngineChoice which) const { return choices[int(which)]; }
+    QString describe() const;
+};
+
+// The source streams as the planning step sees them.
+struct VideoSource {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int width = 0, height = 0;
+    AVPixelFormat pixel = AV_PIX_FMT_NONE;
+    AVRational frameRate{0, 0};  // the stream's average rate, else its base rate
+    int64_t bitrate = 0;         // the stream's, 0 when unknown
+    int64_t fileBitrate = 0;     // the whole file's, 0 when unknown
+    bool lengthPrefixed = false; // H.264/HEVC units as MP4 stores them
+};
+
+struct AudioSource {
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int sampleRate = 0;
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+    int channels = 0;
+    int64_t bitrate = 0;
+};
+
+struct SourceStreams {
+    std::optional<VideoSource> video;
+    std::optional<AudioSource> audio;
+    // The best streams of an opened file; a cover picture is not video.
+    static SourceStreams read(const AVFormatContext *input, int videoStream, int audioStream);
+};
+
+struct VideoPlan {
+    bool copy = false;
+    const AVCodec *codec = nullptr; // the encoder, when not copied
+    int width = 0, height = 0;
+    int pictureWidth = 0, pictureHeight = 0; // a letterbox: the picture inside the frame (0 = none)
+    AVRational frameRate{0, 0};
+    AVPixelFormat pixel = AV_PIX_FMT_NONE;
+    AVRational aspect{0, 0};                 // display aspect to set (0/0 = keep)
+    unsigned codecTag = 0;
+    bool simpleProfile = false;
+    // Rate control: a bit rate with its limits, or a quality.
+    int64_t bitrate = 0, maxRate = 0, minRate = 0, bufferSize = 0;
+    int qMin = 0, qMax = 0; // 0 = the encoder's own
+    int fixedQuantizer = 0; // constant quantizer (0 = none)
+    double rateFactor = -1; // constant rate factor (-1 = none)
+};
+
+struct AudioPlan {
+    bool copy = false;
+    const AVCodec *codec = nullptr;
+    int sampleRate = 0;
+    av::ChannelLayout layout;
+    AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+    int64_t bitrate = 0; // 0 = none (PCM)
+};
+
+struct ConvertPlan {
+    const EnginePresets::FormatRow *format = nullptr;
+    const AVOutputFormat *muxer = nullptr;
+    std::optional<VideoPlan> video;
+    std::optional<AudioPlan> audio;
+    QStringList adjustments; // every value moved away from what was asked, and why
+    int errorCode = 0;       // an EngineErrorCode when the settings cannot be met
+    QString errorText;
+};
+
+ConvertPlan planConversion(const SourceStreams &source, const JobSettings &settings);

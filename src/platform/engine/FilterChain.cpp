@@ -1,0 +1,52 @@
+#include "platform/engine/FilterChain.h"
+
+#include <cstdio>
+
+FilterChain::FilterChain() : m_graph(avfilter_graph_alloc())
+{
+    if (!m_graph)
+        m_error = AVERROR(ENOMEM);
+    else
+        m_graph->nb_threads = 1; // each graph already runs beside the codecs' own threads
+}
+
+FilterChain &FilterChain::add(const char *name, const Options &options)
+{
+    if (m_error < 0)
+        return *this;
+    const AVFilter *filter = avfilter_get_by_name(name);
+    AVFilterContext *ctx = filter ? avfilter_graph_alloc_filter(m_graph.get(), filter, nullptr) : nullptr;
+    if (!ctx) {
+        m_error = filter ? AVERROR(ENOMEM) : AVERROR_FILTER_NOT_FOUND;
+        return *this;
+    }
+    av::Dictionary dict;
+    for (const auto &[key, value] : options)
+        if ((m_error = dict.set(key, value.c_str())) < 0)
+            return *this;
+    m_error = avfilter_init_dict(ctx, dict.address());
+    if (m_error >= 0 && m_last)
+        m_error = avfilter_link(m_last, 0, ctx, 0);
+    if (!m_first)
+        m_first = ctx;
+    m_last = ctx;
+    return *this;
+}
+
+int FilterChain::configure()
+{
+    if (m_error >= 0)
+        m_error = avfilter_graph_config(m_graph.get(), nullptr);
+    return m_error;
+}
+
+namespace filteropt {
+std::string number(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+std::string number(int64_t value) { return std::to_string(value); }
+std::string rational(AVRational value) { return std::to_string(value.num) + "/" + std::to_string(value.den); }
+}

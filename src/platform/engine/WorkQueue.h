@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/engine/AvPtr.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+// One item handed from the decoding thread to the encoding thread.
+struct Work {
+    int stream = -1;
+    av::FramePtr frame;   // to encode
+    av::PacketPtr packet; // to copy
+    bool flush = false;   // end of this stream: the encoder gives up what it holds
+};
+
+// A short queue between the two threads of a run: a few frames, so that decoding runs
+// ahead of encoding without holding many pictures in memory.
+class WorkQueue {
+public:
+    explicit WorkQueue(size_t depth) : m_depth(depth) {}
+    // Waits for room; false once the queue is closed or stop is set.
+    bool push(Work &&work, const std::atomic<bool> &stop);
+    // Waits for an item; false once the queue is closed and empty.
+    bool pop(Work &work);
+    void close();
+    void wake(); // lets a waiting push see stop
+private:
+    const size_t m_depth;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Work> m_items;
+    bool m_closed = false;
+};

@@ -1,0 +1,242 @@
+// The planning step on its own: source parameters, table rows and settings in, every
+// size, rate, format and rate-control value out, with the adjustments it reports. Nothing
+// is decoded or encoded, so each rule is checked exactly.
+#include "platform/engine/ConvertPlan.h"
+
+#include <QtTest>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
+}
+
+using namespace EnginePresets;
+
+namespace {
+
+struct Source {
+    bool video = true, audio = true;
+    int width = 1280, height = 720;
+    AVRational fps{25, 1};
+    AVPixelFormat pixel = AV_PIX_FMT_YUV420P;
+    AVCodecID videoCodec = AV_CODEC_ID_H264;
+    bool lengthPrefixed = true;
+    int videoKbps = 0;
+    AVCodecID audioCodec = AV_CODEC_ID_AAC;
+    int sampleRate = 48000, channels = 2;
+};
+
+struct Ask {
+    int format = FormatMP4, video = VideoAsDefault, audio = AudioAsDefault;
+    int resolution = 1, ratePreset = 1, aspect = 1;
+    int videoKbps = -1, maxKbps = -1, minKbps = -1, bufferKbit = -1, qMin = -1, qMax = -1;
+    double fps = -1;
+    int audioKbps = -1, sampleRate = -1, channels = 0;
+    int rangeStart = 0;
+};
+
+// -1 (or an empty text) leaves a value unchecked.
+struct Expect {
+    QString video = QString(); // the encoder's name, "copy", or "" for no video stream
+    int width = -1, height = -1, pictureHeight = -1;
+    double fps = -1;
+    QString pixel = QString();
+    int64_t bitrate = -1, maxRate = -1, minRate = -1, buffer = -1;
+    int qMin = -1, qMax = -1, quantizer = -1;
+    double rateFactor = -2;
+    QString audio = QString(); // as video
+    int sampleRate = -1, channels = -1;
+    int64_t audioBitrate = -1;
+    QStringList adjustments = {}; // each must be reported; none at all when empty
+    QString error = QString(); // part of the refusal's text
+};
+
+struct Case {
+    const char *name;
+    Source source;
+    Ask ask;
+    Expect expect;
+};
+
+const Case cases[] = {
+    {"MP4 defaults keep the source's picture", {}, {},
+     {.video = "libx264", .width = 1280, .height = 720, .fps = 25, .pixel = "yuv420p", .bitrate = 0, .rateFactor = -1,
+      .audio = "aac", .sampleRate = 48000, .channels = 2, .audioBitrate = 128000}},
+    {"MP4 with a bit rate", {}, {.videoKbps = 2000, .audioKbps = 128},
+     {.video = "libx264", .bitrate = 2000000, .maxRate = 0, .buffer = 0, .audio = "aac", .audioBitrate = 128000}},
+    {"AVI DivX with MP3", {}, {.format = FormatAVI, .video = 4, .videoKbps = 1500, .audioKbps = 128},
+     {.video = "mpeg4", .width = 1280, .height = 720, .bitrate = 1500000, .audio = "libmp3lame", .sampleRate = 48000,
+      .audioBitrate = 128000}},
+    {"H.263 takes its standard sizes", {}, {.format = FormatAVI, .video = 8, .resolution = 10},
+     {.video = "h263", .width = 352, .height = 288, .adjustments = {"video size 320x180 -> 352x288"}}},
+    {"H.263+ sides in multiples of 4", {.width = 250, .height = 190}, {.format = FormatAVI, .video = 9},
+     {.video = "h263p", .width = 252, .height = 192, .adjustments = {"video size 250x190 -> 252x192", "multiples of 4"}}},
+    {"MPEG-1 largest side", {.width = 8000, .height = 4000}, {.format = FormatMPEG, .video = 6},
+     {.video = "mpeg1video", .width = 4094, .height = 2048, .adjustments = {"video size 8000x4000 -> 4094x2047", "at most 4095x4095",
+                                                                             "multiples of 2"}}},
+    {"letterbox inside its frame", {}, {.resolution = 5}, {.width = 176, .height = 144, .pictureHeight = 132}},
+    {"3GP default size", {}, {.format = 9}, {.video = "h263", .width = 176, .height = 144}},
+    {"MPEG-1 legal frame rate", {}, {.format = FormatMPEG, .video = 6, .fps = 15},
+     {.video = "mpeg1video", .fps = 24000.0 / 1001, .adjustments = {"frame rate 15 -> 23.976"}}},
+    {"unknown source rate", {.fps = {0, 0}}, {}, {.fps = 25, .adjustments = {"frame rate unknown -> 25"}}},
+    {"4:2:2 source to 4:2:0", {.pixel = AV_PIX_FMT_YUV422P}, {.format = FormatAVI},
+     {.pixel = "yuv420p", .adjustments = {"pixel format yuv422p -> yuv420p"}}},
+    {"quality on H.264 is a rate factor", {}, {.qMin = 2, .qMax = 8},
+     {.bitrate = 0, .rateFactor = 24, .adjustments = {"quantizer 8 -> rate factor 24.0"}}},
+    {"quality on MPEG-4 is a fixed quantizer", {}, {.format = FormatAVI, .qMin = 2, .qMax = 8},
+     {.video = "mpeg4", .bitrate = 0, .qMin = 2, .qMax = 8, .quantizer = 5}},
+    {"quantizer range clamped", {}, {.format = FormatAVI, .videoKbps = 800, .qMin = 0, .qMax = 40},
+     {.bitrate = 800000, .qMax = 31, .adjustments = {"quantizer range 0-40 -> 0-31"}}},
+    {"maximum rate and buffer raised", {}, {.format = FormatAVI, .videoKbps = 700, .maxKbps = 400, .minKbps = 900, .bufferKbit = 100},
+     {.bitrate = 700000, .maxRate = 700000, .minRate = 700000, .buffer = 350000,
+      .adjustments = {"maximum rate 400 -> 700", "buffer 100 -> 350", "minimum rate 900 -> 700"}}},
+    {"VCD rate preset as it is", {.width = 352, .height = 288}, {.format = FormatMPEG, .video = 6, .videoKbps = 700, .maxKbps = 1400, .bufferKbit = 1835},
+     {.bitrate = 700000, .maxRate = 1400000, .minRate = 0, .buffer = 1835000}},
+    {"bit rate from the picture", {.width = 640, .height = 480}, {.format = FormatAVI}, {.bitrate = 921600}},
+    {"same rate keeps the source's", {.videoKbps = 1234}, {.format = FormatAVI, .ratePreset = RateSame}, {.bitrate = 1234000}},
+    {"same codecs copied into MP4", {}, {.video = VideoSame, .audio = AudioSame}, {.video = "copy", .audio = "copy"}},
+    {"MP4's H.264 encoded again for AVI", {}, {.format = FormatAVI, .video = VideoSame, .audio = AudioSame},
+     {.video = "libx264", .audio = "copy", .adjustments = {"video encoded again with libx264: AVI files cannot hold"}}},
+    {"a range start encodes again", {}, {.video = VideoSame, .audio = AudioSame, .rangeStart = 3},
+     {.video = "libx264", .audio = "aac", .adjustments = {"video encoded again with libx264: the settings change",
+                                                          "audio encoded again with aac: the settings change"}}},
+    {"FLV sample rates", {}, {.format = 5}, {.audio = "libmp3lame", .sampleRate = 44100, .adjustments = {"sample rate 48000 -> 44100"}}},
+    {"AC3 from 8 kHz", {}, {.format = 16, .sampleRate = 8000},
+     {.video = "", .audio = "ac3", .sampleRate = 32000, .audioBitrate = 192000, .adjustments = {"sample rate 8000 -> 32000"}}},
+    {"mono MP3 at 22.05 kHz", {}, {.format = FormatMP3, .sampleRate = 22050, .channels = 1},
+     {.video = "", .sampleRate = 22050, .channels = 1, .audioBitrate = 128000}},
+    {"six channels into MP3", {.channels = 6}, {.format = FormatMP3},
+     {.channels = 2, .adjustments = {"channels 6 -> 2"}}},
+    {"MP3 bit rate snapped", {}, {.format = FormatMP3, .audioKbps = 528},
+     {.audioBitrate = 320000, .adjustments = {"audio bit rate 528 -> 320"}}},
+    {"Vorbis ceiling per channel", {}, {.format = 14, .audioKbps = 480, .channels = 1},
+     {.audio = "libvorbis", .channels = 1, .audioBitrate = 240000, .adjustments = {"audio bit rate 480 -> 240"}}},
+    {"MP2 steps below 32 kHz", {}, {.format = 17, .sampleRate = 22050},
+     {.audio = "mp2", .sampleRate = 22050, .audioBitrate = 160000, .adjustments = {"audio bit rate 192 -> 160"}}},
+    {"unsigned 16-bit PCM refused", {}, {.format = FormatWAV, .audio = 18}, {.error = "WAV files cannot hold pcm_u16le audio"}},
+    {"absurd picture size refused", {.width = 300000, .height = 300000}, {}, {.error = "too large"}},
+    {"video only into an audio format", {.audio = false}, {.format = FormatMP3}, {.error = "no audio stream"}},
+};
+
+SourceStreams sourceOf(const Source &s)
+{
+    SourceStreams streams;
+    if (s.video)
+        streams.video = VideoSource{s.videoCodec, s.width, s.height, s.pixel, s.fps, int64_t(s.videoKbps) * 1000, 0, s.lengthPrefixed};
+    if (s.audio)
+        streams.audio = AudioSource{s.audioCodec, s.sampleRate, AV_SAMPLE_FMT_FLTP, s.channels, 0};
+    return streams;
+}
+
+JobSettings settingsOf(const Ask &a)
+{
+    JobSettings set;
+    set.choices[int(EngineChoice::OutputFormat)] = a.format;
+    set.choices[int(EngineChoice::VideoCodec)] = a.video;
+    set.choices[int(EngineChoice::AudioCodec)] = a.audio;
+    set.choices[int(EngineChoice::VideoResolution)] = a.resolution;
+    set.choices[int(EngineChoice::VideoRatePreset)] = a.ratePreset;
+    set.choices[int(EngineChoice::VideoAspect)] = a.aspect;
+    EngineNumbers &n = set.numbers;
+    n.VideoBitrate = a.videoKbps;
+    n.VideoMaxRate = a.maxKbps;
+    n.VideoMinRate = a.minKbps;
+    n.VideoBufferSize = a.bufferKbit;
+    n.VideoQMin = a.qMin;
+    n.VideoQMax = a.qMax;
+    n.VideoFrameRate = a.fps;
+    n.AudioBitrate = a.audioKbps;
+    n.AudioSampleRate = a.sampleRate;
+    n.AudioChannels = a.channels;
+    set.run.RangeStart = a.rangeStart;
+    return set;
+}
+
+template <class Plan> QString streamName(const std::optional<Plan> &plan)
+{
+    if (!plan)
+        return QString();
+    return plan->copy ? QStringLiteral("copy") : QString::fromLatin1(plan->codec->name);
+}
+
+} // namespace
+
+class tst_engine_plan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plan_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < std::size(cases); ++i)
+            QTest::newRow(cases[i].name) << int(i);
+    }
+
+    void plan()
+    {
+        QFETCH(int, index);
+        const Case &c = cases[index];
+        const Expect &e = c.expect;
+        const ConvertPlan p = planConversion(sourceOf(c.source), settingsOf(c.ask));
+        const QString adjustments = p.adjustments.join(QStringLiteral(" | "));
+
+        if (!e.error.isEmpty()) {
+            QVERIFY2(p.errorCode != 0 && p.errorText.contains(e.error), qPrintable(p.errorText));
+            QVERIFY(!p.video && !p.audio);
+            return;
+        }
+        QVERIFY2(p.errorCode == 0, qPrintable(p.errorText));
+        QVERIFY(p.muxer);
+        if (e.adjustments.isEmpty())
+            QVERIFY2(p.adjustments.isEmpty(), qPrintable(adjustments));
+        for (const QString &wanted : e.adjustments)
+            QVERIFY2(adjustments.contains(wanted), qPrintable(QStringLiteral("missing \"%1\" in: %2").arg(wanted, adjustments)));
+
+        if (!e.video.isNull())
+            QCOMPARE(streamName(p.video), e.video);
+        if (p.video && !p.video->copy) {
+            const VideoPlan &v = *p.video;
+            QStringList wrong;
+            const auto check = [&wrong](const char *what, int64_t actual, int64_t expected) {
+                if (expected != -1 && actual != expected)
+                    wrong << QStringLiteral("%1 %2, expected %3").arg(QLatin1String(what)).arg(actual).arg(expected);
+            };
+            check("width", v.width, e.width);
+            check("height", v.height, e.height);
+            check("picture height", v.pictureHeight, e.pictureHeight);
+            check("bit rate", v.bitrate, e.bitrate);
+            check("maximum rate", v.maxRate, e.maxRate);
+            check("minimum rate", v.minRate, e.minRate);
+            check("buffer", v.bufferSize, e.buffer);
+            check("qmin", v.qMin, e.qMin);
+            check("qmax", v.qMax, e.qMax);
+            check("quantizer", v.fixedQuantizer, e.quantizer);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+            if (e.fps > 0)
+                QVERIFY2(std::abs(av_q2d(v.frameRate) - e.fps) < 1e-6, qPrintable(QString::number(av_q2d(v.frameRate))));
+            if (e.rateFactor > -2)
+                QCOMPARE(v.rateFactor, e.rateFactor);
+            if (!e.pixel.isEmpty())
+                QCOMPARE(QString::fromLatin1(av_get_pix_fmt_name(v.pixel)), e.pixel);
+        }
+        if (!e.audio.isNull())
+            QCOMPARE(streamName(p.audio), e.audio);
+        if (p.audio && !p.audio->copy) {
+            const AudioPlan &a = *p.audio;
+            if (e.sampleRate != -1)
+                QCOMPARE(a.sampleRate, e.sampleRate);
+            if (e.channels != -1)
+                QCOMPARE(a.layout.channels(), e.channels);
+            if (e.audioBitrate != -1)
+                QCOMPARE(a.bitrate, e.audioBitrate);
+            // The encoder takes the sample format planned for it.
+            bool formatTaken = !a.codec->sample_fmts;
+            for (const AVSampleFormat *f = a.codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+                formatTaken |= *f == a.format;
+            QVERIFY(formatTaken);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_engine_plan)
+#include "tst_engine_plan.moc"
