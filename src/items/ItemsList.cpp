@@ -121,7 +121,7 @@ void ItemsList::ToggleMark(int r)
     SaveGridToFile();
 }
 
-int ItemsList::Remove(QList<int> selectedRows)
+int ItemsList::Remove(QList<int> selectedRows, int currentRow)
 {
     std::sort(selectedRows.begin(), selectedRows.end());
     selectedRows.erase(std::unique(selectedRows.begin(), selectedRows.end()), selectedRows.end());
@@ -131,8 +131,7 @@ int ItemsList::Remove(QList<int> selectedRows)
     SaveGridToFile();
     if (rowCount() == 0)
         return -1;
-    const int first = selectedRows.isEmpty() ? 0 : selectedRows.first();
-    return std::clamp(first, 0, rowCount() - 1);
+    return std::clamp(currentRow, 0, rowCount() - 1);
 }
 
 bool ItemsList::RemoveAll()

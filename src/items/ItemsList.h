@@ -42,8 +42,9 @@ public:
     int MoveToLast(int selected);
     void MarkUnmarkAll();
     void ToggleMark(int r);
-    // Removes the given rows and saves; returns the row to select next.
-    int Remove(QList<int> selectedRows);
+    // Removes the given rows and saves. The selection stays where it was (currentRow, or
+    // the last row when the list got shorter than that); -1 when the list is empty.
+    int Remove(QList<int> selectedRows, int currentRow);
     // Asks first; true when the list was emptied.
     bool RemoveAll();
 

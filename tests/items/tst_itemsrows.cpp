@@ -112,10 +112,14 @@ private slots:
     {
         ItemsList list;
         fill(list, 5);
-        QCOMPARE(list.Remove({3, 1}), 1);
+        // The selection keeps its place; when the list got shorter than that, the last row.
+        QCOMPARE(list.Remove({3, 1}, 3), 2);
         QCOMPARE(names(list), QStringLiteral("ace"));
         QCOMPARE(ParseItemsListText(ReadTextFile(list.listPath())).rows.size(), 3);
-        QCOMPARE(list.Remove({0, 1, 2}), -1);
+        QCOMPARE(list.Remove({1}, 1), 1);
+        QCOMPARE(names(list), QStringLiteral("ae"));
+        QCOMPARE(list.Remove({0}, 0), 0);
+        QCOMPARE(list.Remove({0}, 0), -1);
         QCOMPARE(list.rowCount(), 0);
     }
 

@@ -12,6 +12,7 @@
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
+#include "mainwindow/ui/MainStatusBar.h"
 #include "mainwindow/ui/MainToolbars.h"
 #include "scenarios/ui/frmConvertProperites.h"
 #include <QComboBox>
@@ -378,6 +379,25 @@ private slots:
                                              + "\r\n\r\nWould you like to create it?"});
         QCOMPARE(prompt.shown.first().buttons, PromptButtons::YesNo);
         QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    // Remove keeps the selection where it was and sets the status back to "Ready.".
+    void removeKeepsTheSelection()
+    {
+        frmMain w(&engine);
+        w.load();
+        fill(w, {"1.avi", "2.avi", "3.avi", "4.avi"});
+        ItemsGrid *grid = w.mainLayout()->grid();
+        w.mainLayout()->statusBar()->setPanelText(3, QStringLiteral("Busy"));
+        grid->selectCell(2, COL_FILE);
+        w.commands()->tlbrTop_ButtonClick(QStringLiteral("Remove"));
+        QCOMPARE(w.items()->rowCount(), 3);
+        QCOMPARE(w.items()->row(2).ItemName, QStringLiteral("4.avi"));
+        QCOMPARE(grid->selectedRow(), 2);
+        QCOMPARE(w.mainLayout()->statusBar()->panelText(3), QStringLiteral("Ready."));
+        grid->selectCell(2, COL_FILE);
+        w.commands()->tlbrTop_ButtonClick(QStringLiteral("Remove"));
+        QCOMPARE(grid->selectedRow(), 1); // the last row, once the list is shorter
     }
 
     void renameItemOpensTheSelectedColumn_data()

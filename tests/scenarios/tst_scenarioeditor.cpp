@@ -328,6 +328,11 @@ private slots:
         QCOMPARE(combo("cboScens")->count(), 2);
         QCOMPARE(combo("cboScens")->currentText(), QStringLiteral("A General"));
         QVERIFY(!eraseButton()->isEnabled());
+        // The main window's box had "Mine" chosen: it leaves that box, and the box's new
+        // choice is the stored default the job windows start on.
+        QCOMPARE(m_mainBox->findText(QStringLiteral("Mine")), -1);
+        QCOMPARE(m_mainBox->currentText(), QStringLiteral("A General"));
+        QCOMPARE(DefaultScenarioName(), QStringLiteral("A General"));
     }
 
     void newScenarioChecksTheName_data()

@@ -12,6 +12,7 @@
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
+#include "mainwindow/ui/MainStatusBar.h"
 #include "mainwindow/ui/MainToolbars.h"
 #include "platform/system/Shell.h"
 #include "scenarios/mdlScens.h"
@@ -244,7 +245,9 @@ void MainCommands::tlbrTop_ButtonClick(const QString &key)
             showPopupAtButton(QStringLiteral("mnuItemEdit"), key);
         }
     } else if (key == QLatin1String("Remove")) {
-        selectAfter(m_items->Remove(m_layout->grid()->selectedRows()));
+        ItemsGrid *grid = m_layout->grid();
+        selectAfter(m_items->Remove(grid->selectedRows(), grid->selectedRow()));
+        m_layout->statusBar()->setPanelText(3, QStringLiteral("Ready."));
     } else if (key == QLatin1String("Tools")) {
         showPopupAtButton(QStringLiteral("mnuTools"), key);
     } else if (key == QLatin1String("Notes")) {

@@ -399,6 +399,17 @@ void frmConvertProperites::newScenario()
 void frmConvertProperites::eraseScenario()
 {
     EraseScenario(m_cboScens);
+    // An erased scenario leaves the main window's box too; when it was the box's choice,
+    // the first scenario becomes the choice and the stored default with it.
+    if (m_mainBox) {
+        const QString kept = m_mainBox->currentText();
+        m_mainBox->clear();
+        m_mainBox->addItems(ListScenarios());
+        const int index = m_mainBox->findText(kept);
+        m_mainBox->setCurrentIndex(index >= 0 ? index : 0);
+        if (index < 0)
+            SetDefaultScenarioName(m_mainBox->currentText());
+    }
     m_cboScens->setFocus();
 }
 

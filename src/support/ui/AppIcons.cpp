@@ -31,17 +31,19 @@ const char *lookup(const QHash<int, const char *> &table, int index)
 
 QIcon menuIcon(int index)
 {
+    // The moves and Play take the theme's symbolic drawings: the fallback theme's plain
+    // ones of these are pale grey and look like disabled buttons.
     static const QHash<int, const char *> table{
-        {0, "go-up"}, {1, "go-down"}, {2, "list-add"}, {3, "list-remove"}, {4, "document-open"},
+        {0, "go-up-symbolic"}, {1, "go-down-symbolic"}, {2, "list-add"}, {3, "list-remove"}, {4, "document-open"},
         {7, "preferences-system"}, {8, "x-office-document"}, {10, "preferences-desktop-display"},
         {12, "help-browser"}, {14, "document-properties"}, {16, "media-playlist-repeat"},
         {17, "folder"}, {19, "applications-graphics"}, {20, "audio-input-microphone-symbolic"},
         {21, "camera-web"}, {22, "help-about"}, {23, "edit-cut"}, {24, "dialog-information"},
         {26, "network-workgroup"}, {27, "edit-clear-all"}, {32, "document-edit-symbolic"},
-        {38, "media-playback-start"}, {42, "text-x-generic"}, {43, "document-open"},
+        {38, "media-playback-start-symbolic"}, {42, "text-x-generic"}, {43, "document-open"},
         {48, "document-new"}, {49, "edit-select-all"}, {50, "edit-delete"}, {51, "document-properties"},
-        {64, "insert-link"}, {66, "media-optical"}, {74, "object-select-symbolic"}, {80, "go-top"},
-        {81, "go-bottom"},
+        {64, "insert-link"}, {66, "media-optical"}, {74, "object-select-symbolic"}, {80, "go-top-symbolic"},
+        {81, "go-bottom-symbolic"},
     };
     return themed(lookup(table, index));
 }
