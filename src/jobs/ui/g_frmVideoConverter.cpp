@@ -4,7 +4,7 @@
 #include "settings/AppPaths.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
-#include "jobs/DestinationFolder.h"
+#include "app/DestinationFolder.h"
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/engine/VideoEngine.h"
 #include "platform/system/Shell.h"

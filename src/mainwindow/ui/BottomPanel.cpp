@@ -1,6 +1,6 @@
 #include "mainwindow/ui/BottomPanel.h"
 #include "settings/AppPaths.h"
-#include "jobs/DestinationFolder.h"
+#include "app/DestinationFolder.h"
 #include "scenarios/mdlScens.h"
 #include "scenarios/ui/frmConvertProperites.h"
 #include "support/ui/Dialogs.h"

@@ -1,20 +1,19 @@
 #include "mainwindow/ui/MainCommands.h"
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "settings/AppPaths.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
 #include "jobs/ui/ShowConverterWindow.h"
-#include "jobs/DestinationFolder.h"
+#include "app/DestinationFolder.h"
 #include "mainwindow/MenuCommands.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
 #include "mainwindow/ui/MainStatusBar.h"
 #include "mainwindow/ui/MainToolbars.h"
-#include "platform/system/Shell.h"
+#include "platform/system/ui/HelpViewer.h"
 #include "scenarios/mdlScens.h"
 #include "scenarios/ui/frmConvertProperites.h"
 #include "support/Prompt.h"
@@ -132,10 +131,10 @@ void MainCommands::m_cMenu_Click(int itemNumber)
         openToolWindow(windows.notes);
         break;
     case A::HelpTopic:
-        OpenWithShell(AppPaths::home() + QStringLiteral("help/index.html"));
+        ShowHelp(m_window);
         break;
     case A::Support:
-        OpenWithShell(appIdentity().SupportPage);
+        m_layout->desktopOpener()(appIdentity().SupportPage);
         break;
     case A::RemoveItemsList:
         tree->RemoveItemsList();

@@ -223,16 +223,29 @@ void MainLayout::SetAppView()
 void MainLayout::applyColours()
 {
     const AppOptions &o = m_options;
-    const QColor app = colorFromNumber(o.AppColor), font = colorFromNumber(o.AppFontColor);
-    for (QFrame *f : {m_title, m_titleProject}) {
+    const QColor app = colorFromNumber(o.AppColor);
+    for (QFrame *f : {m_title, m_titleProject})
         SetBackground(f, app);
+    previewTitleText(o.AppFontColor);
+    m_grid->setLook(o.AppColor, o.DisplayGridLine, o.DisplayGridHotTrack);
+}
+
+void MainLayout::previewTitleText(int colour)
+{
+    for (QFrame *f : {m_title, m_titleProject})
         for (QLabel *l : f->findChildren<QLabel *>()) {
             QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, font);
+            pal.setColor(QPalette::WindowText, colorFromNumber(colour));
             l->setPalette(pal);
         }
-    }
-    m_grid->setLook(o.AppColor, o.DisplayGridLine, o.DisplayGridHotTrack);
+}
+
+DesktopOpener MainLayout::desktopOpener()
+{
+    return [this](const QString &target) {
+        if (!OpenWithShell(target))
+            m_status->setPanelText(3, CannotOpenText(target));
+    };
 }
 
 void MainLayout::DisplayGridInfoStatusBar()

@@ -1,5 +1,6 @@
 #pragma once
 #include "mainwindow/LayoutRule.h"
+#include "platform/system/Shell.h"
 #include <QWidget>
 
 struct AppOptions;
@@ -40,6 +41,10 @@ public:
     void Form_Resize();
     void SetAppView();
     void applyColours();
+    // The title labels' text colour, shown before the options store it.
+    void previewTitleText(int colour);
+    // Opens a link or folder on the desktop; the status bar says when the desktop cannot.
+    DesktopOpener desktopOpener();
     void DisplayGridInfoStatusBar();
     // The rule's input as the window stands now.
     LayoutInput layoutInput() const;

@@ -13,6 +13,11 @@
 #include "mainwindow/ui/MainToolbars.h"
 #include "platform/engine/cVideo.h"
 #include "scenarios/ui/frmConvertProperites.h"
+#include "app/ui/frmOptions.h"
+#include "extras/NotesFile.h"
+#include "extras/ui/frmAbout.h"
+#include "extras/ui/frmNotes.h"
+#include "platform/system/ui/QtSoundPlayer.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
@@ -68,6 +73,9 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     hostLayout->addWidget(m_lblTitle);
     hostLayout->addSpacing(12);
     m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    toolWindows().options = [this](const QString &pageKey) { showOptions(pageKey); };
+    toolWindows().notes = [this] { showNotes(); };
+    toolWindows().about = [this] { showAbout(); };
     report(QStringLiteral("Loading player..."));
 
     report(QStringLiteral("Loading scenarios..."));
@@ -119,6 +127,48 @@ bool frmMain::startHidden()
 }
 
 
+void frmMain::showOptions(const QString &pageKey)
+{
+    QtSoundPlayer sound;
+    OptionsWindowHooks hooks;
+    hooks.sound = &sound;
+    hooks.open = m_layout->desktopOpener();
+    hooks.previewTitleText = [this](int colour) { m_layout->previewTitleText(colour); };
+    hooks.rebuildItemsTree = [this](const QString &folder) {
+        m_options.ItemsListDir = folder;
+        m_layout->tree()->setTree(folder);
+    };
+    hooks.applyOptions = [this](const AppOptions &options) { applyOptions(options); };
+    frmOptions dialog(m_options, std::move(hooks), this);
+    dialog.showPage(pageKey);
+    if (dialog.exec() != QDialog::Accepted)
+        m_layout->applyColours(); // a colour tried and cancelled is not kept
+}
+
+void frmMain::applyOptions(const AppOptions &options)
+{
+    m_options = options;
+    m_layout->applyColours();
+    if (m_editor)
+        m_editor->setTitleColours(m_options.AppColor, m_options.AppFontColor);
+    m_layout->Form_Resize();
+}
+
+void frmMain::showNotes()
+{
+    if (!m_notes)
+        m_notes = new frmNotes(notesFile(), this);
+    m_notes->show();
+    m_notes->raise();
+    m_notes->activateWindow();
+}
+
+void frmMain::showAbout()
+{
+    frmAbout about(m_options.AppColor, m_options.AppFontColor, m_layout->desktopOpener(), this);
+    about.exec();
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     // Leaving was confirmed already: a later close (the application closing all its
@@ -150,5 +200,7 @@ void frmMain::unload()
         SetDefaultScenarioName(m_bottom->cboScens()->currentText());
     if (m_tray)
         m_tray->hide();
+    if (m_notes)
+        m_notes->close(); // keeps its text
     m_engine->ReleaseEngine();
 }

@@ -52,11 +52,16 @@ protected:
 
 private:
     void unload();
+    void showOptions(const QString &pageKey);
+    void applyOptions(const AppOptions &options);
+    void showNotes();
+    void showAbout();
 
     VideoEngine *m_engine;
     AppOptions m_options;
     bool m_exiting = false;
     QPointer<frmConvertProperites> m_editor;
+    QPointer<QWidget> m_notes;
     QLabel *m_lblTitle = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     ItemsList *m_items = nullptr;

@@ -6,4 +6,6 @@ class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
     virtual void playAsync(const QString &file) = 0;
+    // Silences a sound still playing.
+    virtual void stop() = 0;
 };

@@ -14,3 +14,9 @@ void QtSoundPlayer::playAsync(const QString &file)
     m_effect->setSource(QUrl::fromLocalFile(file));
     m_effect->play();
 }
+
+void QtSoundPlayer::stop()
+{
+    if (m_effect)
+        m_effect->stop();
+}

@@ -11,6 +11,7 @@ class QtSoundPlayer final : public QObject, public SoundPlayer {
 public:
     explicit QtSoundPlayer(QObject *parent = nullptr);
     void playAsync(const QString &file) override;
+    void stop() override;
 
 private:
     QSoundEffect *m_effect = nullptr;

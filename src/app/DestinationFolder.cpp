@@ -1,9 +1,8 @@
-#include "jobs/DestinationFolder.h"
-#include "platform/system/Shell.h"
+#include "app/DestinationFolder.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 
-FolderOpening OpenFolderOfferingToCreate(const QString &folder)
+FolderOpening OpenFolderOfferingToCreate(const QString &folder, const DesktopOpener &open)
 {
     FolderOpening result = FolderOpening::Existing;
     if (!IsFolder(folder)) {
@@ -19,6 +18,8 @@ FolderOpening OpenFolderOfferingToCreate(const QString &folder)
             result = FolderOpening::Created;
         }
     }
-    OpenWithShell(folder);
+    // A folder that could not be created opens nothing, and says nothing more.
+    if (result != FolderOpening::NotCreated)
+        open(folder);
     return result;
 }
