@@ -1,4 +1,5 @@
 #include "FakeEngine.h"
+#include "RecordingEndActions.h"
 #include "JobMedia.h"
 #include "platform/engine/cVideo.h"
 #include "ScriptedPrompt.h"
