@@ -153,6 +153,9 @@ bool BatchJob::startItem()
     const int n = rowCount();
     const int index = CurrentRow - 1;
     const ItemRow item = m_rows.row(index);
+    // An error belongs to the run that reported it: an item that ends without a run must
+    // not inherit the previous item's.
+    m_runHadError = false;
 
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(n));
     emit currentCaption(QStringLiteral("Preparing..."));
@@ -217,7 +220,6 @@ bool BatchJob::startItem()
     m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
 
     m_runActive = true;
-    m_runHadError = false;
     DoneSeconds = 0;
     m_engine.PrepareConvert();
     emit logLine(QStringLiteral(" - Start convert..."));

@@ -219,6 +219,42 @@ private slots:
         QCOMPARE(f.captions.last(), aborted ? QString("Aborted") : QString("Ready"));
     }
 
+    // An item left out at the overwrite question right after a failed run gets its own
+    // ending, not the failed run's.
+    void skipAfterFailedRun_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<QString>("secondRow");
+        QTest::addColumn<QString>("thirdRow");
+        QTest::newRow("no") << PromptAnswer::No << "Done." << "Done.";
+        QTest::newRow("cancel") << PromptAnswer::Cancel << "Aborted." << "Ready.";
+    }
+    void skipAfterFailedRun()
+    {
+        QFETCH(PromptAnswer, answer);
+        QFETCH(QString, secondRow);
+        QFETCH(QString, thirdRow);
+        Fixture f({item("a.avi"), item("clip.avi"), item("c.avi")});
+        QVERIFY(SaveTextFile("old", f.out("clip.avi")));
+        int runNo = 0;
+        f.engine.onStart = [&](FakeEngine &e) {
+            if (++runNo == 1)
+                e.finishWithError(5, "Error while opening encoder");
+            else
+                e.finishWithOutput();
+        };
+        f.prompt.answers = {PromptAnswer::Ok, answer};
+        f.run();
+
+        QCOMPARE(f.prompt.shown.size(), 2);
+        QCOMPARE(f.prompt.shown[1].buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Conversion Error (5)"));
+        QCOMPARE(f.rows.rows()[1].Progress, secondRow);
+        QCOMPARE(f.rows.rows()[2].Progress, thirdRow);
+        QCOMPARE(f.job.failedCount(), 1);
+        QVERIFY(!f.job.isRunning());
+    }
+
     // The same name twice: the second item asks, the command line's rules answer instead.
     void overwriteRulesWithoutQuestion_data()
     {
