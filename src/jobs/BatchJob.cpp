@@ -214,6 +214,12 @@ bool BatchJob::startItem()
         if (!item.RangeMB.isEmpty())
             m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
     }
+    // The time left counts within the range: the engine reports positions in the source,
+    // so a run that starts late would otherwise seem nearly done or barely begun.
+    RangeStartSeconds = qMax(0, m_engine.run.RangeStart);
+    RunSeconds = qMax(0, SourceSeconds - RangeStartSeconds);
+    if (m_engine.run.RangeLength > 0 && (RunSeconds == 0 || m_engine.run.RangeLength < RunSeconds))
+        RunSeconds = m_engine.run.RangeLength;
     m_engine.run.OverwriteOutput = true;
     m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
     m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
@@ -302,7 +308,7 @@ void BatchJob::Timer1_Timer()
     ++ElapsedTicks;
     int left = 0;
     if (DoneSeconds != 0)
-        left = qMax(0, roundToWhole(double(ElapsedTicks) / DoneSeconds * (SourceSeconds - DoneSeconds)));
+        left = qMax(0, roundToWhole(double(ElapsedTicks) / DoneSeconds * (RunSeconds - DoneSeconds)));
     emit timeLeft(timeLeftText(left));
 }
 
@@ -311,7 +317,7 @@ void BatchJob::onProgress(int percent, int position, double framesPerSecond)
     if (!m_runActive || AbortRequested || percent == 0)
         return;
     const int n = rowCount();
-    DoneSeconds = position;
+    DoneSeconds = qMax(0, position - RangeStartSeconds);
     emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
     emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     m_rows.DrowProgress(CurrentRow - 1, percent);

@@ -102,7 +102,9 @@ private:
     bool JobFailed = false;
     bool ErrorBoxShown = false;
     int SourceSeconds = 0;
-    int DoneSeconds = 0;
+    int RangeStartSeconds = 0; // where the run starts in the source
+    int RunSeconds = 0;        // what the run converts: the range, or the source from its start
+    int DoneSeconds = 0;       // converted so far, counted from the run's start
     int ElapsedTicks = 0;
     int m_converted = 0, m_skipped = 0, m_failed = 0;
 };

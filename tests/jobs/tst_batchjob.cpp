@@ -405,6 +405,47 @@ private slots:
         QCOMPARE(caption.last()[0].toString(), QString("Tarvelo 1.0"));
     }
 
+    // The time left counts within the item's range: the engine's position is in the
+    // source, the run covers only the range. Two ticks in, from a source of 100 seconds.
+    void timeLeftWithinRange_data()
+    {
+        QTest::addColumn<QString>("rangeAll");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        // 25 of 100 s done: 2 / 25 * 75 = 6
+        QTest::newRow("whole file") << "1" << "60" << "20" << 25 << "Time Left: 0:00:06";
+        // 10 of 20 s done: 2 / 10 * 10 = 2
+        QTest::newRow("start and length") << "0" << "60" << "20" << 70 << "Time Left: 0:00:02";
+        // a length of 0 runs to the end, 40 s: 2 / 10 * 30 = 6
+        QTest::newRow("start to the end") << "0" << "60" << "0" << 70 << "Time Left: 0:00:06";
+        // a length past the end stops at the end, 10 s: 2 / 5 * 5 = 2
+        QTest::newRow("length past the end") << "0" << "90" << "20" << 95 << "Time Left: 0:00:02";
+        // before the range's start nothing is done yet
+        QTest::newRow("position before the start") << "0" << "60" << "20" << 30 << "Time Left: 0:00:00";
+    }
+    void timeLeftWithinRange()
+    {
+        QFETCH(QString, rangeAll);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        ItemRow r = item("a.avi");
+        r.RangeAll = rangeAll;
+        r.RangeStart = start;
+        r.RangeLen = length;
+        Fixture f({r});
+        f.engine.onStart = [](FakeEngine &) {};
+        f.engine.durationSeconds = 100;
+        QSignalSpy timeLeft(&f.job, &BatchJob::timeLeft);
+        f.run();
+        emit f.engine.ConvertProgress(50, position, 25);
+        f.job.Timer1_Timer();
+        QCOMPARE(timeLeft.last()[0].toString(), expected);
+    }
+
     // Abort: the question, then the engine's ConvertDone ends the job with no end events.
     void abortEndsWithoutEvents()
     {
