@@ -28,6 +28,13 @@ int wholeNumberOf(const QString &text)
     return roundToWhole(text.trimmed().toDouble());
 }
 
+// True when both paths name one existing file, through links and "..".
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 QString timeLeftText(int seconds)
 {
     return QStringLiteral("Time Left: ") + SecondsToTimeText(seconds);
@@ -164,6 +171,13 @@ bool BatchJob::startItem()
 
     const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
     const QString destination = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    // Whatever the overwrite answer or rule, a conversion never replaces its own source.
+    if (isSameFile(destination, item.Source)) {
+        const QString message = QStringLiteral("Destination is the source file.");
+        emit currentCaption(message);
+        failWithoutRun(message, QStringLiteral("Destination is the source file, not converted: ") + destination);
+        return false;
+    }
     if (QFileInfo::exists(destination)) {
         PromptAnswer answer = PromptAnswer::Yes;
         if (m_setup.Overwrite == OverwriteRule::Ask)
@@ -191,11 +205,7 @@ bool BatchJob::startItem()
         // The item is marked and counted as failed, and the job goes on with the next one.
         const QString message = QStringLiteral("Error opening the source file.");
         showMessage(message);
-        emit logLine(message);
-        m_rows.DrowProgress(index, message);
-        JobFailed = true;
-        ++m_failed;
-        ++CurrentRow;
+        failWithoutRun(message, message);
         return false;
     }
 
@@ -234,6 +244,15 @@ bool BatchJob::startItem()
     // Nothing may follow: the engine may finish the run and the job inside this call.
     m_engine.StartConvert();
     return true;
+}
+
+void BatchJob::failWithoutRun(const QString &rowText, const QString &logText)
+{
+    emit logLine(logText);
+    m_rows.DrowProgress(CurrentRow - 1, rowText);
+    JobFailed = true;
+    ++m_failed;
+    ++CurrentRow;
 }
 
 void BatchJob::finishItem(bool checkOutput)

@@ -82,6 +82,8 @@ signals:
 private:
     void ConvertNextItem();
     bool startItem();
+    // An item that fails before any run starts: marked, logged and counted; the job goes on.
+    void failWithoutRun(const QString &rowText, const QString &logText);
     void finishItem(bool checkOutput);
     void endJob();
     void onProgress(int percent, int position, double framesPerSecond);

@@ -255,6 +255,50 @@ private slots:
         QVERIFY(!f.job.isRunning());
     }
 
+    // A destination that is the source itself (the same path, or a link or ".." leading to
+    // it) is never written, whatever the rule; the row, the log and the count say so and
+    // the job goes on.
+    void sourceIsNeverItsOwnDestination_data()
+    {
+        QTest::addColumn<OverwriteRule>("rule");
+        QTest::addColumn<QString>("via");
+        QTest::newRow("ask, same path") << OverwriteRule::Ask << "same";
+        QTest::newRow("overwrite, same path") << OverwriteRule::Overwrite << "same";
+        QTest::newRow("overwrite, folder through a link") << OverwriteRule::Overwrite << "link";
+        QTest::newRow("ask, folder through ..") << OverwriteRule::Ask << "dotdot";
+    }
+    void sourceIsNeverItsOwnDestination()
+    {
+        QFETCH(OverwriteRule, rule);
+        QFETCH(QString, via);
+        Fixture f({item("clip.avi"), item("other.avi")});
+        const QString source = f.out("clip.avi");
+        QVERIFY(SaveTextFile("original", source));
+        f.rows = ItemRowList({item("clip.avi", source), item("other.avi")});
+        if (via == "link") {
+            QVERIFY(QFile::link(f.setup.DestinationFolder, f.env.path("linked")));
+            f.setup.DestinationFolder = f.env.path("linked/");
+        } else if (via == "dotdot") {
+            QVERIFY(QDir().mkpath(f.env.path("sub")));
+            f.setup.DestinationFolder = f.env.path("sub/../out/");
+        }
+        f.setup.Overwrite = rule;
+        f.prompt.answers = {PromptAnswer::Yes};
+        f.run();
+
+        QVERIFY2(f.prompt.shown.isEmpty(), qPrintable(f.prompt.texts().join('|')));
+        QCOMPARE(readAll(source), QString("original\r\n"));
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Destination is the source file."));
+        QVERIFY(f.log.contains("Destination is the source file, not converted: " + f.setup.DestinationFolder + "clip.avi"));
+        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.runs[0].SourceFile, QString("/media/other.avi"));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
+        QCOMPARE(f.job.failedCount(), 1);
+        QCOMPARE(f.job.convertedCount(), 1);
+        QVERIFY(f.job.jobFailed());
+        QVERIFY(!f.actions.calls.contains("countdown 30"));
+    }
+
     // The same name twice: the second item asks, the command line's rules answer instead.
     void overwriteRulesWithoutQuestion_data()
     {
