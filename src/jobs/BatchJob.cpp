@@ -171,6 +171,7 @@ bool BatchJob::startItem()
 
     const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
     const QString destination = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    m_destination = destination;
     // Whatever the overwrite answer or rule, a conversion never replaces its own source.
     if (isSameFile(destination, item.Source)) {
         const QString message = QStringLiteral("Destination is the source file.");
@@ -187,12 +188,8 @@ bool BatchJob::startItem()
         else if (m_setup.Overwrite == OverwriteRule::Skip)
             answer = PromptAnswer::No;
         if (answer != PromptAnswer::Yes) {
-            if (answer == PromptAnswer::No) {
-                ++m_skipped;
-                emit skipped(CurrentRow, destination);
-            } else {
+            if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
-            }
             finishItem(false);
             return false;
         }
@@ -251,38 +248,48 @@ void BatchJob::failWithoutRun(const QString &rowText, const QString &logText)
     emit logLine(logText);
     m_rows.DrowProgress(CurrentRow - 1, rowText);
     JobFailed = true;
-    ++m_failed;
+    endItem(ItemEnding::Failed, rowText);
     ++CurrentRow;
+}
+
+void BatchJob::endItem(ItemEnding ending, const QString &failure)
+{
+    switch (ending) {
+    case ItemEnding::Converted: ++m_converted; break;
+    case ItemEnding::Skipped: ++m_skipped; break;
+    case ItemEnding::Failed: ++m_failed; break;
+    case ItemEnding::Aborted: break;
+    }
+    emit itemEnded(CurrentRow, m_destination, ending, failure);
 }
 
 void BatchJob::finishItem(bool checkOutput)
 {
     emit timeLeft(timeLeftText(0));
-    const int index = CurrentRow - 1;
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!m_runHadError)
-        m_rows.DrowProgress(index, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
-    ++CurrentRow;
+        m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
     Timer1.stop();
 
-    bool runFailed = m_runHadError;
+    QString failure = m_runHadError ? m_runError : QString();
     // After a requested abort the missing output is the user's doing, not a format failure.
     if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
         emit errorLinkVisible(true);
         JobFailed = true;
-        runFailed = true;
+        if (failure.isEmpty())
+            failure = message;
         emit currentCaption(message);
         emit logLine(message);
     }
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Success."));
-    if (checkOutput) {
-        if (runFailed)
-            ++m_failed;
-        else if (!AbortRequested)
-            ++m_converted;
-    }
+    endItem(!failure.isEmpty() ? ItemEnding::Failed
+            : AbortRequested   ? ItemEnding::Aborted
+            : checkOutput      ? ItemEnding::Converted
+                               : ItemEnding::Skipped,
+            failure);
+    ++CurrentRow;
 }
 
 void BatchJob::endJob()
@@ -370,6 +377,7 @@ void BatchJob::onError(int code, const QString &text)
     QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
     if (firstLine.endsWith(QLatin1Char('\r')))
         firstLine.chop(1);
+    m_runError = firstLine + codeText;
     firstLine.remove(QStringLiteral("Error"));
     emit logLine(firstLine + codeText);
     SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));

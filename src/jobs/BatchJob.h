@@ -29,6 +29,10 @@ struct BatchJobSetup {
 class BatchJob : public QObject {
     Q_OBJECT
 public:
+    // How one item ended.
+    enum class ItemEnding { Converted, Skipped, Failed, Aborted };
+    Q_ENUM(ItemEnding)
+
     // Neither engine nor rows are owned; both must outlive the job. End-of-job events run
     // only when actions are given.
     BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions = nullptr,
@@ -76,8 +80,8 @@ signals:
     void runningChanged(bool running);
     // The job has ended; the end-of-job events, if any, have run.
     void finished(bool aborted);
-    // A row left out because its destination exists and was not to be replaced.
-    void skipped(int row, const QString &destination);
+    // One item has ended (row counts from 1). failure: why a Failed item failed, in a line.
+    void itemEnded(int row, const QString &destination, BatchJob::ItemEnding ending, const QString &failure);
 
 private:
     void ConvertNextItem();
@@ -85,6 +89,8 @@ private:
     // An item that fails before any run starts: marked, logged and counted; the job goes on.
     void failWithoutRun(const QString &rowText, const QString &logText);
     void finishItem(bool checkOutput);
+    // Counts the current item's ending and reports it.
+    void endItem(ItemEnding ending, const QString &failure);
     void endJob();
     void onProgress(int percent, int position, double framesPerSecond);
     void onDone();
@@ -99,6 +105,8 @@ private:
     bool m_running = false;
     bool m_runActive = false;
     bool m_runHadError = false;
+    QString m_runError;    // the engine's error of the current run, as a line
+    QString m_destination; // of the current item
     int CurrentRow = 1;
     bool AbortRequested = false;
     bool JobFailed = false;

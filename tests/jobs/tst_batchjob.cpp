@@ -315,13 +315,17 @@ private slots:
         QFETCH(int, skipped);
         Fixture f({item("clip.avi", "/v1/clip.avi"), item("clip.avi", "/v2/clip.avi")});
         f.setup.Overwrite = rule;
-        QSignalSpy skippedSpy(&f.job, &BatchJob::skipped);
+        QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
         QVERIFY(f.prompt.shown.isEmpty());
         QCOMPARE(f.engine.runs.size(), runs);
         QCOMPARE(f.job.skippedCount(), skipped);
-        QCOMPARE(skippedSpy.size(), skipped);
         QCOMPARE(f.job.convertedCount(), runs);
+        QCOMPARE(ended.size(), 2);
+        QCOMPARE(ended[1][0].toInt(), 2);
+        QCOMPARE(ended[1][1].toString(), f.out("clip.avi"));
+        QCOMPARE(ended[1][2].value<BatchJob::ItemEnding>(),
+                 skipped ? BatchJob::ItemEnding::Skipped : BatchJob::ItemEnding::Converted);
     }
 
     void warningsAreIgnored_data()
@@ -366,6 +370,7 @@ private slots:
                 e.finishWithOutput();
         };
         QSignalSpy link(&f.job, &BatchJob::errorLinkVisible);
+        QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
 
         QCOMPARE(f.prompt.texts(),
@@ -387,6 +392,13 @@ private slots:
         QCOMPARE(f.job.failedCount(), 2);
         QCOMPARE(f.job.convertedCount(), 1);
         QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav", "notice notify-send done"}));
+        // Each item's ending names the engine's error as it came, in one line.
+        QCOMPARE(ended.size(), 3);
+        QCOMPARE(ended[0][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Failed);
+        QCOMPARE(ended[0][3].toString(), QString("Error while opening encoder (5)"));
+        QCOMPARE(ended[1][3].toString(), QString("Codec Error here (7)"));
+        QCOMPARE(ended[2][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Converted);
+        QCOMPARE(ended[2][1].toString(), f.out("c.avi"));
     }
 
     void runWithoutOutputFails()
