@@ -92,11 +92,11 @@ int main(int argc, char **argv)
     // real failures reach them as the engine's error texts.
     if (qEnvironmentVariableIsEmpty("TARVELO_FFMPEG_LOG"))
         av_log_set_level(AV_LOG_ERROR);
-    if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
-        return runConvertCommand(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--install") == 0)
-        return runInstallCommand(argc, argv);
     const auto is = [&](const char *word) { return argc > 1 && std::strcmp(argv[1], word) == 0; };
+    if (is("convert"))
+        return runConvertCommand(argc, argv);
+    if (is("--install"))
+        return runInstallCommand(argc, argv);
     if (is("--help") || is("-h") || is("--help-all")) {
         QCoreApplication app(argc, argv);
         std::fputs(qPrintable(usageText()), stdout);

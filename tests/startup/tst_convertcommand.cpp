@@ -148,6 +148,7 @@ private slots:
         QVERIFY(r.stdErr.startsWith("tarvelo convert: "));
     }
 
+    // Help and version of the command and of the program.
     void helpAndVersion()
     {
         Result r = run({"--help"});
@@ -157,6 +158,16 @@ private slots:
         r = run({"--version"});
         QCOMPARE(r.status, 0);
         QVERIFY(r.stdOut.contains("1.0.4"));
+
+        r = runProgram({"--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.stdOut.startsWith("Usage: tarvelo [options]"));
+        QVERIFY(r.stdOut.contains("tarvelo --install"));
+        for (const char *version : {"--version", "-v"}) {
+            r = runProgram({version});
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.stdOut, QString("tarvelo 1.0.4\n"));
+        }
     }
 
     // Only no words, "-st" and Qt's own display arguments start the main window; anything
@@ -182,19 +193,6 @@ private slots:
         QVERIFY2(r.stdErr.startsWith("tarvelo: unknown command or option: " + named + "\n"), qPrintable(r.stdErr));
         QVERIFY(r.stdErr.contains("Usage: tarvelo [options]"));
         QVERIFY(r.stdErr.contains("tarvelo convert ..."));
-    }
-
-    void programHelpAndVersion()
-    {
-        Result r = runProgram({"--help"});
-        QCOMPARE(r.status, 0);
-        QVERIFY(r.stdOut.startsWith("Usage: tarvelo [options]"));
-        QVERIFY(r.stdOut.contains("tarvelo --install"));
-        for (const char *version : {"--version", "-v"}) {
-            r = runProgram({version});
-            QCOMPARE(r.status, 0);
-            QCOMPARE(r.stdOut, QString("tarvelo 1.0.4\n"));
-        }
     }
 };
 
