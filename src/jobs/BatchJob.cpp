@@ -28,6 +28,13 @@ int wholeNumberOf(const QString &text)
     return roundToWhole(text.trimmed().toDouble());
 }
 
+// True when both paths name one existing file, through links and "..".
+bool isSameFile(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 QString timeLeftText(int seconds)
 {
     return QStringLiteral("Time Left: ") + SecondsToTimeText(seconds);
@@ -153,6 +160,9 @@ bool BatchJob::startItem()
     const int n = rowCount();
     const int index = CurrentRow - 1;
     const ItemRow item = m_rows.row(index);
+    // An error belongs to the run that reported it: an item that ends without a run must
+    // not inherit the previous item's.
+    m_runHadError = false;
 
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(n));
     emit currentCaption(QStringLiteral("Preparing..."));
@@ -161,6 +171,14 @@ bool BatchJob::startItem()
 
     const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
     const QString destination = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    m_destination = destination;
+    // Whatever the overwrite answer or rule, a conversion never replaces its own source.
+    if (isSameFile(destination, item.Source)) {
+        const QString message = QStringLiteral("Destination is the source file.");
+        emit currentCaption(message);
+        failWithoutRun(message, QStringLiteral("Destination is the source file, not converted: ") + destination);
+        return false;
+    }
     if (QFileInfo::exists(destination)) {
         PromptAnswer answer = PromptAnswer::Yes;
         if (m_setup.Overwrite == OverwriteRule::Ask)
@@ -170,12 +188,8 @@ bool BatchJob::startItem()
         else if (m_setup.Overwrite == OverwriteRule::Skip)
             answer = PromptAnswer::No;
         if (answer != PromptAnswer::Yes) {
-            if (answer == PromptAnswer::No) {
-                ++m_skipped;
-                emit skipped(CurrentRow, destination);
-            } else {
+            if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
-            }
             finishItem(false);
             return false;
         }
@@ -188,11 +202,7 @@ bool BatchJob::startItem()
         // The item is marked and counted as failed, and the job goes on with the next one.
         const QString message = QStringLiteral("Error opening the source file.");
         showMessage(message);
-        emit logLine(message);
-        m_rows.DrowProgress(index, message);
-        JobFailed = true;
-        ++m_failed;
-        ++CurrentRow;
+        failWithoutRun(message, message);
         return false;
     }
 
@@ -211,13 +221,18 @@ bool BatchJob::startItem()
         if (!item.RangeMB.isEmpty())
             m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
     }
+    // The time left counts within the range: the engine reports positions in the source,
+    // so a run that starts late would otherwise seem nearly done or barely begun.
+    RangeStartSeconds = qMax(0, m_engine.run.RangeStart);
+    RunSeconds = qMax(0, SourceSeconds - RangeStartSeconds);
+    if (m_engine.run.RangeLength > 0 && (RunSeconds == 0 || m_engine.run.RangeLength < RunSeconds))
+        RunSeconds = m_engine.run.RangeLength;
     m_engine.run.OverwriteOutput = true;
     m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
     m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
     m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
 
     m_runActive = true;
-    m_runHadError = false;
     DoneSeconds = 0;
     m_engine.PrepareConvert();
     emit logLine(QStringLiteral(" - Start convert..."));
@@ -228,34 +243,53 @@ bool BatchJob::startItem()
     return true;
 }
 
+void BatchJob::failWithoutRun(const QString &rowText, const QString &logText)
+{
+    emit logLine(logText);
+    m_rows.DrowProgress(CurrentRow - 1, rowText);
+    JobFailed = true;
+    endItem(ItemEnding::Failed, rowText);
+    ++CurrentRow;
+}
+
+void BatchJob::endItem(ItemEnding ending, const QString &failure)
+{
+    switch (ending) {
+    case ItemEnding::Converted: ++m_converted; break;
+    case ItemEnding::Skipped: ++m_skipped; break;
+    case ItemEnding::Failed: ++m_failed; break;
+    case ItemEnding::Aborted: break;
+    }
+    emit itemEnded(CurrentRow, m_destination, ending, failure);
+}
+
 void BatchJob::finishItem(bool checkOutput)
 {
     emit timeLeft(timeLeftText(0));
-    const int index = CurrentRow - 1;
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!m_runHadError)
-        m_rows.DrowProgress(index, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
-    ++CurrentRow;
+        m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
     Timer1.stop();
 
-    bool runFailed = m_runHadError;
+    QString failure = m_runHadError ? m_runError : QString();
     // After a requested abort the missing output is the user's doing, not a format failure.
     if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
         emit errorLinkVisible(true);
         JobFailed = true;
-        runFailed = true;
+        if (failure.isEmpty())
+            failure = message;
         emit currentCaption(message);
         emit logLine(message);
     }
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Success."));
-    if (checkOutput) {
-        if (runFailed)
-            ++m_failed;
-        else if (!AbortRequested)
-            ++m_converted;
-    }
+    endItem(!failure.isEmpty() ? ItemEnding::Failed
+            : AbortRequested   ? ItemEnding::Aborted
+            : checkOutput      ? ItemEnding::Converted
+                               : ItemEnding::Skipped,
+            failure);
+    ++CurrentRow;
 }
 
 void BatchJob::endJob()
@@ -300,7 +334,7 @@ void BatchJob::Timer1_Timer()
     ++ElapsedTicks;
     int left = 0;
     if (DoneSeconds != 0)
-        left = qMax(0, roundToWhole(double(ElapsedTicks) / DoneSeconds * (SourceSeconds - DoneSeconds)));
+        left = qMax(0, roundToWhole(double(ElapsedTicks) / DoneSeconds * (RunSeconds - DoneSeconds)));
     emit timeLeft(timeLeftText(left));
 }
 
@@ -309,7 +343,7 @@ void BatchJob::onProgress(int percent, int position, double framesPerSecond)
     if (!m_runActive || AbortRequested || percent == 0)
         return;
     const int n = rowCount();
-    DoneSeconds = position;
+    DoneSeconds = qMax(0, position - RangeStartSeconds);
     emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
     emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     m_rows.DrowProgress(CurrentRow - 1, percent);
@@ -343,6 +377,7 @@ void BatchJob::onError(int code, const QString &text)
     QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
     if (firstLine.endsWith(QLatin1Char('\r')))
         firstLine.chop(1);
+    m_runError = firstLine + codeText;
     firstLine.remove(QStringLiteral("Error"));
     emit logLine(firstLine + codeText);
     SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));

@@ -29,6 +29,10 @@ struct BatchJobSetup {
 class BatchJob : public QObject {
     Q_OBJECT
 public:
+    // How one item ended.
+    enum class ItemEnding { Converted, Skipped, Failed, Aborted };
+    Q_ENUM(ItemEnding)
+
     // Neither engine nor rows are owned; both must outlive the job. End-of-job events run
     // only when actions are given.
     BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions = nullptr,
@@ -76,13 +80,17 @@ signals:
     void runningChanged(bool running);
     // The job has ended; the end-of-job events, if any, have run.
     void finished(bool aborted);
-    // A row left out because its destination exists and was not to be replaced.
-    void skipped(int row, const QString &destination);
+    // One item has ended (row counts from 1). failure: why a Failed item failed, in a line.
+    void itemEnded(int row, const QString &destination, BatchJob::ItemEnding ending, const QString &failure);
 
 private:
     void ConvertNextItem();
     bool startItem();
+    // An item that fails before any run starts: marked, logged and counted; the job goes on.
+    void failWithoutRun(const QString &rowText, const QString &logText);
     void finishItem(bool checkOutput);
+    // Counts the current item's ending and reports it.
+    void endItem(ItemEnding ending, const QString &failure);
     void endJob();
     void onProgress(int percent, int position, double framesPerSecond);
     void onDone();
@@ -97,12 +105,16 @@ private:
     bool m_running = false;
     bool m_runActive = false;
     bool m_runHadError = false;
+    QString m_runError;    // the engine's error of the current run, as a line
+    QString m_destination; // of the current item
     int CurrentRow = 1;
     bool AbortRequested = false;
     bool JobFailed = false;
     bool ErrorBoxShown = false;
     int SourceSeconds = 0;
-    int DoneSeconds = 0;
+    int RangeStartSeconds = 0; // where the run starts in the source
+    int RunSeconds = 0;        // what the run converts: the range, or the source from its start
+    int DoneSeconds = 0;       // converted so far, counted from the run's start
     int ElapsedTicks = 0;
     int m_converted = 0, m_skipped = 0, m_failed = 0;
 };

@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <unistd.h>
 
@@ -22,7 +23,20 @@ int usageError(const QString &text)
     return 2;
 }
 
-// Prints the job's log lines, and on a terminal keeps one progress line redrawn under them.
+// How an item ended, as its line ends.
+QString endingText(BatchJob::ItemEnding ending, const QString &reason)
+{
+    switch (ending) {
+    case BatchJob::ItemEnding::Converted: return QStringLiteral("done");
+    case BatchJob::ItemEnding::Skipped: return QStringLiteral("skipped: the file exists (--overwrite replaces it)");
+    case BatchJob::ItemEnding::Aborted: return QStringLiteral("aborted");
+    case BatchJob::ItemEnding::Failed: break;
+    }
+    return QStringLiteral("failed: ") + reason;
+}
+
+// Prints the lines it is given (one per item, and the job's log with --verbose), and on a
+// terminal keeps one progress line redrawn under them.
 class ConsoleReport {
 public:
     explicit ConsoleReport(BatchJob &job) : m_job(job), m_terminal(isatty(fileno(stdout)) == 1) {}
@@ -92,7 +106,9 @@ int runConvertCommand(int argc, char **argv)
                                              QStringLiteral("Replace destination files that exist."));
     const QCommandLineOption skipOption(QStringLiteral("skip-existing"),
                                         QStringLiteral("Leave items whose destination exists (the default)."));
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption});
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"), QStringLiteral("Print the job's description, its log and the engine's run lines."));
+    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."),
                                  QStringLiteral("[file...]"));
 
@@ -105,7 +121,15 @@ int runConvertCommand(int argc, char **argv)
         std::fputs(qPrintable(help), stdout);
         return 0;
     }
-    parser.process(arguments);
+    // A wrong option is a usage error like any other: nothing starts, status 2.
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    const bool verbose = parser.isSet(verboseOption);
+    // The description of the job and the engine's run lines are for --verbose only.
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
 
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(listOption) == !files.isEmpty())
@@ -165,13 +189,18 @@ int runConvertCommand(int argc, char **argv)
 
     BatchJob job(engine, rows);
     ConsoleReport report(job);
-    QObject::connect(&job, &BatchJob::logLine, [&](const QString &text) { report.line(BatchJob::LogLineText(text)); });
+    if (verbose)
+        QObject::connect(&job, &BatchJob::logLine, [&](const QString &text) { report.line(BatchJob::LogLineText(text)); });
     QObject::connect(&job, &BatchJob::jobBar, [&](int, int, const QString &text) { report.setPercent(text); });
     QObject::connect(&job, &BatchJob::fps, [&](const QString &text) { report.setFps(text); });
     QObject::connect(&job, &BatchJob::timeLeft, [&](const QString &text) { report.setTimeLeft(text); });
-    QObject::connect(&job, &BatchJob::skipped, [&](int, const QString &destination) {
-        report.line(QStringLiteral("Skipped: %1 exists (--overwrite replaces it)").arg(destination));
-    });
+    QObject::connect(&job, &BatchJob::itemEnded,
+                     [&](int row, const QString &destination, BatchJob::ItemEnding ending, const QString &reason) {
+                         report.line(QStringLiteral("[%1/%2] %3 -> %4 ... %5")
+                                         .arg(row)
+                                         .arg(rows.count())
+                                         .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
+                     });
     QObject::connect(&job, &BatchJob::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     job.start(setup);

@@ -86,7 +86,7 @@ private slots:
         QFETCH(bool, engineRefuses);
         const QString path = file(name);
         if (engineRefuses)
-            engine.refuse.insert(path);
+            engine.unopenable.insert(path);
         const QString later = file(QStringLiteral("later.avi"));
         ItemsList *list = freshList();
         RecordingProgress progress;
@@ -103,7 +103,7 @@ private slots:
         prompt.answers = {PromptAnswer::Cancel};
         QCOMPARE(AddFilesToList({later, path, file(QStringLiteral("never.avi"))}, *again, &engine, progress), 1);
         QCOMPARE(savedRows(*again), 1);
-        engine.refuse.clear();
+        engine.unopenable.clear();
     }
 
     void emptyAndVanishedFilesAreSkippedSilently()
@@ -114,7 +114,7 @@ private slots:
         const QString empty = file(QStringLiteral("empty.avi"), 0);
         QCOMPARE(AddFilesToList({empty, env.path(QStringLiteral("vanished.avi")), env.home()}, *list, &engine, progress), 0);
         QVERIFY(prompt.shown.isEmpty());
-        QVERIFY(!engine.probed.contains(empty));
+        QVERIFY(!engine.probed().contains(empty));
         QCOMPARE(AddableFiles({empty, env.path(QStringLiteral("vanished.avi")), env.home(), file(QStringLiteral("ok.avi"))}),
                  QStringList{env.path(QStringLiteral("ok.avi"))});
     }

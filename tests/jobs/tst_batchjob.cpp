@@ -1,4 +1,5 @@
 #include "FakeEngine.h"
+#include "RecordingEndActions.h"
 #include "JobMedia.h"
 #include "platform/engine/cVideo.h"
 #include "ScriptedPrompt.h"
@@ -218,6 +219,86 @@ private slots:
         QCOMPARE(f.captions.last(), aborted ? QString("Aborted") : QString("Ready"));
     }
 
+    // An item left out at the overwrite question right after a failed run gets its own
+    // ending, not the failed run's.
+    void skipAfterFailedRun_data()
+    {
+        QTest::addColumn<PromptAnswer>("answer");
+        QTest::addColumn<QString>("secondRow");
+        QTest::addColumn<QString>("thirdRow");
+        QTest::newRow("no") << PromptAnswer::No << "Done." << "Done.";
+        QTest::newRow("cancel") << PromptAnswer::Cancel << "Aborted." << "Ready.";
+    }
+    void skipAfterFailedRun()
+    {
+        QFETCH(PromptAnswer, answer);
+        QFETCH(QString, secondRow);
+        QFETCH(QString, thirdRow);
+        Fixture f({item("a.avi"), item("clip.avi"), item("c.avi")});
+        QVERIFY(SaveTextFile("old", f.out("clip.avi")));
+        int runNo = 0;
+        f.engine.onStart = [&](FakeEngine &e) {
+            if (++runNo == 1)
+                e.finishWithError(5, "Error while opening encoder");
+            else
+                e.finishWithOutput();
+        };
+        f.prompt.answers = {PromptAnswer::Ok, answer};
+        f.run();
+
+        QCOMPARE(f.prompt.shown.size(), 2);
+        QCOMPARE(f.prompt.shown[1].buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Conversion Error (5)"));
+        QCOMPARE(f.rows.rows()[1].Progress, secondRow);
+        QCOMPARE(f.rows.rows()[2].Progress, thirdRow);
+        QCOMPARE(f.job.failedCount(), 1);
+        QVERIFY(!f.job.isRunning());
+    }
+
+    // A destination that is the source itself (the same path, or a link or ".." leading to
+    // it) is never written, whatever the rule; the row, the log and the count say so and
+    // the job goes on.
+    void sourceIsNeverItsOwnDestination_data()
+    {
+        QTest::addColumn<OverwriteRule>("rule");
+        QTest::addColumn<QString>("via");
+        QTest::newRow("ask, same path") << OverwriteRule::Ask << "same";
+        QTest::newRow("overwrite, same path") << OverwriteRule::Overwrite << "same";
+        QTest::newRow("overwrite, folder through a link") << OverwriteRule::Overwrite << "link";
+        QTest::newRow("ask, folder through ..") << OverwriteRule::Ask << "dotdot";
+    }
+    void sourceIsNeverItsOwnDestination()
+    {
+        QFETCH(OverwriteRule, rule);
+        QFETCH(QString, via);
+        Fixture f({item("clip.avi"), item("other.avi")});
+        const QString source = f.out("clip.avi");
+        QVERIFY(SaveTextFile("original", source));
+        f.rows = ItemRowList({item("clip.avi", source), item("other.avi")});
+        if (via == "link") {
+            QVERIFY(QFile::link(f.setup.DestinationFolder, f.env.path("linked")));
+            f.setup.DestinationFolder = f.env.path("linked/");
+        } else if (via == "dotdot") {
+            QVERIFY(QDir().mkpath(f.env.path("sub")));
+            f.setup.DestinationFolder = f.env.path("sub/../out/");
+        }
+        f.setup.Overwrite = rule;
+        f.prompt.answers = {PromptAnswer::Yes};
+        f.run();
+
+        QVERIFY2(f.prompt.shown.isEmpty(), qPrintable(f.prompt.texts().join('|')));
+        QCOMPARE(readAll(source), QString("original\r\n"));
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Destination is the source file."));
+        QVERIFY(f.log.contains("Destination is the source file, not converted: " + f.setup.DestinationFolder + "clip.avi"));
+        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.runs[0].SourceFile, QString("/media/other.avi"));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
+        QCOMPARE(f.job.failedCount(), 1);
+        QCOMPARE(f.job.convertedCount(), 1);
+        QVERIFY(f.job.jobFailed());
+        QVERIFY(!f.actions.calls.contains("countdown 30"));
+    }
+
     // The same name twice: the second item asks, the command line's rules answer instead.
     void overwriteRulesWithoutQuestion_data()
     {
@@ -234,13 +315,17 @@ private slots:
         QFETCH(int, skipped);
         Fixture f({item("clip.avi", "/v1/clip.avi"), item("clip.avi", "/v2/clip.avi")});
         f.setup.Overwrite = rule;
-        QSignalSpy skippedSpy(&f.job, &BatchJob::skipped);
+        QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
         QVERIFY(f.prompt.shown.isEmpty());
         QCOMPARE(f.engine.runs.size(), runs);
         QCOMPARE(f.job.skippedCount(), skipped);
-        QCOMPARE(skippedSpy.size(), skipped);
         QCOMPARE(f.job.convertedCount(), runs);
+        QCOMPARE(ended.size(), 2);
+        QCOMPARE(ended[1][0].toInt(), 2);
+        QCOMPARE(ended[1][1].toString(), f.out("clip.avi"));
+        QCOMPARE(ended[1][2].value<BatchJob::ItemEnding>(),
+                 skipped ? BatchJob::ItemEnding::Skipped : BatchJob::ItemEnding::Converted);
     }
 
     void warningsAreIgnored_data()
@@ -285,6 +370,7 @@ private slots:
                 e.finishWithOutput();
         };
         QSignalSpy link(&f.job, &BatchJob::errorLinkVisible);
+        QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
 
         QCOMPARE(f.prompt.texts(),
@@ -306,6 +392,13 @@ private slots:
         QCOMPARE(f.job.failedCount(), 2);
         QCOMPARE(f.job.convertedCount(), 1);
         QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav", "notice notify-send done"}));
+        // Each item's ending names the engine's error as it came, in one line.
+        QCOMPARE(ended.size(), 3);
+        QCOMPARE(ended[0][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Failed);
+        QCOMPARE(ended[0][3].toString(), QString("Error while opening encoder (5)"));
+        QCOMPARE(ended[1][3].toString(), QString("Codec Error here (7)"));
+        QCOMPARE(ended[2][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Converted);
+        QCOMPARE(ended[2][1].toString(), f.out("c.avi"));
     }
 
     void runWithoutOutputFails()
@@ -366,6 +459,47 @@ private slots:
         emit f.engine.ConvertDone();
         QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:00"));
         QCOMPARE(caption.last()[0].toString(), QString("Tarvelo 1.0"));
+    }
+
+    // The time left counts within the item's range: the engine's position is in the
+    // source, the run covers only the range. Two ticks in, from a source of 100 seconds.
+    void timeLeftWithinRange_data()
+    {
+        QTest::addColumn<QString>("rangeAll");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        // 25 of 100 s done: 2 / 25 * 75 = 6
+        QTest::newRow("whole file") << "1" << "60" << "20" << 25 << "Time Left: 0:00:06";
+        // 10 of 20 s done: 2 / 10 * 10 = 2
+        QTest::newRow("start and length") << "0" << "60" << "20" << 70 << "Time Left: 0:00:02";
+        // a length of 0 runs to the end, 40 s: 2 / 10 * 30 = 6
+        QTest::newRow("start to the end") << "0" << "60" << "0" << 70 << "Time Left: 0:00:06";
+        // a length past the end stops at the end, 10 s: 2 / 5 * 5 = 2
+        QTest::newRow("length past the end") << "0" << "90" << "20" << 95 << "Time Left: 0:00:02";
+        // before the range's start nothing is done yet
+        QTest::newRow("position before the start") << "0" << "60" << "20" << 30 << "Time Left: 0:00:00";
+    }
+    void timeLeftWithinRange()
+    {
+        QFETCH(QString, rangeAll);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
+        QFETCH(int, position);
+        QFETCH(QString, expected);
+        ItemRow r = item("a.avi");
+        r.RangeAll = rangeAll;
+        r.RangeStart = start;
+        r.RangeLen = length;
+        Fixture f({r});
+        f.engine.onStart = [](FakeEngine &) {};
+        f.engine.durationSeconds = 100;
+        QSignalSpy timeLeft(&f.job, &BatchJob::timeLeft);
+        f.run();
+        emit f.engine.ConvertProgress(50, position, 25);
+        f.job.Timer1_Timer();
+        QCOMPARE(timeLeft.last()[0].toString(), expected);
     }
 
     // Abort: the question, then the engine's ConvertDone ends the job with no end events.

@@ -1,15 +1,20 @@
 #include "FakeEngine.h"
+#include "JobMedia.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
+#include "jobs/ui/ShowConverterWindow.h"
 #include "jobs/ui/g_frmVideoConverter.h"
+#include "items/ItemsGridRows.h"
 #include "scenarios/mdlScens.h"
 #include "support/FileHelpers.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -33,6 +38,41 @@ template <typename T> T *child(QWidget &w, const char *name)
     if (!found)
         qFatal("no control %s", name);
     return found;
+}
+
+// The main window's grid as the converter sees it, held in memory.
+class MemoryGrid final : public ItemsGridRows {
+public:
+    explicit MemoryGrid(QVector<ItemRow> rows) : m_rows(std::move(rows)) {}
+    int rowCount() const override { return int(m_rows.size()); }
+    ItemRow row(int r) const override { return m_rows.at(r); }
+    void setRow(int r, const ItemRow &row) override { m_rows[r] = row; }
+    void DrowProgress(int lRow, const QString &sText, bool) override { m_rows[lRow].Progress = sText; }
+    bool SaveGridToFile() override { return true; }
+
+private:
+    QVector<ItemRow> m_rows;
+};
+
+// Settings with two scenarios; "A General" is the default.
+void writeTwoScenarios(const TestEnv &env)
+{
+    env.writeSettings("[General]\nMainScen=A General\n[Events]\n[IDv%20Tags]\n");
+    QDir().mkpath(ScenarioFolder());
+    WriteScenarioFile(Scenario{}, "A General");
+    WriteScenarioFile(mp3Scenario(), "Video MP3");
+}
+
+// The ways a user tries to leave the window; true when it is still open afterwards.
+bool staysOpen(g_frmVideoConverter &w, const QString &way)
+{
+    if (way == QLatin1String("escape"))
+        QTest::keyClick(&w, Qt::Key_Escape);
+    else if (way == QLatin1String("reject"))
+        static_cast<QDialog &>(w).reject(); // as the dialog machinery calls it
+    else
+        w.close();
+    return w.isVisible();
 }
 }
 
@@ -147,6 +187,171 @@ private slots:
             w.grab().save(shots + "/converter-after-job.png");
         }
         QVERIFY(w.close());
+    }
+
+    // While a job runs, and after Abort until the engine's ConvertDone, no way out closes
+    // the window or stops the job; once the run has ended, every way does.
+    void leavingIsRefusedUntilTheRunEnds()
+    {
+        const QStringList ways{"escape", "reject", "close"};
+        for (const QString &way : ways) {
+            TestEnv env;
+            writeTwoScenarios(env);
+            ScriptedPrompt prompt;
+            ItemRowList rows({item("a.avi")});
+            auto *engine = new FakeEngine;
+            engine->onStart = [](FakeEngine &) {};
+            g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+            child<QComboBox>(w, "txtToPath")->setEditText(env.home());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            child<QPushButton>(w, "cmdStart")->click();
+            QVERIFY(w.job().isRunning());
+
+            QVERIFY2(staysOpen(w, way), qPrintable(way));
+            QVERIFY(w.job().isRunning());
+            QVERIFY(!engine->calls.contains("AbortConvert"));
+
+            prompt.answers = {PromptAnswer::Yes};
+            child<QPushButton>(w, "cmdAbort")->click();
+            QVERIFY(engine->calls.contains("AbortConvert"));
+            QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
+            QVERIFY2(staysOpen(w, way), qPrintable(way));
+            QVERIFY(w.job().isRunning());
+
+            engine->run.DestinationFile.clear();
+            emit engine->ConvertDone();
+            QVERIFY(!w.job().isRunning());
+            QVERIFY(child<QPushButton>(w, "cmdExit")->isEnabled());
+            QVERIFY2(!staysOpen(w, way), qPrintable(way));
+            QCOMPARE(rows.rows()[0].Progress, QString("Aborted."));
+        }
+    }
+
+    // However the window was used, the main window's "Convert" button is enabled once it
+    // has closed. The window runs modally with a real engine, as from the main window.
+    void convertButtonComesBack_data()
+    {
+        QTest::addColumn<bool>("abortMidJob");
+        QTest::newRow("left untouched") << false;
+        QTest::newRow("aborted mid-job") << true;
+    }
+    void convertButtonComesBack()
+    {
+        QFETCH(bool, abortMidJob);
+        TestEnv env;
+        writeTwoScenarios(env);
+        SetDefaultScenarioName("Video MP3");
+        ScriptedPrompt prompt;
+        if (!makeClip(env.path("long.avi"), 20))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        ItemRow row = item("long.avi");
+        row.Source = env.path("long.avi");
+        MemoryGrid grid({row});
+        QList<bool> convertEnabled;
+        ConverterWindowHooks hooks;
+        hooks.mainScenario = "Video MP3";
+        hooks.setConvertEnabled = [&](bool on) { convertEnabled << on; };
+
+        bool refusedWhileAborting = false;
+        QTimer closer;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<g_frmVideoConverter *>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            auto *exit = child<QPushButton>(*w, "cmdExit");
+            if (abortMidJob) {
+                child<QComboBox>(*w, "txtToPath")->setEditText(env.path("out/"));
+                prompt.answers = {PromptAnswer::Yes, PromptAnswer::Yes}; // create the folder, abort
+                child<QPushButton>(*w, "cmdStart")->click();
+                child<QPushButton>(*w, "cmdAbort")->click();
+                w->close();
+                refusedWhileAborting = w->isVisible();
+            }
+            // Exit as soon as it can be pressed; a window that never lets go fails below.
+            QObject::connect(&closer, &QTimer::timeout, w, [w, exit] {
+                if (exit->isEnabled())
+                    exit->click();
+            });
+            closer.start(20);
+            QTimer::singleShot(60000, w, [w] { w->done(QDialog::Rejected); });
+        });
+        ShowConverterWindow(nullptr, grid, AppOptions{}, hooks);
+        closer.stop();
+
+        QVERIFY(!convertEnabled.isEmpty());
+        QCOMPARE(convertEnabled.last(), true);
+        if (abortMidJob) {
+            QVERIFY(refusedWhileAborting);
+            QVERIFY(convertEnabled.contains(false));
+            QCOMPARE(grid.row(0).Progress, QString("Aborted."));
+        }
+    }
+
+    // The scenario editor may change the main window's choice; the converter then takes
+    // that choice, and its "Set as default" step writes it rather than the name it had.
+    void editorChangesTheDefault()
+    {
+        TestEnv env;
+        writeTwoScenarios(env);
+        ItemRowList rows({item("a.avi")});
+        g_frmVideoConverter w(rows, std::make_unique<FakeEngine>(), AppOptions{});
+        w.setMainScenario("A General");
+        QStringList edited;
+        w.setScenarioEditor([&](const QString &name) {
+            edited << name;
+            SetDefaultScenarioName("Video MP3");
+        });
+        QSignalSpy defaults(&w, &g_frmVideoConverter::defaultScenarioChanged);
+        child<QPushButton>(w, "cmdEditScen")->click();
+
+        QCOMPARE(edited, QStringList{"A General"});
+        QCOMPARE(child<QComboBox>(w, "cboScens")->currentText(), QString("Video MP3"));
+        QCOMPARE(DefaultScenarioName(), QString("Video MP3"));
+        QCOMPARE(defaults.last()[0].toString(), QString("Video MP3"));
+        QVERIFY(!child<QLabel>(w, "lblSetAsDefaultFormat")->isEnabled());
+    }
+
+    // The folder picked with "..." and then a folder made by Start go to the top of the
+    // path history, and the next opening of the window offers the last of them.
+    void chosenFoldersComeBack()
+    {
+        TestEnv env;
+        writeTwoScenarios(env);
+        ScriptedPrompt prompt;
+        const QString picked = env.path("picked/");
+        const QString made = env.path("made/");
+        QVERIFY(QDir().mkpath(picked));
+        ItemRowList rows({item("a.avi")});
+        {
+            g_frmVideoConverter w(rows, std::make_unique<FakeEngine>(), AppOptions{});
+            w.show();
+            // The folder dialog answers as a user would: it goes to the folder and accepts.
+            QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                    dialog->setDirectory(picked);
+                    static_cast<QDialog *>(dialog)->accept();
+                }
+            });
+            answer.start(20);
+            child<QPushButton>(w, "cmdSelectPath")->click();
+            answer.stop();
+            QCOMPARE(child<QComboBox>(w, "txtToPath")->currentText(), picked);
+            QCOMPARE(LoadPathHistory().value(0), picked);
+
+            child<QComboBox>(w, "txtToPath")->setEditText(made);
+            prompt.answers = {PromptAnswer::Yes};
+            child<QPushButton>(w, "cmdStart")->click();
+            QVERIFY(QFileInfo(made).isDir());
+            QVERIFY(!w.job().isRunning());
+            QCOMPARE(LoadPathHistory().mid(0, 2), (QStringList{made, picked}));
+        }
+        g_frmVideoConverter next(rows, std::make_unique<FakeEngine>(), AppOptions{});
+        auto *path = child<QComboBox>(next, "txtToPath");
+        QCOMPARE(path->currentText(), made);
+        QCOMPARE(path->itemText(1), picked);
     }
 };
 

@@ -19,16 +19,18 @@ class TestConvertCommand : public QObject {
         int status = -1;
         QString stdOut, stdErr;
     };
-    Result run(const QStringList &arguments)
+    // The program with these words after its name.
+    Result runProgram(const QStringList &arguments)
     {
         QProcess p;
         p.setWorkingDirectory(env.home());
-        p.start(qEnvironmentVariable("TARVELO_BIN"), QStringList{"convert"} + arguments);
+        p.start(qEnvironmentVariable("TARVELO_BIN"), arguments);
         if (!p.waitForFinished(120000))
             p.kill();
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
     }
+    Result run(const QStringList &arguments) { return runProgram(QStringList{"convert"} + arguments); }
 
 private slots:
     void initTestCase()
@@ -46,11 +48,13 @@ private slots:
 
     void convertsFilesThenSkipsExisting()
     {
+        // One line per item and the summary; the job's description, its log and the
+        // engine's run lines are left to --verbose.
         Result r = run({"--to", out, "a.avi", "b.avi"});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
-        QVERIFY(r.stdOut.contains(": - Opening a.avi\n"));
-        QVERIFY(r.stdOut.contains(": - Done.\n"));
-        QVERIFY(r.stdOut.contains("2 of 2 converted"));
+        QCOMPARE(r.stdOut, QString("created " + out + "\n[1/2] a.avi -> " + out + "a.mp3 ... done\n[2/2] b.avi -> " + out +
+                                   "b.mp3 ... done\n2 of 2 converted, 0 skipped, 0 failed\n"));
+        QVERIFY2(r.stdErr.isEmpty(), qPrintable(r.stdErr));
         cVideo probe;
         QCOMPARE(probe.OpenSource(out + "b.mp3"), 0);
         QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
@@ -59,12 +63,40 @@ private slots:
         // Existing destinations are left alone by default, and the status says so.
         r = run({"--to", out, "a.avi", "b.avi"});
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.stdOut.count("Skipped: "), 2);
+        QVERIFY(r.stdOut.contains("[1/2] a.avi -> " + out + "a.mp3 ... skipped: the file exists (--overwrite replaces it)\n"));
+        QCOMPARE(r.stdOut.count("skipped: the file exists"), 2);
+        QVERIFY(r.stdOut.endsWith("0 of 2 converted, 2 skipped, 0 failed\n"));
         QCOMPARE(QFileInfo(out + "a.mp3").lastModified(), written);
 
-        r = run({"--overwrite", "--to", out, "a.avi"});
+        r = run({"--overwrite", "--verbose", "--to", out, "a.avi"});
         QCOMPARE(r.status, 0);
-        QVERIFY(!r.stdOut.contains("Skipped: "));
+        QVERIFY(r.stdOut.contains("[1/1] a.avi -> " + out + "a.mp3 ... done\n"));
+        QVERIFY(r.stdOut.contains(": - Opening a.avi\n"));
+        QVERIFY(r.stdOut.contains(": - Done.\n"));
+        const QString both = r.stdOut + r.stdErr;
+        QVERIFY2(both.contains("convert job: destination=\"" + out + "\""), qPrintable(both));
+        QVERIFY2(both.contains("Convert:"), qPrintable(both));
+    }
+
+    // Converting into the source's own folder under its own name never writes over the
+    // source, even with --overwrite; the item fails and says why.
+    void neverWritesOverTheSource()
+    {
+        QVERIFY(QDir().mkpath(env.path("same")));
+        QVERIFY(QFile::copy(env.path("a.avi"), env.path("same/a.avi")));
+        const QByteArray before = [&] {
+            QFile f(env.path("same/a.avi"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const Result r = run({"--overwrite", "--scenario", "A General", "--to", env.path("same"), "same/a.avi"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.stdOut.contains("[1/1] a.avi -> " + env.path("same/a.avi") +
+                                   " ... failed: Destination is the source file.\n"),
+                 qPrintable(r.stdOut));
+        QVERIFY(r.stdOut.endsWith("0 of 1 converted, 0 skipped, 1 failed\n"));
+        QFile f(env.path("same/a.avi"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     void failedItemsMakeTheStatusNonZero()
@@ -93,7 +125,9 @@ private slots:
         QVERIFY(SaveTextFile(ItemsListText({gone, a}), env.path("two.flst")));
         r = run({"--overwrite", "--scenario", "A General", "--to", env.path("listed"), "--list", "two.flst"});
         QCOMPARE(r.status, 1);
-        QVERIFY(r.stdOut.contains("Error opening the source file."));
+        QVERIFY(r.stdOut.contains("[1/2] gone.avi -> " + env.path("listed/gone.avi") +
+                                  " ... failed: Error opening the source file.\n"));
+        QVERIFY(r.stdOut.contains("[2/2] a.avi -> " + env.path("listed/a.avi") + " ... done\n"));
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
     }
 
@@ -104,6 +138,7 @@ private slots:
         QTest::newRow("list and files") << QStringList{"--list", "x.flst", "a.avi"};
         QTest::newRow("unknown scenario") << QStringList{"--scenario", "Nope", "a.avi"};
         QTest::newRow("both existing rules") << QStringList{"--overwrite", "--skip-existing", "a.avi"};
+        QTest::newRow("unknown option") << QStringList{"--bogus", "a.avi"};
     }
     void refusesWhatCannotStart()
     {
@@ -113,14 +148,51 @@ private slots:
         QVERIFY(r.stdErr.startsWith("tarvelo convert: "));
     }
 
+    // Help and version of the command and of the program.
     void helpAndVersion()
     {
         Result r = run({"--help"});
         QCOMPARE(r.status, 0);
         QVERIFY(r.stdOut.contains("--skip-existing"));
+        QVERIFY(r.stdOut.contains("--verbose"));
         r = run({"--version"});
         QCOMPARE(r.status, 0);
         QVERIFY(r.stdOut.contains("1.0.4"));
+
+        r = runProgram({"--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.stdOut.startsWith("Usage: tarvelo [options]"));
+        QVERIFY(r.stdOut.contains("tarvelo --install"));
+        for (const char *version : {"--version", "-v"}) {
+            r = runProgram({version});
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.stdOut, QString("tarvelo 1.0.4\n"));
+        }
+    }
+
+    // Only no words, "-st" and Qt's own display arguments start the main window; anything
+    // else is told with the usage and status 2, without a window.
+    void unknownCommandsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unknown command") << QStringList{"split", "a.avi"} << "split";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("a file") << QStringList{"a.avi"} << "a.avi";
+        QTest::newRow("-st twice") << QStringList{"-st", "-st"} << "-st";
+        QTest::newRow("after a Qt argument") << QStringList{"-platform", "offscreen", "-st", "--bogus"} << "--bogus";
+        QTest::newRow("Qt argument without its value") << QStringList{"-platform"} << "-platform";
+    }
+    void unknownCommandsAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        const Result r = runProgram(arguments);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.stdOut.isEmpty());
+        QVERIFY2(r.stdErr.startsWith("tarvelo: unknown command or option: " + named + "\n"), qPrintable(r.stdErr));
+        QVERIFY(r.stdErr.contains("Usage: tarvelo [options]"));
+        QVERIFY(r.stdErr.contains("tarvelo convert ..."));
     }
 };
 

@@ -1,22 +1,37 @@
 #pragma once
-#include "jobs/EndEvents.h"
 #include "platform/engine/VideoEngine.h"
+#include "support/TextHelpers.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 #include <functional>
 
-// Records what a job asks of the engine. By default each run writes its destination and
-// reports 50 % and 100 % before ConvertDone; a test can script a run or drive it by hand.
+// Stands in for the converter engine in every test that needs no real media.
+// Probing goes by name: paths in `unopenable` fail to open; names containing "audio"
+// have no video stream. Every call is recorded. By default each run writes its
+// destination and reports 50 % and 100 % before ConvertDone; a test can script a run
+// or drive it by hand.
 class FakeEngine final : public VideoEngine {
 public:
     QStringList calls;
     QList<EngineRunData> runs; // the run data as StartConvert saw it
     QSet<QString> unopenable;
-    int durationSeconds = 10;
+    int durationSeconds = 2;
     // Stands for a preset that fills a number when chosen.
     int presetVideoBitrate = 999;
     std::function<void(FakeEngine &)> onStart = [](FakeEngine &e) { e.finishWithOutput(); };
+
+    // The paths probed so far, in order.
+    QStringList probed() const
+    {
+        static const QString prefix = QStringLiteral("OpenSource ");
+        QStringList paths;
+        for (const QString &call : calls)
+            if (call.startsWith(prefix))
+                paths << call.mid(prefix.size());
+        return paths;
+    }
 
     void setChoice(EngineChoice which, int position) override
     {
@@ -31,7 +46,19 @@ public:
         run.RangeStart = run.RangeLength = run.RangeSizeMB = 0;
         if (unopenable.contains(path))
             return 3;
+        info = SourceInfo{};
+        if (!QFileInfo(path).fileName().contains(QLatin1String("audio"))) {
+            info.InfoVideoCodec = QStringLiteral("h264");
+            info.InfoVideoResolution = QStringLiteral("160x120");
+            info.InfoVideoFPS = QStringLiteral("25");
+            info.InfoVideoBitrate = QStringLiteral("200 kb/s");
+        }
+        info.InfoAudioCodec = QStringLiteral("aac");
+        info.InfoAudioSample = QStringLiteral("44100 Hz");
+        info.InfoAudioBitrate = QStringLiteral("128 kb/s");
+        info.InfoAudioChannels = 2;
         info.InfoDurationSeconds = durationSeconds;
+        info.InfoDurationText = SecondsToTimeText(durationSeconds);
         return 0;
     }
     void PrepareConvert() override { calls << QStringLiteral("PrepareConvert"); }
@@ -61,12 +88,11 @@ public:
     }
 };
 
-// Records the end-of-job events in the order they happen.
-class RecordingEndActions final : public EndEventActions {
-public:
-    QStringList calls;
-    void playSound(const QString &file) override { calls << QStringLiteral("sound ") + file; }
-    void openFolder(const QString &folder) override { calls << QStringLiteral("folder ") + folder; }
-    void startNotice(const QString &commandLine) override { calls << QStringLiteral("notice ") + commandLine; }
-    void showTurnOffCountdown(int seconds) override { calls << QStringLiteral("countdown %1").arg(seconds); }
-};
+// A small file with some bytes in it.
+inline QString makeFile(const QString &path, int bytes = 16)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray(bytes, 'x'));
+    return path;
+}
