@@ -1,4 +1,4 @@
-#include "../items/FakeEngine.h"
+#include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "extras/Credits.h"
