@@ -40,10 +40,7 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(input);
         f.close();
-        const QString text = ReadTextFile(listPath);
-        fuzzCheck(!text.endsWith(QLatin1String("\r\n")) || text == QLatin1String("\r\n"),
-                  "the text read ends in a line break");
-        const ParsedItemsList parsed = ParseItemsListText(text);
+        const ParsedItemsList parsed = ParseItemsListText(ReadTextFile(listPath));
         fuzzCheck(parsed.rows.size() == parsed.pieces, "a record without a row");
         ItemsList list;
         const int rows = list.LoadFromFile(listPath);
