@@ -38,7 +38,21 @@ cmake --install "$build"
 
 case "$mode" in
   run)   exec "$prefix/bin/tarvelo" ;;
-  test)  cd "$build" && ctest --output-on-failure --parallel "$(nproc)" ;;
+  test)
+    # Every test once, the one-minute fuzz run (label "fuzz") included.
+    (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
+    # In CI (or when asked) the engine, job and items-list tests again under ASan+UBSan,
+    # in a build folder of their own; only the tests that run are built.
+    if [ "${CI:-}" = true ] || [ "${TARVELO_SANITIZER_STEP:-}" = 1 ]; then
+      asan=${TARVELO_ASAN_BUILD_DIR:-$build-asan}
+      asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile)
+      cmake -S "$top" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_WERROR=$werror \
+        -DTARVELO_SANITIZE=address,undefined
+      cmake --build "$asan" --parallel "$(nproc)" --target "${asan_tests[@]}"
+      regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"
+      (cd "$asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure --parallel "$(nproc)" -R "$regex")
+    fi ;;
   bench) exec "$top/bench/run_all.sh" "$build" ;;
   *)     echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac

@@ -107,5 +107,25 @@ int main(int argc, char **argv)
         add.push_back(t.nsecsElapsed() / 1e6 / files.size());
     }
     std::printf("add 1000 files, beyond the probe: median %.3f ms per file\n", median(add));
+
+    // A damaged list of one 50 MB line holding one record: reading and parsing stay linear.
+    const QString damaged = dir.filePath(QStringLiteral("oneline.flst"));
+    {
+        QFile f(damaged);
+        f.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, 'a');
+        chunk.replace(1000, 6, "<ITEM>");
+        for (int i = 0; i < 50; ++i)
+            f.write(chunk);
+    }
+    std::vector<double> oneLine;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        ItemsList loaded;
+        loaded.LoadFromFile(damaged);
+        oneLine.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("load a 50 MB list without a line break: median %.1f ms (goal 1000)\n", median(oneLine));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "items/ItemsListFile.h"
 #include "items/ItemColumns.h"
 #include <QList>
+#include <array>
 #include <QPair>
 
 namespace {
@@ -37,22 +38,6 @@ QString *textField(ItemRow &r, int column)
     }
 }
 
-// A field of one record: the text between the first opening tag and the first closing
-// tag, both searched from the start of the record; empty when either is missing or
-// they are out of order.
-QStringView fieldOf(QStringView piece, const QString &open, const QString &close)
-{
-    const qsizetype a = piece.indexOf(open);
-    if (a < 0)
-        return {};
-    const qsizetype b = piece.indexOf(close);
-    if (b < 0)
-        return {};
-    const qsizetype start = a + open.size();
-    if (b < start)
-        return {};
-    return piece.mid(start, b - start);
-}
 
 // Tags as used in the file, built once.
 struct Tags {
@@ -70,6 +55,36 @@ const Tags &tags()
 {
     static const Tags t;
     return t;
+}
+
+// The fields of one record: for each, the text between the first opening tag and the
+// first closing tag, both searched from the start of the record; empty when either is
+// missing or they are out of order. All tags are found in one pass over the record, so a
+// damaged record of one long line costs one scan, not one per tag.
+std::array<QStringView, ItemColumnCount> fieldsOf(QStringView piece)
+{
+    const Tags &t = tags();
+    std::array<qsizetype, ItemColumnCount> open, close;
+    open.fill(-1);
+    close.fill(-1);
+    int missing = 2 * ItemColumnCount;
+    for (qsizetype at = piece.indexOf(QLatin1Char('<')); at >= 0 && missing > 0;
+         at = piece.indexOf(QLatin1Char('<'), at + 1)) {
+        const QStringView rest = piece.mid(at);
+        for (int c = 0; c < ItemColumnCount; ++c) {
+            if (open[c] < 0 && rest.startsWith(t.open[c]))
+                open[c] = at, --missing;
+            else if (close[c] < 0 && rest.startsWith(t.close[c]))
+                close[c] = at, --missing;
+        }
+    }
+    std::array<QStringView, ItemColumnCount> fields;
+    for (int c = 0; c < ItemColumnCount; ++c) {
+        const qsizetype start = open[c] + t.open[c].size();
+        if (open[c] >= 0 && close[c] >= start)
+            fields[c] = piece.mid(start, close[c] - start);
+    }
+    return fields;
 }
 
 int typeFromText(QStringView text)
@@ -124,7 +139,6 @@ QString ItemsListText(const QVector<ItemRow> &rows)
 
 ParsedItemsList ParseItemsListText(const QString &text)
 {
-    const Tags &t = tags();
     ParsedItemsList out;
     const QList<QStringView> pieces = QStringView(text).split(kItemTag);
     for (QStringView piece : pieces) {
@@ -132,8 +146,9 @@ ParsedItemsList ParseItemsListText(const QString &text)
             continue;
         ++out.pieces;
         ItemRow r;
+        const std::array<QStringView, ItemColumnCount> fields = fieldsOf(piece);
         for (int c = 0; c < ItemColumnCount; ++c) {
-            const QStringView v = fieldOf(piece, t.open[c], t.close[c]);
+            const QStringView v = fields[c];
             if (c == COL_INC)
                 r.Inc = v == QLatin1String("1") ? 1 : 0;
             else if (c == COL_TYPE)

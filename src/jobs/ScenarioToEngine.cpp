@@ -1,24 +1,31 @@
 #include "jobs/ScenarioToEngine.h"
 #include "platform/engine/VideoEngine.h"
 #include "scenarios/ScenarioLists.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 // A number field that is set: anything but "-1" that reads as a number. A text that
 // does not read as one leaves the engine's value alone rather than passing a zero.
+// "nan" reads as a number too, and is no value either.
 bool numberIsSet(const QString &text, double &value)
 {
     if (text.trimmed() == QLatin1String("-1"))
         return false;
     bool ok = false;
     value = text.trimmed().toDouble(&ok);
-    return ok;
+    return ok && !std::isnan(value);
 }
 
+// A hand-edited 1e308 is clamped to the nearest whole number the engine holds; turning
+// it into an int as it stands is undefined and gives -2147483648 in practice.
 void setWholeNumber(const QString &text, int &target)
 {
     double value = 0;
     if (numberIsSet(text, value))
-        target = int(value);
+        target = int(std::clamp(value, double(std::numeric_limits<int>::min()),
+                                double(std::numeric_limits<int>::max())));
 }
 }
 
@@ -51,7 +58,7 @@ void ApplyScenarioToEngine(const Scenario &s, VideoEngine &engine)
     setWholeNumber(s.VideoQMin, n.VideoQMin);
     setWholeNumber(s.VideoQMax, n.VideoQMax);
     double fps = 0;
-    if (numberIsSet(s.VideoFPSx, fps))
+    if (numberIsSet(s.VideoFPSx, fps) && std::isfinite(fps))
         n.VideoFrameRate = fps;
     setWholeNumber(s.AudioBitrate, n.AudioBitrate);
 }

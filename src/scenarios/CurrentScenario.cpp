@@ -130,16 +130,17 @@ void CurrentScenario::reset()
         set(field, scenarioFieldInfo(field).entries.first());
 }
 
-void CurrentScenario::load(const QString &name)
+bool CurrentScenario::load(const QString &name, QString *message)
 {
     QDomDocument document;
-    if (!LoadScenarioDocument(name, document))
-        return;
+    if (!LoadScenarioDocument(name, document, message))
+        return false;
     for (const ScenarioFieldInfo &info : scenarioFields()) {
         const QDomElement node = SelectScenarioNode(document, ScenarioNodePath(info.tag));
         if (!node.isNull())
             set(info.field, node.text());
     }
+    return true;
 }
 
 void CurrentScenario::refreshPresets()

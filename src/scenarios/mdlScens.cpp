@@ -7,12 +7,32 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // A scenario file is about 1.5 KB; anything far larger is not one, and reading it
 // whole into a document for each of the 24 fields would stall the window.
 constexpr qint64 kMaxScenarioFileSize = 1024 * 1024;
+// A scenario file is three levels deep. The document parser's time grows with the square
+// of the depth, so a hostile file nested far deeper is refused before it is built.
+constexpr int kMaxScenarioDepth = 16;
+
+// The line of the first element nested deeper than the limit, or 0 when there is none.
+// Errors of form are left to the document parser, which reports them.
+qint64 lineTooDeep(const QByteArray &content)
+{
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxScenarioDepth)
+            return qMax<qint64>(1, reader.lineNumber());
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return 0;
+}
 
 QString spaces(int count) { return QString(count, QLatin1Char(' ')); }
 
@@ -108,21 +128,31 @@ bool WriteScenarioFile(const Scenario &scenario, const QString &name)
     return file.commit();
 }
 
-bool LoadScenarioDocument(const QString &name, QDomDocument &document)
+bool LoadScenarioDocument(const QString &name, QDomDocument &document, QString *message)
 {
     QString reason;
-    int line = 0;
+    qint64 line = 0;
     QFile file(ScenarioFilePath(name));
     if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
     } else if (file.size() > kMaxScenarioFileSize) {
         reason = QStringLiteral("The file is too large to be a scenario.");
     } else {
-        int column = 0;
-        if (document.setContent(&file, false, &reason, &line, &column))
-            return true;
+        const QByteArray content = file.read(kMaxScenarioFileSize + 1);
+        if ((line = lineTooDeep(content)) > 0) {
+            reason = QStringLiteral("The file is nested deeper than %1 levels; it is not a scenario.")
+                         .arg(kMaxScenarioDepth);
+        } else {
+            int errorLine = 0, column = 0;
+            if (document.setContent(content, false, &reason, &errorLine, &column))
+                return true;
+            line = errorLine;
+        }
     }
-    showMessage(QString::number(line) + kCrLf + reason);
+    const QString text = QString::number(line) + kCrLf + reason;
+    showMessage(text);
+    if (message)
+        *message = text;
     document.clear();
     return false;
 }
@@ -148,11 +178,12 @@ QString ReadScenarioValue(const QString &tag, const QString &name)
     return SelectScenarioNode(document, ScenarioNodePath(tag)).text();
 }
 
-Scenario ReadScenario(const QString &name, VideoEngine *presetEngine)
+std::optional<Scenario> ReadScenario(const QString &name, VideoEngine *presetEngine, QString *message)
 {
     CurrentScenario scenario(presetEngine);
     scenario.reset();
-    scenario.load(name);
+    if (!scenario.load(name, message))
+        return std::nullopt;
     return scenario.values();
 }
 

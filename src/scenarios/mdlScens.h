@@ -3,6 +3,7 @@
 #include "support/Prompt.h"
 #include <QDomDocument>
 #include <QStringList>
+#include <optional>
 
 class CurrentScenario;
 class VideoEngine;
@@ -37,8 +38,9 @@ QString ScenarioFileText(const Scenario &scenario);
 bool WriteScenarioFile(const Scenario &scenario, const QString &name);
 
 // Loads a scenario file into a document; on failure shows the parser message
-// (line of the error, CR LF, reason) and returns false.
-bool LoadScenarioDocument(const QString &name, QDomDocument &document);
+// (line of the error, CR LF, reason), puts it into message when given and returns false.
+// Files nested deeper than a scenario ever is are refused before the document is built.
+bool LoadScenarioDocument(const QString &name, QDomDocument &document, QString *message = nullptr);
 // The element at a slash-separated path from the document, or a null element.
 QDomElement SelectScenarioNode(const QDomDocument &document, const QString &path);
 // "XML_DIZ_INFO/MASTER_PAD_VERSION_INFO/" + tag.
@@ -48,7 +50,9 @@ QString ReadScenarioValue(const QString &tag, const QString &name);
 
 // The stored scenario as a value, read as a newly created editor would load it; nothing
 // else holding a scenario is touched. presetEngine turns rate presets into numbers.
-Scenario ReadScenario(const QString &name, VideoEngine *presetEngine);
+// Nothing when the file does not load (the parser message has been shown and is put into
+// message when given): a job must not run on built-in values instead.
+std::optional<Scenario> ReadScenario(const QString &name, VideoEngine *presetEngine, QString *message = nullptr);
 // The values against the stored file of the name.
 bool IsScenarioChanged(const Scenario &values, const QString &name);
 // Asks, and on Yes writes the values under the name. Returns the answer.

@@ -184,7 +184,12 @@ int runConvertCommand(int argc, char **argv)
     BatchJobSetup setup;
     setup.DestinationFolder = folder;
     setup.ScenarioName = scenarioName;
-    setup.Settings = ReadScenario(scenarioName, &engine);
+    QString scenarioMessage;
+    const std::optional<Scenario> settings = ReadScenario(scenarioName, &engine, &scenarioMessage);
+    if (!settings)
+        return usageError(QStringLiteral("the converting scenario \"%1\" cannot be read: %2")
+                              .arg(scenarioName, scenarioMessage.simplified()));
+    setup.Settings = *settings;
     setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <cerrno>
 #include <cmath>
@@ -50,9 +51,28 @@ QString ReadTextFile(const QString &path)
 {
     if (!FileExists(path))
         return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // One decode and one pass over the text, whatever its line lengths: a damaged list
+    // of one 50 MB line costs what a well-formed one of the same size does.
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    const QString content = decode(bytes);
     QString text;
-    for (const QString &line : readLines(path))
-        text += line + QStringLiteral("\r\n");
+    text.reserve(content.size() + content.size() / 32 + 2);
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+        const qsizetype next = end < 0 ? content.size() : end + 1;
+        if (end < 0)
+            end = content.size();
+        if (end > start && content.at(end - 1) == QLatin1Char('\r'))
+            --end; // an LF ends a line, with the CR before it
+        text += QStringView(content).mid(start, end - start);
+        text += QStringLiteral("\r\n");
+        start = next;
+    }
     if (text.size() >= 3)
         text.chop(2);
     return text;

@@ -353,6 +353,51 @@ private slots:
         QCOMPARE(path->currentText(), made);
         QCOMPARE(path->itemText(1), picked);
     }
+
+    // A scenario that does not load shows the parser's box and starts nothing: no run on
+    // built-in values, and it does not become the default.
+    void damagedScenarioNeverStarts_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << ScenarioFileText(Scenario{}).toUtf8().left(200);
+    }
+    void damagedScenarioNeverStarts()
+    {
+        QFETCH(QByteArray, bytes);
+        TestEnv env;
+        env.writeSettings("[General]\n[Events]\n[IDv%20Tags]\n");
+        QVERIFY(QDir().mkpath(ScenarioFolder()));
+        QVERIFY(WriteScenarioFile(Scenario{}, "A General"));
+        QFile broken(ScenarioFolder() + "Broken.xml");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(bytes);
+        broken.close();
+        ScriptedPrompt prompt;
+        ItemRowList rows({item("a.avi")});
+        auto *engine = new FakeEngine;
+        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        QSignalSpy defaults(&w, &g_frmVideoConverter::defaultScenarioChanged);
+        child<QComboBox>(w, "txtToPath")->setEditText(env.home());
+        child<QComboBox>(w, "cboScens")->setCurrentText("Broken");
+        QCOMPARE(child<QComboBox>(w, "cboScens")->currentText(), QString("Broken"));
+        w.show();
+        prompt.shown.clear();
+        child<QPushButton>(w, "cmdStart")->click();
+
+        QCOMPARE(prompt.shown.size(), 1);
+        QCOMPARE(prompt.shown[0].icon, PromptIcon::Information);
+        const QStringList message = prompt.shown[0].text.split("\r\n");
+        QCOMPARE(message.size(), 2);
+        bool lineNumber = false;
+        message[0].toInt(&lineNumber);
+        QVERIFY2(lineNumber && !message[1].isEmpty(), qPrintable(prompt.shown[0].text));
+        QVERIFY(!w.job().isRunning());
+        QVERIFY(!engine->calls.contains("StartConvert"));
+        QVERIFY(child<QPushButton>(w, "cmdStart")->isEnabled());
+        QCOMPARE(defaults.size(), 0);
+        QCOMPARE(DefaultScenarioName(), QString("A General"));
+    }
 };
 
 QTEST_MAIN(TestConverterWindow)

@@ -243,6 +243,49 @@ private slots:
         QCOMPARE(prompt.shown.size(), 2);
     }
 
+    // A job reads its scenario as a value: one that does not load gives nothing, never
+    // the built-in values, and the message is the one the parser's box showed.
+    void readScenarioGivesNothingForWhatDoesNotLoad_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        Scenario mp4 = sample();
+        mp4.ConvertTo = QStringLiteral("MP4 - MPEG4 Container");
+        const QByteArray whole = ScenarioFileText(mp4).toUtf8();
+        const QByteArray deep = QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000);
+        QTest::newRow("empty") << QByteArray() << QString();
+        QTest::newRow("placeholder") << QByteArray("\r\n") << QString();
+        QTest::newRow("truncated") << whole.left(whole.size() / 2) << QString();
+        QTest::newRow("cut before the last line") << whole.left(whole.lastIndexOf("</XML_DIZ_INFO>")) << QString();
+        QTest::newRow("nested 100000 deep") << fileWith(deep)
+                                            << QStringLiteral("2\r\nThe file is nested deeper than 16 levels; "
+                                                              "it is not a scenario.");
+    }
+    void readScenarioGivesNothingForWhatDoesNotLoad()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        writeBytes(ScenarioFolder() + QStringLiteral("Bad.xml"), bytes);
+        ScriptedPrompt prompt;
+        QString reason;
+        QVERIFY(!ReadScenario(QStringLiteral("Bad"), &m_engine, &reason).has_value());
+        QCOMPARE(prompt.texts(), QStringList{reason});
+        QVERIFY(reason.contains(QStringLiteral("\r\n")));
+        if (!message.isEmpty())
+            QCOMPARE(reason, message);
+    }
+    void readScenarioGivesTheStoredValues()
+    {
+        QVERIFY(WriteScenarioFile(sample(), QStringLiteral("Good")));
+        ScriptedPrompt prompt;
+        QString reason;
+        const std::optional<Scenario> read = ReadScenario(QStringLiteral("Good"), &m_engine, &reason);
+        QVERIFY(read.has_value());
+        QCOMPARE(*read, sample());
+        QVERIFY(prompt.shown.isEmpty());
+        QVERIFY(reason.isEmpty());
+    }
+
     void changedAgainstStoredFile_data()
     {
         QTest::addColumn<QByteArray>("stored"); // empty: the sample as written

@@ -148,6 +148,33 @@ private slots:
         QVERIFY(r.stdErr.startsWith("tarvelo convert: "));
     }
 
+    // A scenario that does not load stops the command with status 2 and the parser's
+    // reason, before anything is written; it never runs on built-in values.
+    void damagedScenarioIsAUsageError_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        Scenario mp4;
+        mp4.ConvertTo = "MP4 - MPEG4 Container";
+        const QByteArray whole = ScenarioFileText(mp4).toUtf8();
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << whole.left(whole.size() / 2);
+    }
+    void damagedScenarioIsAUsageError()
+    {
+        QFETCH(QByteArray, bytes);
+        QFile broken(ScenarioFolder() + "Broken.xml");
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write(bytes);
+        broken.close();
+        const QString folder = env.path("refused/");
+        const Result r = run({"--scenario", "Broken", "--to", folder, "a.avi"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.stdErr.contains("tarvelo convert: the converting scenario \"Broken\" cannot be read: "),
+                 qPrintable(r.stdErr));
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!r.stdOut.contains("converted"));
+    }
+
     // Help and version of the command and of the program.
     void helpAndVersion()
     {

@@ -290,11 +290,15 @@ void g_frmVideoConverter::cmdStart_Click()
     // The folder a job writes to is the one offered next time, created or not.
     SavePathHistory(txtToPath);
     LoadPathHistory(txtToPath);
+    // A scenario that does not load has shown the parser's box; it never runs.
+    const std::optional<Scenario> settings = ReadScenario(cboScens->currentText(), cVideo1.get());
+    if (!settings)
+        return;
     SetAsDefault();
     BatchJobSetup setup;
     setup.DestinationFolder = folder;
     setup.ScenarioName = cboScens->currentText();
-    setup.Settings = ReadScenario(setup.ScenarioName, cVideo1.get());
+    setup.Settings = *settings;
     const AppOptions &options = m_options;
     setup.EndEvents = {chkPlaySound->isChecked(), chkOpenDestinationFolder->isChecked(),
                        chkTurnOffComputer->isChecked(), options.PlayAtEndFile, options.NoticeApp, options.AppNotice};
