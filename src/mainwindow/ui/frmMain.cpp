@@ -5,6 +5,9 @@
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
+#include "items/ui/PlayerPanel.h"
+#include "items/ui/frmItemProperties.h"
+#include "platform/player/ui/PlayerWindow.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -69,6 +72,11 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     hostLayout->addSpacing(12);
     m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
     report(QStringLiteral("Loading player..."));
+    ToolWindows &windows = toolWindows();
+    windows.play = [this](const QString &path) { PlayExternal(path, this); };
+    windows.itemProperties = [this](int row, int tab) {
+        ShowItemProperties(m_layout->grid(), row, tab, toolWindows().play, this);
+    };
 
     report(QStringLiteral("Loading scenarios..."));
     m_bottom->fillScenarios();
@@ -150,5 +158,9 @@ void frmMain::unload()
         SetDefaultScenarioName(m_bottom->cboScens()->currentText());
     if (m_tray)
         m_tray->hide();
+    // Nothing plays on once the main window has gone: the preview and every player window.
+    m_layout->playerPanel()->playback()->StopAll();
+    for (PlayerWindow *player : findChildren<PlayerWindow *>())
+        player->close();
     m_engine->ReleaseEngine();
 }
