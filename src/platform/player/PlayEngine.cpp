@@ -255,7 +255,10 @@ void decodeLoop(const QString &path, std::shared_ptr<PlayEngine::Shared> sh)
                 const bool soundFull = !swr || sh->soundBytes >= bytesPerSecond * kSoundAheadSeconds;
                 const bool overLimit = sh->video.size() >= kVideoLimit
                                        || (swr && sh->soundBytes >= bytesPerSecond * kSoundLimitSeconds);
-                return (videoFull && soundFull) || overLimit || eof;
+                // With nothing to queue (sound alone and no device) the worker reads on to
+                // find the end; the clock alone says when playing is over.
+                const bool nothingToQueue = !vdec && !swr;
+                return (videoFull && soundFull && !nothingToQueue) || overLimit || eof;
             };
             sh->wake.wait(guard, [&] { return sh->quit || sh->serial != handledSerial || !rested(); });
             if (sh->quit)
@@ -290,7 +293,10 @@ void decodeLoop(const QString &path, std::shared_ptr<PlayEngine::Shared> sh)
                 sh->eofSerial = handledSerial;
             continue;
         }
-        AVCodecContext *dec = packet->stream_index == vIdx ? vdec.get() : packet->stream_index == aIdx ? adec.get() : nullptr;
+        // Sound nobody hears is not decoded.
+        AVCodecContext *dec = packet->stream_index == vIdx                ? vdec.get()
+                              : packet->stream_index == aIdx && swr ? adec.get()
+                                                                    : nullptr;
         // A damaged packet is skipped by the decoder; playing goes on with the next.
         if (dec && avcodec_send_packet(dec, packet.get()) >= 0)
             drain(dec, packet->stream_index);
@@ -333,6 +339,7 @@ void PlayEngine::OpenAndPlay(const QString &path)
     m_formatDecided = false;
     m_clock = 0;
     m_dropped = 0;
+    m_lastPicture = 0;
     m_firstPictureDelay = -1;
     m_openedAt = Clock::now();
     anchorWall(0);
@@ -486,6 +493,13 @@ void PlayEngine::feedSound()
         m_shared->wake.notify_all();
 }
 
+double PlayEngine::playingEnds() const
+{
+    std::lock_guard guard(m_shared->lock);
+    // The last picture stays for its frame interval; sound alone lasts the file's length.
+    return m_shared->hasVideo ? m_lastPicture + m_shared->frameInterval : m_shared->length;
+}
+
 void PlayEngine::finishPlaying()
 {
     joinWorker();
@@ -553,9 +567,11 @@ void PlayEngine::Tick()
         m_shared->wake.notify_all();
         if (m_firstPictureDelay < 0)
             m_firstPictureDelay = std::chrono::duration<double>(Clock::now() - m_openedAt).count();
+        m_lastPicture = due.pts;
         if (m_sink)
             m_sink(due);
     }
-    if (atEnd && !videoQueued && !soundQueued && m_pendingSound.isEmpty() && !m_audioActive)
+    if (atEnd && !videoQueued && !soundQueued && m_pendingSound.isEmpty() && !m_audioActive
+        && m_clock >= playingEnds())
         finishPlaying();
 }

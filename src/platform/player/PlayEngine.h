@@ -84,6 +84,7 @@ private:
     double wallClock() const;
     void anchorWall(double at);
     void finishPlaying();
+    double playingEnds() const;
 
     std::unique_ptr<PlayerAudioOutput> m_audio;
     FrameSink m_sink;
@@ -101,6 +102,7 @@ private:
     double m_wallBase = 0;
     Clock::time_point m_wallStart;
     int m_dropped = 0;
+    double m_lastPicture = 0;
     double m_firstPictureDelay = -1;
     Clock::time_point m_openedAt;
 };
