@@ -267,6 +267,13 @@ private slots:
         QVERIFY(target > 0);
         QCOMPARE(rig.calls.last(), (mode == 1 ? "movie seek " : "engine seek ") + QString::number(target));
         QCOMPARE(rig.label("lblPos"), SecondsToTimeText(target));
+        // A click on the groove goes to the place clicked, in one step.
+        const int seeksBefore = int(rig.calls.size());
+        slider->resize(200, 24);
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(150, 12));
+        QVERIFY2(qAbs(slider->value() - 90 * 3 / 4) <= 6, qPrintable(QString::number(slider->value())));
+        QCOMPARE(rig.calls.mid(seeksBefore),
+                 QStringList{(mode == 1 ? "movie seek " : "engine seek ") + QString::number(slider->value())});
     }
 
     // The options' mode is read at every command; the player of the other mode stops so

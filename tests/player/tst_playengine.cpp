@@ -190,7 +190,10 @@ private slots:
         p.engine.seekTo(target);
         QCOMPARE(p.engine.Position(), int(target));
         if (paused) {
+            // Paused, the player shows the picture at the target once and holds.
+            QVERIFY(tickUntil(p.engine, [&] { return !p.shown.pts.isEmpty(); }, 10000));
             tickFor(p.engine, 200);
+            QCOMPARE(p.shown.pts.size(), 1);
             QCOMPARE(p.engine.clockSeconds(), target);
             p.engine.TogglePause();
         }

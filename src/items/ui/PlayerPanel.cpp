@@ -5,6 +5,7 @@
 #include "platform/player/ui/MoviePlayer.h"
 #include "platform/player/ui/PlayerWindow.h"
 #include "platform/player/ui/ScreenPlayer.h"
+#include "platform/player/ui/SeekSlider.h"
 #include "platform/player/ui/VideoSurface.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -27,7 +28,11 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
     setObjectName(QStringLiteral("PlayerPanel"));
     m_playerPart = new QWidget(this);
     auto *videoHost = new QWidget(m_playerPart);
-    videoHost->setFixedHeight(kVideoHeight);
+    // The design height when there is room; a short window shrinks the picture rather
+    // than hiding the read-out and buttons under it.
+    videoHost->setMinimumHeight(kVideoHeight / 2);
+    videoHost->setMaximumHeight(kVideoHeight);
+    videoHost->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_area = new QStackedLayout(videoHost);
     m_screen = new VideoSurface(videoHost);
     m_screen->setObjectName(QStringLiteral("picScreen"));
@@ -40,7 +45,7 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
         players.openExternal = [this](const QString &path) { PlayExternal(path, window()); };
     }
 
-    m_slider = new QSlider(Qt::Horizontal, m_playerPart);
+    m_slider = new SeekSlider(m_playerPart);
     m_slider->setObjectName(QStringLiteral("Slider1"));
     m_lblPos = new QLabel(m_playerPart);
     m_lblPos->setObjectName(QStringLiteral("lblPos"));
@@ -62,10 +67,10 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
         action->setToolTip(key);
     }
 
+    // The read-out beside the slider, so the buttons have a row of their own.
     auto *readout = new QHBoxLayout;
     readout->setContentsMargins(0, 0, 0, 0);
-    readout->addWidget(m_buttons);
-    readout->addStretch(1);
+    readout->addWidget(m_slider, 1);
     readout->addWidget(m_lblPos);
     readout->addWidget(slash);
     readout->addWidget(m_lblTotal);
@@ -73,8 +78,8 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
     playerLayout->setContentsMargins(0, 0, 0, 0);
     playerLayout->setSpacing(2);
     playerLayout->addWidget(videoHost);
-    playerLayout->addWidget(m_slider);
     playerLayout->addLayout(readout);
+    playerLayout->addWidget(m_buttons);
 
     m_info = new QTableWidget(0, 2, this);
     m_info->setObjectName(QStringLiteral("cGridInfo"));
@@ -90,8 +95,8 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    layout->addWidget(m_playerPart);
-    layout->addWidget(m_info, 1);
+    layout->addWidget(m_playerPart, 3);
+    layout->addWidget(m_info, 2);
 
     ItemsList *items = grid->list();
     m_playback = new PreviewPlayback(options, items, [grid] { return grid->selectedRow(); }, std::move(players), this);
@@ -104,12 +109,7 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
         else
             m_area->setCurrentWidget(m_screen);
     });
-    // A drag seeks where it is let go; a click beside the handle at once.
-    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-        if (!m_showing && !m_slider->isSliderDown())
-            m_playback->Slider1_Scroll(value);
-    });
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_playback->Slider1_Scroll(m_slider->value()); });
+    connect(m_slider, &SeekSlider::seekRequested, m_playback, &PreviewPlayback::Slider1_Scroll);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { GetFileInfoToGridInfo(false); });
     connect(items->model(), &QAbstractItemModel::rowsRemoved, this, [this] { GetFileInfoToGridInfo(false); });
@@ -125,11 +125,7 @@ PlayerPanel::~PlayerPanel()
 
 void PlayerPanel::showReadout()
 {
-    m_showing = true;
-    m_slider->setMaximum(m_playback->sliderMaximum());
-    if (!m_slider->isSliderDown())
-        m_slider->setValue(m_playback->sliderValue());
-    m_showing = false;
+    m_slider->showPosition(m_playback->sliderMaximum(), m_playback->sliderValue());
     m_lblPos->setText(m_playback->lblPos());
     m_lblTotal->setText(m_playback->lblTotal());
 }

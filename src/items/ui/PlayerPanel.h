@@ -6,7 +6,7 @@
 struct AppOptions;
 class ItemsGrid;
 class QLabel;
-class QSlider;
+class SeekSlider;
 class QStackedLayout;
 class QTableWidget;
 class QToolBar;
@@ -41,10 +41,9 @@ private:
     QWidget *m_playerPart;
     QStackedLayout *m_area;
     VideoSurface *m_screen;
-    QSlider *m_slider;
+    SeekSlider *m_slider;
     QLabel *m_lblPos, *m_lblTotal;
     QToolBar *m_buttons;
     QTableWidget *m_info;
     PreviewPlayback *m_playback;
-    bool m_showing = false;
 };

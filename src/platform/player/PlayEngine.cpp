@@ -392,6 +392,8 @@ void PlayEngine::seekTo(double target)
     m_pendingSound.clear();
     m_clock = target;
     anchorWall(target);
+    // A paused player shows where it went.
+    m_pausedSeek = m_state == Paused;
     if (m_formatDecided && m_outChannels > 0) {
         // The device restarts so that what it has played counts from the target.
         m_audio->stop();
@@ -493,6 +495,29 @@ void PlayEngine::feedSound()
         m_shared->wake.notify_all();
 }
 
+void PlayEngine::showPictureAfterPausedSeek()
+{
+    if (!m_pausedSeek)
+        return;
+    PlayerFrame picture;
+    {
+        std::lock_guard guard(m_shared->lock);
+        auto &q = m_shared->video;
+        while (!q.empty() && q.front().serial != m_shared->serial)
+            q.pop_front();
+        if (q.empty()) {
+            // Nothing to wait for when the file has no pictures or none after the target.
+            m_pausedSeek = m_shared->hasVideo && m_shared->eofSerial != m_shared->serial;
+            return;
+        }
+        // The picture stays queued: it is due again when playing resumes.
+        picture = q.front().frame;
+    }
+    m_pausedSeek = false;
+    if (m_sink)
+        m_sink(picture);
+}
+
 double PlayEngine::playingEnds() const
 {
     std::lock_guard guard(m_shared->lock);
@@ -524,8 +549,10 @@ void PlayEngine::Tick()
     }
     if (!m_formatDecided)
         startSound();
-    if (m_state == Paused)
+    if (m_state == Paused) {
+        showPictureAfterPausedSeek();
         return;
+    }
     if (m_audioActive)
         feedSound();
     {

@@ -85,6 +85,7 @@ private:
     void anchorWall(double at);
     void finishPlaying();
     double playingEnds() const;
+    void showPictureAfterPausedSeek();
 
     std::unique_ptr<PlayerAudioOutput> m_audio;
     FrameSink m_sink;
@@ -103,6 +104,7 @@ private:
     Clock::time_point m_wallStart;
     int m_dropped = 0;
     double m_lastPicture = 0;
+    bool m_pausedSeek = false;
     double m_firstPictureDelay = -1;
     Clock::time_point m_openedAt;
 };

@@ -1,12 +1,12 @@
 #include "platform/player/ui/PlayerWindow.h"
 #include "platform/player/ui/ScreenPlayer.h"
+#include "platform/player/ui/SeekSlider.h"
 #include "platform/player/ui/VideoSurface.h"
 #include "settings/AppIdentity.h"
 #include "support/TextHelpers.h"
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSlider>
 #include <QStyle>
 #include <QToolButton>
 
@@ -18,7 +18,7 @@ constexpr double kStepSeconds = 5;
 
 PlayerWindow::PlayerWindow(QWidget *parent)
     : QWidget(parent, Qt::Window), m_screen(new VideoSurface(this)), m_playButton(new QToolButton(this)),
-      m_slider(new QSlider(Qt::Horizontal, this)), m_readout(new QLabel(this)),
+      m_slider(new SeekSlider(this)), m_readout(new QLabel(this)),
       m_player(std::make_unique<ScreenPlayer>(m_screen))
 {
     setObjectName(QStringLiteral("PlayerWindow"));
@@ -42,12 +42,7 @@ PlayerWindow::PlayerWindow(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 
     connect(m_playButton, &QToolButton::clicked, this, &PlayerWindow::togglePlay);
-    // A drag seeks where it is let go; a click or page step at once.
-    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-        if (!m_showingPosition && !m_slider->isSliderDown())
-            m_player->engine().seekTo(value);
-    });
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_player->engine().seekTo(m_slider->value()); });
+    connect(m_slider, &SeekSlider::seekRequested, this, [this](int value) { m_player->engine().seekTo(value); });
     m_timer.setInterval(kTickMs);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &PlayerWindow::tick);
@@ -83,12 +78,7 @@ void PlayerWindow::showReadout()
         return;
     }
     const int length = engine.Length();
-    m_showingPosition = true;
-    if (m_slider->maximum() != length)
-        m_slider->setMaximum(length);
-    if (!m_slider->isSliderDown())
-        m_slider->setValue(engine.Position());
-    m_showingPosition = false;
+    m_slider->showPosition(length, engine.Position());
     m_readout->setText(SecondsToTimeText(engine.Position()) + QStringLiteral(" / ") + SecondsToTimeText(length));
 }
 

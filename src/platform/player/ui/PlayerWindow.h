@@ -4,7 +4,7 @@
 #include <memory>
 
 class QLabel;
-class QSlider;
+class SeekSlider;
 class QToolButton;
 class ScreenPlayer;
 class VideoSurface;
@@ -35,12 +35,11 @@ private:
 
     VideoSurface *m_screen;
     QToolButton *m_playButton;
-    QSlider *m_slider;
+    SeekSlider *m_slider;
     QLabel *m_readout;
     std::unique_ptr<ScreenPlayer> m_player;
     QTimer m_timer;
     QString m_path;
-    bool m_showingPosition = false;
 };
 
 // Opens a file, given as the player component receives it (in double quotes or not), in
