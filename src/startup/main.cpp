@@ -1,6 +1,7 @@
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "startup/Installer.h"
+#include "startup/ui/PlayCommand.h"
 #include "startup/ui/Startup.h"
 #include "startup/ConvertCommand.h"
 #include <QCommandLineParser>
@@ -75,7 +76,8 @@ QString usageText()
         "Batch video and audio converter.\n\n"
         "  tarvelo              start the application (\"-st\" starts hidden)\n"
         "  tarvelo --install    set up the settings store and the application home\n"
-        "  tarvelo convert ...  convert a list headless (tarvelo convert --help)"));
+        "  tarvelo convert ...  convert a list headless (tarvelo convert --help)\n"
+        "  tarvelo play FILE    play a file in a player window"));
     parser.addHelpOption();
     parser.addVersionOption();
     QString help = parser.helpText();
@@ -95,6 +97,8 @@ int main(int argc, char **argv)
     const auto is = [&](const char *word) { return argc > 1 && std::strcmp(argv[1], word) == 0; };
     if (is("convert"))
         return runConvertCommand(argc, argv);
+    if (is("play"))
+        return runPlayCommand(argc, argv);
     if (is("--install"))
         return runInstallCommand(argc, argv);
     if (is("--help") || is("-h") || is("--help-all")) {

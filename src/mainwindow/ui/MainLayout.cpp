@@ -9,6 +9,7 @@
 #include "items/ui/AddingWindow.h"
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
+#include "items/ui/PlayerPanel.h"
 #include "mainwindow/ui/EmptyListMessage.h"
 #include "mainwindow/ui/MainStatusBar.h"
 #include "support/ui/Dialogs.h"
@@ -73,6 +74,9 @@ MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptio
     m_grid = new ItemsGrid(list, this);
     m_emptyMsg = new EmptyListMessage(this);
     m_picControl = panel("PicControl", this);
+    m_playerPanel = new PlayerPanel(m_grid, options, m_picControl);
+    (new QVBoxLayout(m_picControl))->addWidget(m_playerPanel);
+    m_picControl->layout()->setContentsMargins(0, 0, 0, 0);
     m_bottom = panel("picButtom", this);
 
     connect(m_grid, &ItemsGrid::filesDropped, this, &MainLayout::addDroppedFiles);
@@ -110,6 +114,7 @@ MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptio
         }
         updateEmptyMessage();
         DisplayGridInfoStatusBar();
+        m_playerPanel->GetFileInfoToGridInfo(true);
         m_status->prgStatus()->hide();
     });
 
@@ -169,6 +174,7 @@ void MainLayout::Form_Resize()
     m_treeToolbar->setGeometry(toPixels(frame));
     m_grid->setGeometry(toPixels(r.grid));
     m_picControl->setGeometry(toPixels(r.picControl));
+    m_playerPanel->setPlayerVisible(m_options.DisplayPlayer);
     m_bottom->setGeometry(toPixels(r.bottom));
     m_controlHostWidthTwips = r.controlHostWidth;
     m_emptyMsg->setGeometry(px(r.messageLeft), px(r.grid.top) + 40, px(kMessageWidthTwips), px(kMessageHeightTwips));

@@ -11,6 +11,7 @@ class ItemsListTree;
 class EmptyListMessage;
 class MainStatusBar;
 class QLabel;
+class PlayerPanel;
 #include <QFrame>
 
 // The main window's client area: the hosts of the toolbars and the bottom panel, the
@@ -31,6 +32,7 @@ public:
     QWidget *treeToolbarFrame() const { return m_treeToolbar; }
     QWidget *bottomPanel() const { return m_bottom; }
     QWidget *picControl() const { return m_picControl; }
+    PlayerPanel *playerPanel() const { return m_playerPanel; }
     QFrame *titleBar() const { return m_title; }
     MainStatusBar *statusBar() const { return m_status; }
 
@@ -78,6 +80,7 @@ private:
     ItemsGrid *m_grid;
     EmptyListMessage *m_emptyMsg;
     QFrame *m_picControl;
+    PlayerPanel *m_playerPanel;
     QFrame *m_bottom;
     int m_toolbarHostTwips = 900;
     int m_bottomTwips = 1335;

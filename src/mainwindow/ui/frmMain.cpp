@@ -5,6 +5,9 @@
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
+#include "items/ui/PlayerPanel.h"
+#include "items/ui/frmItemProperties.h"
+#include "platform/player/ui/PlayerWindow.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -77,6 +80,11 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     toolWindows().notes = [this] { showNotes(); };
     toolWindows().about = [this] { showAbout(); };
     report(QStringLiteral("Loading player..."));
+    ToolWindows &windows = toolWindows();
+    windows.play = [this](const QString &path) { PlayExternal(path, this); };
+    windows.itemProperties = [this](int row, int tab) {
+        ShowItemProperties(m_layout->grid(), row, tab, toolWindows().play, this);
+    };
 
     report(QStringLiteral("Loading scenarios..."));
     m_bottom->fillScenarios();
@@ -202,5 +210,9 @@ void frmMain::unload()
         m_tray->hide();
     if (m_notes)
         m_notes->close(); // keeps its text
+    // Nothing plays on once the main window has gone: the preview and every player window.
+    m_layout->playerPanel()->playback()->StopAll();
+    for (PlayerWindow *player : findChildren<PlayerWindow *>())
+        player->close();
     m_engine->ReleaseEngine();
 }

@@ -1,0 +1,106 @@
+#include "items/ItemProperties.h"
+#include "support/Prompt.h"
+#include "support/TextHelpers.h"
+#include <QTime>
+
+namespace {
+const QString kNineSpaces(9, QLatin1Char(' '));
+}
+
+std::optional<int> TimeOfDaySeconds(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok || values[i] < 0)
+            return std::nullopt;
+    }
+    if (values[0] > 23 || values[1] > 59 || values[2] > 59)
+        return std::nullopt;
+    return values[0] * 3600 + values[1] * 60 + values[2];
+}
+
+QString TimeOfDayText(int seconds)
+{
+    return QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString FileInfoName(const QString &itemName)
+{
+    return itemName.size() > 40 ? itemName.left(40) + QStringLiteral("...") : itemName;
+}
+
+void GetRangeOptions(const ItemRow &row, ItemPropertiesForm &form)
+{
+    if (row.RangeAll == QLatin1String("1"))
+        form.kind = RangeKind::All;
+    if (!row.RangeStart.isEmpty()) {
+        form.kind = RangeKind::ByTime;
+        const int start = row.RangeStart.toInt();
+        form.startSeconds = start;
+        form.untilSeconds = start + row.RangeLen.toInt();
+    }
+    if (!row.RangeMB.isEmpty()) {
+        form.kind = RangeKind::BySize;
+        form.sizeText = row.RangeMB;
+    }
+}
+
+bool ApplyItemProperties(ItemRow &row, const ItemPropertiesForm &form)
+{
+    row.RangeAll = QStringLiteral("0");
+    row.RangeStart.clear();
+    row.RangeLen.clear();
+    row.RangeMB.clear();
+    row.Range = QStringLiteral("All");
+    switch (form.kind) {
+    case RangeKind::All:
+        row.RangeAll = QStringLiteral("1");
+        break;
+    case RangeKind::ByTime:
+        if (form.startSeconds >= form.untilSeconds) {
+            showMessage(QStringLiteral("'Start after' field is more or an equel to the 'Until' field.") + kNineSpaces);
+            return true;
+        }
+        row.RangeStart = QString::number(form.startSeconds);
+        row.RangeLen = QString::number(form.untilSeconds - form.startSeconds);
+        row.Range = TimeOfDayText(form.startSeconds) + QStringLiteral(" - ") + TimeOfDayText(form.untilSeconds);
+        break;
+    case RangeKind::BySize: {
+        if (form.sizeText.isEmpty()) {
+            showMessage(QStringLiteral("'File size limit (MB)' field is empty.") + kNineSpaces);
+            return true;
+        }
+        bool number = false;
+        const double mb = form.sizeText.toDouble(&number);
+        if (!number || mb > kMaxRangeMB) {
+            showMessage(QStringLiteral("'File size limit (MB)' field is to long.") + kNineSpaces);
+            return true;
+        }
+        row.RangeMB = form.sizeText;
+        row.Range = form.sizeText + QStringLiteral(" MB");
+        break;
+    }
+    }
+    row.TagTitle = form.tagTitle;
+    row.TagAuth = form.tagAuth;
+    row.TagComment = form.tagComment;
+    return false;
+}
+
+const QStringList &SizePresetNames()
+{
+    static const QStringList names{QStringLiteral("8.6 GB DVD-9"), QStringLiteral("4.3 GB DVD-5"),
+                                   QStringLiteral("700 MB CD"), QStringLiteral("650 MB CD"), QStringLiteral("350 MB")};
+    return names;
+}
+
+QString SizePresetValue(int index)
+{
+    static const char *const values[] = {"8616", "4308", "718", "666", "350"};
+    return index >= 0 && index < 5 ? QString::fromLatin1(values[index]) : QString();
+}

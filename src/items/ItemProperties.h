@@ -1,0 +1,42 @@
+#pragma once
+#include "items/ItemRow.h"
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The rules of the item properties window, free of the window: what the row says about
+// its range, and writing the range and tags back into the row.
+enum class RangeKind { All, ByTime, BySize };
+
+// The range page and the tag boxes as the user left them; times in seconds of the day.
+struct ItemPropertiesForm {
+    RangeKind kind = RangeKind::All;
+    int startSeconds = 0;
+    int untilSeconds = 0;
+    QString sizeText;
+    QString tagTitle, tagAuth, tagComment;
+};
+
+// The largest size limit in MB (a DVD-9).
+inline constexpr int kMaxRangeMB = 8616;
+
+// A time text "h:mm:ss" (or "hh:mm:ss") read as a time of day; none when it is not one.
+std::optional<int> TimeOfDaySeconds(const QString &text);
+// Seconds of the day as the pickers show them, "HH:mm:ss".
+QString TimeOfDayText(int seconds);
+
+// The "File Name:" value: names longer than 40 characters are cut to 40 and "...".
+QString FileInfoName(const QString &itemName);
+
+// Selects the range option the row holds, in the order RangeAll, RangeStart, RangeMB (a
+// later one wins); an option none of them names leaves form.kind as it was.
+void GetRangeOptions(const ItemRow &row, ItemPropertiesForm &form);
+
+// Writes the form's range and tags into the row. Returns the refusal flag: true when a
+// check refused the input (its message shown through the prompt service); the row then
+// holds the whole-file range reset of the first step and its old tags.
+bool ApplyItemProperties(ItemRow &row, const ItemPropertiesForm &form);
+
+// The size presets, in list order, and the number each puts into the size box.
+const QStringList &SizePresetNames();
+QString SizePresetValue(int index);
