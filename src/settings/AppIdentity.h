@@ -21,8 +21,8 @@ struct AppIdentity {
 // Build-time switches: a switch is on only when it equals 1.
 struct FeatureFlags {
     int Converter = 1;
-    int Joiner = 0;
-    int Splitter = 0;
+    int Joiner = 1;
+    int Splitter = 1;
     int Camera = 1;
     int MicRecorder = 1;
     int CdBurner = -1;

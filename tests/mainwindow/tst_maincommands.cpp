@@ -149,6 +149,18 @@ private slots:
 
         QTest::newRow("this product")
             << FeatureFlags{}
+            << QStringList{"Converter", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder", "-",
+                           "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
+            << QStringList{"Video Convert", "Video Joiner", "Video Splitter", "Video Effects", "Camera Capture",
+                           "Audio Recorder", "Notes"}
+            << "   Add   " << 60;
+
+        FeatureFlags noJoinerNoSplitter;
+        noJoinerNoSplitter.Joiner = 0;
+        noJoinerNoSplitter.Splitter = 0;
+        QTest::newRow("joiner and splitter off")
+            << noJoinerNoSplitter
             << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
             << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Recorder", "Notes"}
@@ -219,8 +231,8 @@ private slots:
         QTest::newRow("play") << "Play" << QStringList{"play /media/c.avs"};
         QTest::newRow("no entry: YouTube") << "AddFromYoutTube" << QStringList{};
         QTest::newRow("no entry: CD burner") << "Audio Burner" << QStringList{};
-        QTest::newRow("no entry: joiner") << "Joiner" << QStringList{};
-        QTest::newRow("no entry: splitter") << "Splitter" << QStringList{};
+        QTest::newRow("joiner") << "Joiner" << QStringList{"joiner"};
+        QTest::newRow("splitter") << "Splitter" << QStringList{"splitter"};
         QTest::newRow("no command: right-click Remove") << "RCRemove" << QStringList{};
     }
     void commandsReachTheirWindows()
@@ -243,6 +255,8 @@ private slots:
     void jobButtonsFollowTheirSwitches()
     {
         ScriptedPrompt prompt;
+        featureFlags().Joiner = 0;
+        featureFlags().Splitter = 0;
         {
             frmMain w(&engine);
             w.load();

@@ -309,7 +309,7 @@ void MainCommands::cdBurnerCommand()
     openToolWindow(m_toolWindows.cdBurner, m_items->TotalTimeText());
 }
 
-void MainCommands::openConverter()
+ConverterWindowHooks MainCommands::jobWindowHooks()
 {
     QComboBox *mainBox = m_bottom->cboScens();
     ConverterWindowHooks hooks;
@@ -332,8 +332,18 @@ void MainCommands::openConverter()
         caller.setCurrentIndex(caller.findText(name));
         editor->OpenEditor(&caller, true);
     };
-    ShowConverterWindow(m_window, *m_items, m_options, hooks);
+    return hooks;
+}
+
+void MainCommands::afterJobWindow()
+{
     m_window->setWindowTitle(appIdentity().title());
-    // The folder the converter used last is the one the next opening offers.
+    // The folder the job window used last is the one the next opening offers.
     m_bottom->reloadDestinations();
+}
+
+void MainCommands::openConverter()
+{
+    ShowConverterWindow(m_window, *m_items, m_options, jobWindowHooks());
+    afterJobWindow();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "jobs/ui/ShowConverterWindow.h"
 #include "mainwindow/ToolWindows.h"
 #include <QObject>
 #include <QPointer>
@@ -26,6 +27,10 @@ public:
 
     // The openers of the tool windows; each part sets its entry when its window exists.
     ToolWindows &toolWindows() { return m_toolWindows; }
+    // What a job window borrows from the main window while it is open, and the tidying
+    // after it closed.
+    ConverterWindowHooks jobWindowHooks();
+    void afterJobWindow();
     // The scenario editor the converter's "Edit" opens.
     void setScenarioEditor(frmConvertProperites *editor);
 

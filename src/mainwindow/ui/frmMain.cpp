@@ -4,10 +4,13 @@
 #include "settings/AppPaths.h"
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
+#include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
 #include "items/ui/PlayerPanel.h"
 #include "items/ui/frmItemProperties.h"
 #include "platform/player/ui/PlayerWindow.h"
+#include "jobs/ui/g_frmVideoJoiner.h"
+#include "jobs/ui/g_frmVideoSplitter.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -26,6 +29,7 @@
 #include "support/ui/Dialogs.h"
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -94,6 +98,16 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     m_editor->setTitleColours(m_options.AppColor, m_options.AppFontColor);
     m_bottom->setScenarioEditor(m_editor);
     m_commands->setScenarioEditor(m_editor);
+    ToolWindows &tools = m_commands->toolWindows();
+    tools.splitter = [this] {
+        ShowSplitterWindow(this, *m_items, m_layout->grid()->selectedRow(), m_options, m_commands->jobWindowHooks());
+        m_commands->afterJobWindow();
+    };
+    tools.joiner = [this] {
+        ShowJoinerWindow(this, *m_items, QFileInfo(m_items->listPath()).completeBaseName(), m_options,
+                         m_commands->jobWindowHooks());
+        m_commands->afterJobWindow();
+    };
     SetComboDropDownHeight(m_bottom->cboScens(), 50);
 
     m_layout->SetAppView();

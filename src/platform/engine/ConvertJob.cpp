@@ -60,6 +60,9 @@ struct ConvertJob::Stream {
     int64_t startPts = 0; // input start in the stream's time base
     int64_t endPts = AV_NOPTS_VALUE;
     int64_t lastPts = AV_NOPTS_VALUE, lastStep = 0; // of the decoded frames, in the stream's time base
+    // Added to every timestamp after the source's timestamps started again from a lower
+    // value, as in files joined byte by byte: each part then follows the one before.
+    int64_t seamOffset = 0;
     int64_t framesIn = 0, packetsOut = 0; // of the encoder, for the size limit
     int64_t recentPacketBytes = 0;        // a running average over the last few packets
     av::FramePtr decoded = av::makeFrame();
@@ -487,7 +490,13 @@ bool ConvertJob::decodePacket(Stream &s, const AVPacket *packet)
         AVFrame *frame = s.decoded.get();
         frame->pts = frame->best_effort_timestamp;
         if (frame->pts != AV_NOPTS_VALUE) {
-            frame->pts -= s.startPts;
+            frame->pts += s.seamOffset - s.startPts;
+            // A step back of more than a second is a restart; smaller ones pass as before.
+            if (s.lastPts != AV_NOPTS_VALUE && (s.lastPts - frame->pts) * av_q2d(s.in->time_base) > 1.0) {
+                const int64_t step = s.lastStep > 0 ? s.lastStep : 1;
+                s.seamOffset += s.lastPts + step - frame->pts;
+                frame->pts = s.lastPts + step;
+            }
             if (s.lastPts != AV_NOPTS_VALUE && frame->pts > s.lastPts)
                 s.lastStep = frame->pts - s.lastPts;
             s.lastPts = frame->pts;

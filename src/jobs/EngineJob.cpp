@@ -1,0 +1,192 @@
+#include "jobs/EngineJob.h"
+#include "platform/engine/VideoEngine.h"
+#include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
+#include "support/FileHelpers.h"
+#include "support/TextHelpers.h"
+#include <cmath>
+
+namespace {
+QString timeLeftText(int seconds)
+{
+    return QStringLiteral("Time Left: ") + SecondsToTimeText(seconds);
+}
+}
+
+int RoundToWhole(double value)
+{
+    return int(std::nearbyint(value));
+}
+
+EngineJob::EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *parent)
+    : QObject(parent), m_engine(engine), m_actions(actions)
+{
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &EngineJob::Timer1_Timer);
+    connect(&m_engine, &VideoEngine::ConvertProgress, this, [this](int percent, int position, double framesPerSecond) {
+        if (m_runActive && !AbortRequested && percent != 0)
+            onProgress(percent, position, framesPerSecond);
+    });
+    connect(&m_engine, &VideoEngine::ConvertDone, this, [this] {
+        if (!m_runActive)
+            return;
+        m_runActive = false;
+        onDone();
+    });
+    connect(&m_engine, &VideoEngine::ConvertError, this, &EngineJob::onError);
+}
+
+void EngineJob::beginJob()
+{
+    JobFailed = false;
+    AbortRequested = false;
+    ErrorBoxShown = false;
+    m_running = true;
+    emit runningChanged(true);
+    emit errorLinkVisible(false);
+}
+
+void EngineJob::stopJob()
+{
+    Timer1.stop();
+    m_running = false;
+    emit runningChanged(false);
+    emit finished(AbortRequested);
+}
+
+void EngineJob::endJob(const QString &destinationFolder)
+{
+    Timer1.stop();
+    emit timeLeft(timeLeftText(0));
+    if (!AbortRequested && !JobFailed)
+        emit logLine(QStringLiteral(" - Done."));
+    m_running = false;
+    emit runningChanged(false);
+    emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
+    emit mainCaption(appIdentity().title());
+    if (!AbortRequested && m_actions)
+        DoEndEvents(m_endEvents, destinationFolder, JobFailed, *m_actions);
+    emit finished(AbortRequested);
+}
+
+PromptAnswer EngineJob::askOverwrite(const QString &destination) const
+{
+    switch (m_overwrite) {
+    case OverwriteRule::Overwrite: return PromptAnswer::Yes;
+    case OverwriteRule::Skip: return PromptAnswer::No;
+    case OverwriteRule::Ask: break;
+    }
+    return prompts().ask(QStringLiteral("The file: \r\n") + destination +
+                             QStringLiteral("\r\nis already exists, overwrite it?"),
+                         PromptIcon::Information, PromptButtons::YesNoCancel, QString());
+}
+
+QString EngineJob::shownName(const QString &path)
+{
+    QString name = FileNameOfPath(path);
+    if (name.size() > 50)
+        name = name.left(50) + QStringLiteral("...");
+    return name;
+}
+
+void EngineJob::startRun(const QString &logText)
+{
+    m_runActive = true;
+    m_runHadError = false;
+    DoneSeconds = 0;
+    m_engine.PrepareConvert();
+    emit logLine(logText);
+    Timer1.start();
+    ElapsedTicks = 1;
+    m_engine.StartConvert();
+}
+
+bool EngineJob::finishRun(bool checkOutput)
+{
+    emit timeLeft(timeLeftText(0));
+    Timer1.stop();
+    bool runFailed = m_runHadError;
+    // After a requested abort the missing output is the user's doing, not a format failure.
+    if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
+        const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
+        emit errorLinkVisible(true);
+        JobFailed = true;
+        runFailed = true;
+        emit currentCaption(message);
+        emit logLine(message);
+    }
+    if (!AbortRequested && !JobFailed)
+        emit logLine(QStringLiteral(" - Success."));
+    return runFailed;
+}
+
+void EngineJob::showProgress(int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
+                             const QString &jobText)
+{
+    DoneSeconds = position;
+    emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
+    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    emit jobBar(jobValue, jobMaximum, jobText);
+    emit windowCaption(BatchJob::CaptionText(jobText));
+    emit mainCaption(BatchJob::CaptionText(jobText));
+}
+
+bool EngineJob::askAbort()
+{
+    if (askQuestion(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')), PromptButtons::YesNo) !=
+        PromptAnswer::Yes)
+        return false;
+    abort();
+    return true;
+}
+
+void EngineJob::abort()
+{
+    if (!m_running || AbortRequested)
+        return;
+    AbortRequested = true;
+    emit logLine(QStringLiteral("Aborted"));
+    Timer1.stop();
+    emit mainCaption(appIdentity().title());
+    stopRun();
+}
+
+void EngineJob::stopRun()
+{
+    m_engine.AbortConvert();
+}
+
+void EngineJob::Timer1_Timer()
+{
+    if (!m_runActive)
+        return;
+    ++ElapsedTicks;
+    int left = 0;
+    if (DoneSeconds != 0)
+        left = qMax(0, RoundToWhole(double(ElapsedTicks) / DoneSeconds * (SourceSeconds - DoneSeconds)));
+    emit timeLeft(timeLeftText(left));
+}
+
+void EngineJob::onError(int code, const QString &text)
+{
+    if (!m_runActive || code == 6 || text.contains(QLatin1String("Audio encoding failed")))
+        return;
+    Timer1.stop();
+    JobFailed = true;
+    m_runHadError = true;
+    const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
+    emit currentCaption(text + codeText);
+    // The engine's texts may end lines with a bare LF as well as with CR LF.
+    QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+    if (firstLine.endsWith(QLatin1Char('\r')))
+        firstLine.chop(1);
+    firstLine.remove(QStringLiteral("Error"));
+    emit logLine(firstLine + codeText);
+    SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
+    if (!ErrorBoxShown) {
+        ErrorBoxShown = true;
+        showMessage(QStringLiteral("Erorr:") + firstLine + codeText +
+                    QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
+                    QString(17, QLatin1Char(' ')));
+    }
+}

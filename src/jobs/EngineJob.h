@@ -1,0 +1,95 @@
+#pragma once
+#include "jobs/BatchJob.h"
+#include "jobs/EndEvents.h"
+#include "support/Prompt.h"
+#include <QObject>
+#include <QTimer>
+
+class VideoEngine;
+
+// What the splitter and the joiner share with the converter job: the displays they
+// report, the time-left tick, the engine's error handling, the abort question and the
+// overwrite question. A job drives the engine through its events; windows and the
+// command line show what it reports through these signals.
+class EngineJob : public QObject {
+    Q_OBJECT
+public:
+    // The engine is not owned and must outlive the job. End-of-job events run only when
+    // actions are given.
+    EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *parent = nullptr);
+
+    // Asks "Abort operation?"; on Yes aborts. True when the user said Yes.
+    bool askAbort();
+    // Stops the job: the run in work ends it, without end-of-job events.
+    void abort();
+
+    bool isRunning() const { return m_running; }
+    bool jobFailed() const { return JobFailed; }
+    bool abortRequested() const { return AbortRequested; }
+
+    // The 1000 ms tick of the time-left display; public so a test can step it.
+    void Timer1_Timer();
+
+signals:
+    void logLine(const QString &text);
+    void currentCaption(const QString &text);     // lblProgressCurrent
+    void totalCaption(const QString &text);       // lblProgressTotal
+    void currentBar(int percent, const QString &text);
+    void jobBar(int value, int maximum, const QString &text);
+    void timeLeft(const QString &text);           // "Time Left: h:mm:ss"
+    void fps(const QString &text);                // "FPS:n"
+    void errorLinkVisible(bool visible);          // lblError
+    void windowCaption(const QString &text);
+    void mainCaption(const QString &text);        // the main window's caption
+    void runningChanged(bool running);
+    // The job has ended; the end-of-job events, if any, have run.
+    void finished(bool aborted);
+
+protected:
+    // Marks the job running with the flags of a new job cleared.
+    void beginJob();
+    // Back to idle: buttons, captions and, unless aborted, the end-of-job events.
+    void endJob(const QString &destinationFolder);
+    // Ends a start that was refused or failed before any run: idle again, no events.
+    void stopJob();
+
+    // The overwrite question for an existing destination, or the rule's answer.
+    PromptAnswer askOverwrite(const QString &destination) const;
+    // The name as the progress caption shows it: at most 50 characters and "...".
+    static QString shownName(const QString &path);
+    // PrepareConvert, the log line, the timer and StartConvert. Nothing may follow a call:
+    // the engine may finish the run, and the job, inside it.
+    void startRun(const QString &logText);
+    // After a run: time left zero, timer off, and the output check when asked for; true
+    // when the run failed.
+    bool finishRun(bool checkOutput);
+    void showProgress(int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
+                      const QString &jobText);
+
+    // Stops the work in hand after an abort request.
+    virtual void stopRun();
+    virtual void onDone() = 0;
+    virtual void onProgress(int percent, int position, double framesPerSecond) = 0;
+
+    VideoEngine &m_engine;
+    EndEventActions *m_actions;
+    EndEventChoices m_endEvents;
+    OverwriteRule m_overwrite = OverwriteRule::Ask;
+    QTimer Timer1;
+
+    bool m_running = false;
+    bool m_runActive = false;
+    bool m_runHadError = false;
+    bool AbortRequested = false;
+    bool JobFailed = false;
+    bool ErrorBoxShown = false;
+    int SourceSeconds = 0;
+    int DoneSeconds = 0;
+    int ElapsedTicks = 0;
+
+private:
+    void onError(int code, const QString &text);
+};
+
+// Nearest whole number, halves to even.
+int RoundToWhole(double value);

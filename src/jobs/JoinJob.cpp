@@ -1,0 +1,320 @@
+#include "jobs/JoinJob.h"
+#include "jobs/JobNaming.h"
+#include "jobs/JobRows.h"
+#include "jobs/ScenarioToEngine.h"
+#include "jobs/cFileTools.h"
+#include "platform/engine/VideoEngine.h"
+#include "settings/AppPaths.h"
+#include "support/FileHelpers.h"
+#include "support/TextHelpers.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+int wholeNumberOf(const QString &text)
+{
+    return RoundToWhole(text.trimmed().toDouble());
+}
+}
+
+JoinJob::JoinJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
+    : EngineJob(engine, actions, parent), m_rows(rows)
+{
+}
+
+JoinJob::~JoinJob() = default;
+
+QString JoinJob::ExpandJoinedName(const QString &nameTemplate, const QString &convertTo, const QDateTime &now)
+{
+    QString name = nameTemplate;
+    name.replace(QLatin1String("[dest_extension]"), ConvertExtension(convertTo).toLower());
+    name.replace(QLatin1String("[time]"), now.toString(QStringLiteral("HH-mm-ss")));
+    name.replace(QLatin1String("[date]"),
+                 QLocale::system().toString(now.date(), QLocale::ShortFormat).replace(QLatin1Char('/'), QLatin1Char('-')));
+    // The name stays inside the destination folder, whatever the template holds.
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return name.toLower();
+}
+
+QString JoinJob::bridgedFile(int row) const
+{
+    QString name = m_rows.row(row - 1).ItemName;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return m_setup.DestinationFolder + QStringLiteral("tmp/") + name + QStringLiteral(".mpeg");
+}
+
+void JoinJob::setPhase(Phase phase)
+{
+    m_phase = phase;
+    emit phaseChanged(phase);
+}
+
+bool JoinJob::start(const JoinSetup &setup)
+{
+    if (m_running)
+        return false;
+    if (m_rows.count() < 2) {
+        showMessage(QStringLiteral("Nothing to join.\r\n\r\nAdd more then one file to the '") + setup.ListName +
+                    QStringLiteral("' items list.") + QString(13, QLatin1Char(' ')));
+        return false;
+    }
+    m_setup = setup;
+    m_setup.DestinationFolder = WithSlash(m_setup.DestinationFolder);
+    m_endEvents = m_setup.EndEvents;
+    m_overwrite = m_setup.Overwrite;
+    m_joinedFile.clear();
+    WorkFolder = m_setup.DestinationFolder + QStringLiteral("tmp/");
+    if (MakeFolderPath(WorkFolder) != 0) {
+        showMessage(QStringLiteral("The path: ") + WorkFolder + QStringLiteral(" cannot be created."));
+        return false;
+    }
+    beginJob();
+    setPhase(Phase::Bridging);
+    StartPhase();
+    return true;
+}
+
+void JoinJob::StartPhase()
+{
+    const bool bridging = m_phase == Phase::Bridging;
+    JobFailed = false;
+    AbortRequested = false;
+    CurrentRow = 1;
+    emit totalCaption(QStringLiteral("Total (1/%1)").arg(m_rows.count()));
+    emit runningChanged(true);
+    emit errorLinkVisible(false);
+    ApplyScenarioToEngine(bridging ? m_setup.Bridge : m_setup.Destination, m_engine);
+    emit currentBar(0, QStringLiteral("0 %"));
+    emit jobBar(0, bridging ? m_rows.count() * 100 : 100, QStringLiteral("0 %"));
+    if (bridging)
+        BridgeNextItem();
+    else
+        ConvertJoinedFile();
+}
+
+void JoinJob::BridgeNextItem()
+{
+    while (m_running) {
+        if (CurrentRow > m_rows.count() || AbortRequested) {
+            EndBridging();
+            return;
+        }
+        if (startBridge())
+            return;
+    }
+}
+
+bool JoinJob::startBridge()
+{
+    const ItemRow item = m_rows.row(CurrentRow - 1);
+    emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(m_rows.count()));
+    emit currentCaption(QStringLiteral("Preparing..."));
+    emit currentBar(0, QStringLiteral("0 %"));
+
+    const QString destination = bridgedFile(CurrentRow);
+    if (QFileInfo::exists(destination)) {
+        const PromptAnswer answer = askOverwrite(destination);
+        if (answer != PromptAnswer::Yes) {
+            if (answer == PromptAnswer::Cancel)
+                AbortRequested = true;
+            finishRun(false);
+            ++CurrentRow;
+            return false;
+        }
+    }
+    m_engine.run.DestinationFile = destination;
+    emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
+    if (m_engine.OpenSource(item.Source) != 0) {
+        // The join that follows stops at this item's missing bridged file.
+        const QString message = QStringLiteral("Error opening the source file.");
+        showMessage(message);
+        emit logLine(message);
+        JobFailed = true;
+        QFile::remove(destination);
+        ++CurrentRow;
+        return false;
+    }
+    SourceSeconds = m_engine.info.InfoDurationSeconds;
+    m_engine.run.SourceFile = item.Source;
+    emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
+    if (item.RangeAll == QLatin1String("0")) {
+        if (!item.RangeStart.isEmpty()) {
+            m_engine.run.RangeStart = wholeNumberOf(item.RangeStart);
+            m_engine.run.RangeLength = wholeNumberOf(item.RangeLen);
+        }
+        if (!item.RangeMB.isEmpty())
+            m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
+    }
+    const NamingValues naming{CurrentRow, item.ItemName, m_setup.Bridge.ConvertTo};
+    m_engine.run.OverwriteOutput = true;
+    m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
+    m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
+    m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
+    m_tempFiles.insert(destination);
+    startRun(QStringLiteral(" - Start bridging..."));
+    return true;
+}
+
+void JoinJob::EndBridging()
+{
+    Timer1.stop();
+    if (!AbortRequested && !JobFailed)
+        emit logLine(QStringLiteral(" - Done."));
+    if (AbortRequested) {
+        setPhase(Phase::Idle);
+        stopJob();
+        return;
+    }
+    const int n = m_rows.count();
+    FileTools = std::make_unique<cFileTools>();
+    setPhase(Phase::Joining);
+    connect(FileTools.get(), &cFileTools::ProgressFileJoin, this,
+            [this](const QString &file, int index, int percent, qint64) { onJoinProgress(file, index, percent); });
+    connect(FileTools.get(), &cFileTools::Done, this, &JoinJob::onJoinDone);
+    connect(FileTools.get(), &cFileTools::Error, this, &JoinJob::onJoinError);
+    FileTools->Init(QString());
+    for (int row = 1; row <= n; ++row)
+        FileTools->FilesAdd(bridgedFile(row));
+    emit jobBar(0, n * 100, QStringLiteral("0 %"));
+    FileTools->BufferSize = 24576;
+    FileTools->DestinationFile = WorkFolder + TempJoinedFileName();
+    m_tempFiles.insert(FileTools->DestinationFile);
+    emit currentCaption(QStringLiteral("Joining..."));
+    emit logLine(QStringLiteral(" - Start joining..."));
+    // A join starts with its abort flag clear: an abort asked for on the way here counts.
+    if (FileTools->JoinFiles() == 0 && AbortRequested)
+        FileTools->Abort();
+}
+
+void JoinJob::onJoinProgress(const QString &file, int index, int percent)
+{
+    if (percent == 0 || m_phase != Phase::Joining)
+        return;
+    const int n = m_rows.count();
+    const int jobValue = (index - 1) * 100 + percent;
+    const QString jobText = QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %");
+    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    emit jobBar(jobValue, n * 100, jobText);
+    emit currentCaption(QStringLiteral("Joining - ") + FileNameOfPath(file));
+    emit windowCaption(BatchJob::CaptionText(jobText));
+    emit mainCaption(BatchJob::CaptionText(jobText));
+}
+
+void JoinJob::onJoinDone()
+{
+    WorkFolder = m_setup.DestinationFolder;
+    if (AbortRequested) {
+        setPhase(Phase::Idle);
+        stopJob();
+        return;
+    }
+    setPhase(Phase::Converting);
+    StartPhase();
+}
+
+void JoinJob::onJoinError(int number, const QString &description)
+{
+    const QString text = description + QStringLiteral(" (") + QString::number(number) + QLatin1Char(')');
+    // A buffer size that was not set is a warning: the join goes on with the default.
+    if (number == -3) {
+        emit logLine(text);
+        return;
+    }
+    Timer1.stop();
+    JobFailed = true;
+    emit currentCaption(text);
+    emit logLine(text);
+    setPhase(Phase::Idle);
+    stopJob();
+}
+
+void JoinJob::ConvertJoinedFile()
+{
+    const ItemRow first = m_rows.row(0);
+    emit currentCaption(QStringLiteral("Preparing..."));
+    const QString destination =
+        WorkFolder + ExpandJoinedName(m_setup.JoinedNameTemplate, m_setup.Destination.ConvertTo, QDateTime::currentDateTime());
+    if (QFileInfo::exists(destination)) {
+        const PromptAnswer answer = askOverwrite(destination);
+        if (answer != PromptAnswer::Yes) {
+            if (answer == PromptAnswer::Cancel)
+                AbortRequested = true;
+            finishRun(false);
+            endConverting();
+            return;
+        }
+    }
+    m_engine.run.DestinationFile = destination;
+    const QString source = m_setup.DestinationFolder + QStringLiteral("tmp/") + TempJoinedFileName();
+    emit logLine(QStringLiteral(" - Opening ") + source);
+    if (m_engine.OpenSource(source) != 0) {
+        const QString message = QStringLiteral("Error opening the source file.");
+        showMessage(message);
+        emit logLine(message);
+        JobFailed = true;
+        endConverting();
+        return;
+    }
+    SourceSeconds = m_engine.info.InfoDurationSeconds;
+    m_engine.run.SourceFile = source;
+    emit currentCaption(QStringLiteral("Finishing - This may take some time, please wait... "));
+    const NamingValues naming{1, first.ItemName, m_setup.Destination.ConvertTo};
+    m_engine.run.OverwriteOutput = true;
+    m_engine.run.MetaTitle = ExpandTagText(first.TagTitle, naming);
+    m_engine.run.MetaAuthor = ExpandTagText(first.TagAuth, naming);
+    m_engine.run.MetaComment = ExpandTagText(first.TagComment, naming);
+    startRun(QStringLiteral(" - Start convert..."));
+}
+
+void JoinJob::endConverting()
+{
+    setPhase(Phase::Idle);
+    endJob(m_setup.DestinationFolder);
+}
+
+void JoinJob::onDone()
+{
+    const bool failed = finishRun(true);
+    if (m_phase == Phase::Bridging) {
+        // A bridged file that is not whole must not reach the join as if it were.
+        if (failed || AbortRequested)
+            QFile::remove(bridgedFile(CurrentRow));
+        ++CurrentRow;
+        BridgeNextItem();
+        return;
+    }
+    if (!failed && !AbortRequested)
+        m_joinedFile = m_engine.run.DestinationFile;
+    endConverting();
+}
+
+void JoinJob::onProgress(int percent, int position, double framesPerSecond)
+{
+    if (m_phase == Phase::Converting) {
+        showProgress(percent, position, framesPerSecond, percent, 100, QString::number(percent) + QStringLiteral(" %"));
+        return;
+    }
+    const int n = m_rows.count();
+    const int jobValue = (CurrentRow - 1) * 100 + percent;
+    showProgress(percent, position, framesPerSecond, jobValue, n * 100,
+                 QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %"));
+}
+
+void JoinJob::stopRun()
+{
+    // While joining, the copy reads the flag between chunks and then reports Done.
+    if (m_phase == Phase::Joining)
+        FileTools->Abort();
+    else
+        EngineJob::stopRun();
+}
+
+void JoinJob::DeleteTempFiles()
+{
+    if (m_running)
+        return;
+    for (const QString &file : std::as_const(m_tempFiles))
+        QFile::remove(file);
+    m_tempFiles.clear();
+}

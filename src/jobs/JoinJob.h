@@ -1,0 +1,73 @@
+#pragma once
+#include "jobs/EngineJob.h"
+#include "scenarios/Scenario.h"
+#include <QDateTime>
+#include <QSet>
+#include <memory>
+
+class JobRows;
+class cFileTools;
+
+struct JoinSetup {
+    QString DestinationFolder;   // created with its "tmp/" folder when missing
+    Scenario Bridge;             // an MPEG scenario every item is bridged with
+    Scenario Destination;        // the scenario of the joined file
+    QString JoinedNameTemplate;  // "[date]", "[time]", "[dest_extension]"
+    QString ListName;            // the items list, named when there is nothing to join
+    OverwriteRule Overwrite = OverwriteRule::Ask;
+    EndEventChoices EndEvents;
+};
+
+// Joins every row into one file: each item is bridged into an MPEG file in "tmp/" under
+// the destination, the bridged files are concatenated byte by byte in row order, and the
+// result is converted into the destination folder.
+class JoinJob : public EngineJob {
+    Q_OBJECT
+public:
+    enum class Phase { Idle, Bridging, Joining, Converting };
+    Q_ENUM(Phase)
+
+    JoinJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent = nullptr);
+    ~JoinJob() override;
+
+    // False when nothing started: fewer than two rows, or no folder to work in.
+    bool start(const JoinSetup &setup);
+
+    Phase phase() const { return m_phase; }
+    // The joined file written by the last job; empty until one was.
+    QString joinedFile() const { return m_joinedFile; }
+    static QString TempJoinedFileName() { return QStringLiteral("TempJoinedFile.mpeg"); }
+
+    // Deletes the temporary files this window's jobs made in "tmp/"; nothing else there.
+    void DeleteTempFiles();
+
+    static QString ExpandJoinedName(const QString &nameTemplate, const QString &convertTo, const QDateTime &now);
+
+signals:
+    void phaseChanged(JoinJob::Phase phase);
+
+private:
+    void setPhase(Phase phase);
+    void StartPhase();
+    void BridgeNextItem();
+    bool startBridge();
+    void EndBridging();
+    void ConvertJoinedFile();
+    void endConverting();
+    void stopRun() override;
+    void onDone() override;
+    void onProgress(int percent, int position, double framesPerSecond) override;
+    void onJoinProgress(const QString &file, int index, int percent);
+    void onJoinDone();
+    void onJoinError(int number, const QString &description);
+    QString bridgedFile(int row) const;
+
+    JobRows &m_rows;
+    JoinSetup m_setup;
+    Phase m_phase = Phase::Idle;
+    QString WorkFolder;
+    std::unique_ptr<cFileTools> FileTools;
+    QSet<QString> m_tempFiles;
+    QString m_joinedFile;
+    int CurrentRow = 1;
+};

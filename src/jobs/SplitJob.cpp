@@ -1,0 +1,113 @@
+#include "jobs/SplitJob.h"
+#include "jobs/JobNaming.h"
+#include "jobs/ScenarioToEngine.h"
+#include "platform/engine/VideoEngine.h"
+#include "settings/AppPaths.h"
+#include "support/FileHelpers.h"
+#include "support/TextHelpers.h"
+#include <QFileInfo>
+
+QString SplitJob::PieceName(int pieceNumber, const QString &convertTo)
+{
+    return QString::number(pieceNumber) + QLatin1Char('.') + ConvertExtension(convertTo);
+}
+
+void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
+{
+    if (m_running)
+        return;
+    m_setup = setup;
+    m_setup.DestinationFolder = WithSlash(m_setup.DestinationFolder);
+    m_endEvents = m_setup.EndEvents;
+    m_overwrite = m_setup.Overwrite;
+    m_item = item;
+    CurrentRow = row;
+    m_made = 0;
+    beginJob();
+
+    if (m_engine.OpenSource(item.Source) != 0) {
+        const QString message = QStringLiteral("Error opening the source file.");
+        showMessage(message);
+        emit logLine(message);
+        JobFailed = true;
+        stopJob();
+        return;
+    }
+    SourceSeconds = m_engine.info.InfoDurationSeconds;
+    PieceNumber = 1;
+    m_plan = PlanSplit(SourceSeconds, m_setup.Mode, m_setup.BoxText);
+    if (m_plan.Refused) {
+        showMessage(QStringLiteral("Source file length is to small.") + QString(7, QLatin1Char(' ')));
+        JobFailed = true;
+        stopJob();
+        return;
+    }
+    emit jobBar(0, m_plan.PieceCount * 100, QStringLiteral("0 %"));
+    emit totalCaption(QStringLiteral("Total (%1)").arg(m_plan.PieceCount));
+    m_engine.run.SourceFile = item.Source;
+    ApplyScenarioToEngine(m_setup.Settings, m_engine);
+    emit currentBar(0, QStringLiteral("0 %"));
+    ConvertTracks();
+}
+
+void SplitJob::ConvertTracks()
+{
+    // Pieces that end without a run (kept or cancelled at the overwrite question) are
+    // handled here in turn; a started run continues from the engine's events.
+    while (m_running) {
+        if (PieceNumber > m_plan.PieceCount || AbortRequested) {
+            endJob(m_setup.DestinationFolder);
+            return;
+        }
+        if (ConvertNextPiece())
+            return;
+    }
+}
+
+bool SplitJob::ConvertNextPiece()
+{
+    emit totalCaption(QStringLiteral("Total (%1/%2)").arg(PieceNumber).arg(m_plan.PieceCount));
+    const QString destination = m_setup.DestinationFolder + PieceName(PieceNumber, m_setup.Settings.ConvertTo);
+    if (QFileInfo::exists(destination)) {
+        const PromptAnswer answer = askOverwrite(destination);
+        if (answer != PromptAnswer::Yes) {
+            if (answer == PromptAnswer::Cancel)
+                AbortRequested = true;
+            finishRun(false);
+            ++PieceNumber;
+            return false;
+        }
+    }
+    m_engine.run.RangeStart = m_plan.start(PieceNumber);
+    m_engine.run.RangeLength = m_plan.length(PieceNumber);
+    m_engine.run.RangeSizeMB = 0;
+    m_engine.run.DestinationFile = destination;
+    emit currentBar(0, QStringLiteral("0 %"));
+    emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(m_item.Source));
+    emit currentCaption(QStringLiteral("Splitting - ") + shownName(m_item.Source));
+
+    const NamingValues naming{CurrentRow, m_item.ItemName, m_setup.Settings.ConvertTo};
+    m_engine.run.OverwriteOutput = true;
+    m_engine.run.MetaTitle = ExpandTagText(m_item.TagTitle, naming);
+    m_engine.run.MetaAuthor = ExpandTagText(m_item.TagAuth, naming);
+    m_engine.run.MetaComment = ExpandTagText(m_item.TagComment, naming);
+    startRun(QStringLiteral(" - Start convert..."));
+    return true;
+}
+
+void SplitJob::onDone()
+{
+    // A piece that wrote nothing is a failure to report, not a success to count.
+    if (!finishRun(true) && !AbortRequested)
+        ++m_made;
+    ++PieceNumber;
+    ConvertTracks();
+}
+
+void SplitJob::onProgress(int percent, int position, double framesPerSecond)
+{
+    const int count = m_plan.PieceCount;
+    const int jobValue = (PieceNumber - 1) * 100 + percent;
+    showProgress(percent, position, framesPerSecond, jobValue, count * 100,
+                 QString::number(RoundToWhole(double(jobValue) / count)) + QStringLiteral(" %"));
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "app/AppOptions.h"
+#include "jobs/EndEvents.h"
+#include "jobs/ui/ShowConverterWindow.h"
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class DesktopEndActions;
+class EngineJob;
+class VideoEngine;
+
+// The frame the splitter and the joiner windows share: the title band, destination and
+// scenario boxes, the end-of-job events, the log, the bars and Start/Abort/Exit, shown
+// for an EngineJob that does the work. Leaving is refused while a job runs.
+class JobWindow : public QDialog {
+    Q_OBJECT
+public:
+    struct Texts {
+        QString objectName, caption, titleBand, destinationLabel, scenarioLabel, startCaption;
+    };
+    JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, const AppOptions &options,
+              const ConverterWindowHooks &hooks, QWidget *parent);
+    ~JobWindow() override;
+
+    void AppendLog(const QString &text);
+
+protected:
+    // Shows the job's reports in the window's controls; call once from the constructor.
+    void bindJob(EngineJob *job);
+    // Rows of the Properties page between the scenario links and the events box.
+    QGridLayout *modeArea() const { return m_modeArea; }
+    QHBoxLayout *titleBand() const { return m_titleBand; }
+    // The destination folder checked (and created on Yes) and put first in the history;
+    // empty when the job must not start.
+    QString readyDestination();
+    // The destination folder as typed, with its final "/".
+    QString destinationFolder();
+    EndEventChoices endEventChoices() const;
+    void fillScenarios(QComboBox *box, const QString &select);
+    void SetAsDefault();
+    void openEditorOn(QComboBox *box);
+    void loadProperties(const QString &totalText, int itemCount);
+    virtual void cmdStart_Click() = 0;
+
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+    std::unique_ptr<VideoEngine> cVideo1;
+    const AppOptions m_options;
+    const ConverterWindowHooks m_hooks;
+    std::unique_ptr<DesktopEndActions> m_endActions;
+    EngineJob *m_job = nullptr;
+    QString m_mainScenario;
+
+    QComboBox *txtToPath = nullptr;
+    QComboBox *cboScens = nullptr;
+    QLabel *lblSetAsDefaultFormat = nullptr;
+    QLabel *lblScenInfo = nullptr;
+    QPushButton *cmdEditScen = nullptr;
+    QTabWidget *cTabControl1 = nullptr;
+    QPlainTextEdit *txtLog = nullptr;
+    QLabel *lblProgressCurrent = nullptr;
+    QProgressBar *XP_ProgressBarCurrent = nullptr;
+    QLabel *lblProgressTotal = nullptr;
+    QProgressBar *XP_ProgressBar1 = nullptr;
+    QLabel *lblTimeLeft = nullptr;
+    QLabel *lblFPS = nullptr;
+    QLabel *lblError = nullptr;
+    QCheckBox *chkPlaySound = nullptr;
+    QCheckBox *chkOpenDestinationFolder = nullptr;
+    QCheckBox *chkTurnOffComputer = nullptr;
+    QPushButton *cmdStart = nullptr;
+    QPushButton *cmdAbort = nullptr;
+    QPushButton *cmdExit = nullptr;
+
+private:
+    void SetDefaultFormatEna();
+    void cmdSelectPath_Click();
+    void OpenDestinationFolder();
+    void onRunningChanged(bool running);
+
+    QGridLayout *m_modeArea = nullptr;
+    QHBoxLayout *m_titleBand = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include "items/ItemRow.h"
+#include "jobs/ui/JobWindow.h"
+
+class QLineEdit;
+class QRadioButton;
+class SplitJob;
+
+// The splitter window: cuts one item into parts or into pieces of a given length.
+class g_frmVideoSplitter : public JobWindow {
+    Q_OBJECT
+public:
+    // item: the row selected in the main window's grid (1-based row); itemCount: the rows
+    // of the list, for the opening log.
+    g_frmVideoSplitter(const ItemRow &item, int row, int itemCount, std::unique_ptr<VideoEngine> engine,
+                       const AppOptions &options, const ConverterWindowHooks &hooks, QWidget *parent = nullptr);
+
+    SplitJob &job() { return *m_splitJob; }
+
+private:
+    void cmdStart_Click() override;
+
+    ItemRow m_item;
+    int m_row;
+    SplitJob *m_splitJob;
+    QRadioButton *ptnSplitByParts = nullptr;
+    QRadioButton *ptnSplitBySecs = nullptr;
+    QLineEdit *txtSplitParts = nullptr;
+    QLineEdit *txtSplitSecs = nullptr;
+};
+
+// Opens the splitter modally on a row of the grid; returns when it closes.
+class ItemsGridRows;
+void ShowSplitterWindow(QWidget *owner, ItemsGridRows &grid, int row, const AppOptions &options,
+                        const ConverterWindowHooks &hooks);

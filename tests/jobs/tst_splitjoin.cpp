@@ -1,0 +1,394 @@
+#include "FakeEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "jobs/JobRows.h"
+#include "jobs/JoinJob.h"
+#include "jobs/SplitJob.h"
+#include "jobs/SplitPlan.h"
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+ItemRow item(const QString &name)
+{
+    ItemRow row;
+    row.ItemName = name;
+    row.Source = QStringLiteral("/media/") + name;
+    return row;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString mpegScenarioFormat() { return QStringLiteral("MPEG - Moving Picture Experts Group"); }
+
+// Each fake run writes its source's name, so a joined file shows the order of its parts.
+void writeSourceName(FakeEngine &e)
+{
+    QFile f(e.run.DestinationFile);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(QFileInfo(e.run.SourceFile).fileName().toUtf8() + ";");
+    emit e.ConvertProgress(100, e.durationSeconds, 30.0);
+    emit e.ConvertDone();
+}
+
+struct SplitFixture {
+    TestEnv env;
+    ScriptedPrompt prompt;
+    FakeEngine engine;
+    RecordingEndActions actions;
+    SplitJob job{engine, &actions};
+    SplitSetup setup;
+    QStringList log, totals;
+
+    SplitFixture()
+    {
+        QObject::connect(&job, &EngineJob::logLine, [this](const QString &t) { log << t; });
+        QObject::connect(&job, &EngineJob::totalCaption, [this](const QString &t) { totals << t; });
+        setup.DestinationFolder = env.path(QStringLiteral("pieces/"));
+        QDir().mkpath(setup.DestinationFolder);
+        setup.Settings.ConvertTo = QStringLiteral("AVI - Audio-Video Interleave");
+        setup.BoxText = QStringLiteral("6");
+        setup.EndEvents.PlaySound = true;
+        setup.EndEvents.PlayAtEndFile = QStringLiteral("/snd/notify.wav");
+    }
+    QList<QPair<int, int>> ranges() const
+    {
+        QList<QPair<int, int>> out;
+        for (const auto &r : engine.runs)
+            out << qMakePair(r.RangeStart, r.RangeLength);
+        return out;
+    }
+};
+
+struct JoinFixture {
+    TestEnv env;
+    ScriptedPrompt prompt;
+    FakeEngine engine;
+    ItemRowList rows;
+    RecordingEndActions actions;
+    JoinJob job{engine, rows, &actions};
+    JoinSetup setup;
+    QStringList log, phases;
+
+    explicit JoinFixture(QVector<ItemRow> items) : rows(std::move(items))
+    {
+        engine.onStart = writeSourceName;
+        QObject::connect(&job, &EngineJob::logLine, [this](const QString &t) { log << t; });
+        QObject::connect(&job, &JoinJob::phaseChanged,
+                         [this](JoinJob::Phase p) { phases << QVariant::fromValue(p).toString(); });
+        setup.DestinationFolder = env.path(QStringLiteral("joined/"));
+        setup.Bridge.ConvertTo = mpegScenarioFormat();
+        setup.Destination.ConvertTo = QStringLiteral("AVI - Audio-Video Interleave");
+        setup.JoinedNameTemplate = QStringLiteral("My Movie.[dest_extension]");
+        setup.ListName = QStringLiteral("Holidays");
+        setup.EndEvents.PlaySound = true;
+        setup.EndEvents.PlayAtEndFile = QStringLiteral("/snd/notify.wav");
+    }
+    QString tmp(const QString &name) const { return setup.DestinationFolder + "tmp/" + name; }
+    bool waitForIdle() { return QTest::qWaitFor([this] { return !job.isRunning(); }, 20000); }
+};
+}
+
+class TestSplitJoin : public QObject {
+    Q_OBJECT
+private slots:
+    void splitPlan_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QList<int>>("starts"); // empty: refused
+        const int parts = int(SplitMode::Parts), secs = int(SplitMode::Seconds);
+        QTest::newRow("100 s in 6 parts") << 100 << parts << "6" << QList<int>{0, 17, 34, 51, 68, 85};
+        QTest::newRow("100 s in 8 parts: exactly 8") << 100 << parts << "8" << QList<int>{0, 12, 24, 36, 48, 60, 72, 84};
+        QTest::newRow("10 s in 6 parts: no empty part") << 10 << parts << "6" << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("1 part") << 100 << parts << "1" << QList<int>{0};
+        QTest::newRow("150 s in 60 s pieces") << 150 << secs << "60" << QList<int>{0, 60, 120};
+        QTest::newRow("120 s in 60 s pieces") << 120 << secs << "60" << QList<int>{0, 60};
+        QTest::newRow("60 s in 60 s pieces refused") << 60 << secs << "60" << QList<int>{};
+        QTest::newRow("10 s in 15 parts refused") << 10 << parts << "15" << QList<int>{};
+        QTest::newRow("0 parts refused") << 100 << parts << "0" << QList<int>{};
+        QTest::newRow("empty box refused") << 100 << parts << "" << QList<int>{};
+        QTest::newRow("letters refused") << 100 << secs << "ten" << QList<int>{};
+        QTest::newRow("negative refused") << 100 << secs << "-5" << QList<int>{};
+        QTest::newRow("0 seconds refused") << 100 << secs << "0" << QList<int>{};
+        QTest::newRow("source of 0 s refused") << 0 << parts << "6" << QList<int>{};
+    }
+    void splitPlan()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, mode);
+        QFETCH(QString, box);
+        QFETCH(QList<int>, starts);
+        const SplitPlan plan = PlanSplit(seconds, SplitMode(mode), box);
+        QCOMPARE(plan.Refused, starts.isEmpty());
+        if (plan.Refused)
+            return;
+        QList<int> made;
+        for (int n = 1; n <= plan.PieceCount; ++n) {
+            made << plan.start(n);
+            QVERIFY(plan.start(n) < seconds);
+            QCOMPARE(plan.length(n), n == plan.PieceCount ? 0 : plan.PieceLength);
+        }
+        QCOMPARE(made, starts);
+    }
+
+    // One opened source for every piece; pieces 1.AVI, 2.AVI... with their ranges, the
+    // shown count equal to the pieces made, tags from the item's row, end events once.
+    void splitDrivesEngine()
+    {
+        SplitFixture f;
+        f.engine.durationSeconds = 100;
+        ItemRow it = item("Trip.mp4");
+        it.TagTitle = "[file_name] row [123]";
+        f.job.start(f.setup, it, 4);
+        QCOMPARE(f.engine.calls.count("OpenSource /media/Trip.mp4"), 1);
+        QCOMPARE(f.ranges(), (QList<QPair<int, int>>{{0, 17}, {17, 17}, {34, 17}, {51, 17}, {68, 17}, {85, 0}}));
+        for (int n = 1; n <= 6; ++n) {
+            QCOMPARE(f.engine.runs[n - 1].DestinationFile, f.setup.DestinationFolder + QString::number(n) + ".AVI");
+            QCOMPARE(f.engine.runs[n - 1].SourceFile, QString("/media/Trip.mp4"));
+            QCOMPARE(f.engine.runs[n - 1].MetaTitle, QString("Trip row 4"));
+        }
+        QCOMPARE(f.totals.first(), QString("Total (6)"));
+        QCOMPARE(f.totals.last(), QString("Total (6/6)"));
+        QCOMPARE(f.job.madeCount(), 6);
+        QCOMPARE(f.log.count(" - Success."), 6);
+        QCOMPARE(f.log.last(), QString(" - Done."));
+        QCOMPARE(f.actions.calls, QStringList{"sound /snd/notify.wav"});
+        QVERIFY(!f.job.isRunning());
+    }
+
+    void splitRefusals_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("unopenable");
+        QTest::addColumn<QString>("message");
+        const QString tooSmall = QStringLiteral("Source file length is to small.       ");
+        QTest::newRow("60 s in 60 s") << "60" << false << tooSmall;
+        QTest::newRow("empty") << "" << false << tooSmall;
+        QTest::newRow("vanished source") << "20" << true << QString("Error opening the source file.");
+    }
+    // A refused or failed start: its box, no run, idle again, no end events.
+    void splitRefusals()
+    {
+        QFETCH(QString, box);
+        QFETCH(bool, unopenable);
+        QFETCH(QString, message);
+        SplitFixture f;
+        f.engine.durationSeconds = 60;
+        if (unopenable)
+            f.engine.unopenable << "/media/a.avi";
+        f.setup.Mode = SplitMode::Seconds;
+        f.setup.BoxText = box;
+        QSignalSpy finished(&f.job, &EngineJob::finished);
+        f.job.start(f.setup, item("a.avi"), 1);
+        QCOMPARE(f.prompt.texts(), QStringList{message});
+        QVERIFY(f.engine.runs.isEmpty());
+        QVERIFY(!f.job.isRunning());
+        QVERIFY(f.job.jobFailed());
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(f.actions.calls.isEmpty());
+    }
+
+    // An existing piece asks; No keeps it and goes on, Cancel ends the job without events.
+    void splitOverwriteQuestion()
+    {
+        SplitFixture f;
+        f.engine.durationSeconds = 30;
+        f.setup.BoxText = "3";
+        QVERIFY(writeFile(f.setup.DestinationFolder + "2.AVI", "keep"));
+        QVERIFY(writeFile(f.setup.DestinationFolder + "3.AVI", "keep"));
+        f.prompt.answers = {PromptAnswer::No, PromptAnswer::Cancel};
+        f.job.start(f.setup, item("a.avi"), 1);
+        QCOMPARE(f.prompt.texts(), QStringList({"The file: \r\n" + f.setup.DestinationFolder +
+                                                    "2.AVI\r\nis already exists, overwrite it?",
+                                                "The file: \r\n" + f.setup.DestinationFolder +
+                                                    "3.AVI\r\nis already exists, overwrite it?"}));
+        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(readFile(f.setup.DestinationFolder + "2.AVI"), QByteArray("keep"));
+        QVERIFY(f.job.abortRequested());
+        QVERIFY(f.actions.calls.isEmpty());
+    }
+
+    // Abort during a piece: the engine is told, no further piece, no end events.
+    void splitAbort()
+    {
+        SplitFixture f;
+        f.engine.durationSeconds = 100;
+        f.engine.onStart = [](FakeEngine &) {};
+        f.job.start(f.setup, item("a.avi"), 1);
+        f.prompt.answers = {PromptAnswer::Yes};
+        QVERIFY(f.job.askAbort());
+        QCOMPARE(f.prompt.texts().last(), "Abort operation?" + QString(33, ' '));
+        QVERIFY(f.engine.calls.contains("AbortConvert"));
+        f.engine.run.DestinationFile.clear();
+        emit f.engine.ConvertDone();
+        QCOMPARE(f.engine.runs.size(), 1);
+        QVERIFY(!f.job.isRunning());
+        QVERIFY(f.actions.calls.isEmpty());
+    }
+
+    void joinedName_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        const QDateTime at(QDate(2010, 7, 23), QTime(14, 5, 9));
+        const QString date = QLocale::system().toString(at.date(), QLocale::ShortFormat).replace('/', '-').toLower();
+        QTest::newRow("no placeholders") << "My Movie.avi" << "my movie.avi";
+        QTest::newRow("default") << "Joined_File-[date]-[time].[dest_extension]"
+                                 << "joined_file-" + date + "-14-05-09.avi";
+        QTest::newRow("slash stays inside") << "../x.[dest_extension]" << ".._x.avi";
+    }
+    void joinedName()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        const QDateTime at(QDate(2010, 7, 23), QTime(14, 5, 9));
+        QCOMPARE(JoinJob::ExpandJoinedName(pattern, "AVI - Audio-Video Interleave", at), expected);
+    }
+
+    // Two items bridged to clip.avi.mpeg and song.mp3.mpeg in tmp/, joined in row order,
+    // and the joined file converted into the destination under its template name.
+    void joinThreePhases()
+    {
+        JoinFixture f({item("clip.avi"), item("song.mp3")});
+        QVERIFY(f.job.start(f.setup));
+        QVERIFY(f.waitForIdle());
+        QCOMPARE(f.phases, QStringList({"Bridging", "Joining", "Converting", "Idle"}));
+        QCOMPARE(f.engine.runs.size(), 3);
+        QCOMPARE(f.engine.runs[0].DestinationFile, f.tmp("clip.avi.mpeg"));
+        QCOMPARE(f.engine.runs[1].DestinationFile, f.tmp("song.mp3.mpeg"));
+        QCOMPARE(f.engine.runs[2].SourceFile, f.tmp("TempJoinedFile.mpeg"));
+        QCOMPARE(f.engine.runs[2].DestinationFile, f.setup.DestinationFolder + "my movie.avi");
+        QCOMPARE(readFile(f.tmp("TempJoinedFile.mpeg")), QByteArray("clip.avi;song.mp3;"));
+        QCOMPARE(f.job.joinedFile(), f.setup.DestinationFolder + "my movie.avi");
+        QVERIFY(f.log.contains(" - Start bridging..."));
+        QVERIFY(f.log.contains(" - Start joining..."));
+        QCOMPARE(f.log.last(), QString(" - Done."));
+        QCOMPARE(f.actions.calls, QStringList{"sound /snd/notify.wav"});
+
+        // Closing cleans the job's temporary files and nothing else in tmp/.
+        QVERIFY(writeFile(f.tmp("mine.txt"), "user"));
+        f.job.DeleteTempFiles();
+        QCOMPARE(QDir(f.setup.DestinationFolder + "tmp").entryList(QDir::Files), QStringList{"mine.txt"});
+        QVERIFY(QFile::exists(f.setup.DestinationFolder + "my movie.avi"));
+    }
+
+    void nothingToJoin()
+    {
+        JoinFixture f({item("clip.avi")});
+        QVERIFY(!f.job.start(f.setup));
+        QCOMPARE(f.prompt.texts(),
+                 QStringList{"Nothing to join.\r\n\r\nAdd more then one file to the 'Holidays' items list." +
+                             QString(13, ' ')});
+        QVERIFY(f.engine.runs.isEmpty());
+        QVERIFY(!QDir(f.setup.DestinationFolder).exists());
+    }
+
+    // A failed bridge leaves no file for the join to take as whole: the join stops at it
+    // with -5, nothing is converted, no end events, and the window can start again.
+    void failedBridgeStopsJoin()
+    {
+        JoinFixture f({item("a.avi"), item("b.avi"), item("c.avi")});
+        QDir().mkpath(f.setup.DestinationFolder + "tmp");
+        QVERIFY(writeFile(f.tmp("b.avi.mpeg"), "stale and partial"));
+        f.prompt.answers = {PromptAnswer::Yes};
+        f.engine.onStart = [](FakeEngine &e) {
+            if (e.run.SourceFile.endsWith("b.avi")) {
+                writeFile(e.run.DestinationFile, "half");
+                e.finishWithError(3, "Error while encoding");
+            } else {
+                writeSourceName(e);
+            }
+        };
+        QVERIFY(f.job.start(f.setup));
+        QVERIFY(f.waitForIdle());
+        QVERIFY(!QFile::exists(f.tmp("b.avi.mpeg")));
+        QVERIFY(!QFile::exists(f.tmp("TempJoinedFile.mpeg")));
+        QCOMPARE(f.engine.runs.size(), 3);
+        QCOMPARE(f.log.last(), QString("Cannot open source file:-1 (-5)"));
+        QCOMPARE(f.phases.last(), QString("Idle"));
+        QVERIFY(!f.phases.contains("Converting"));
+        QVERIFY(f.job.jobFailed());
+        QVERIFY(f.actions.calls.isEmpty());
+    }
+
+    // Abort in each phase: no Converting after an abort before it, no end events, idle.
+    void abortInEachPhase_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::newRow("bridging") << "Bridging";
+        QTest::newRow("joining") << "Joining";
+        QTest::newRow("converting") << "Converting";
+    }
+    void abortInEachPhase()
+    {
+        QFETCH(QString, phase);
+        JoinFixture f({item("a.avi"), item("b.avi")});
+        if (phase == "Joining") {
+            // Bridged files big enough that the join is still copying when Abort comes.
+            f.engine.onStart = [](FakeEngine &e) {
+                writeFile(e.run.DestinationFile, QByteArray(32 * 1024 * 1024, 'x'));
+                emit e.ConvertDone();
+            };
+            QObject::connect(&f.job, &JoinJob::phaseChanged, [&f](JoinJob::Phase p) {
+                if (p == JoinJob::Phase::Joining) {
+                    f.prompt.answers = {PromptAnswer::Yes};
+                    QVERIFY(f.job.askAbort());
+                }
+            });
+        } else {
+            const bool inBridging = phase == "Bridging";
+            f.engine.onStart = [&f, inBridging](FakeEngine &e) {
+                const bool converting = e.run.SourceFile.endsWith("TempJoinedFile.mpeg");
+                if (converting == inBridging) {
+                    writeSourceName(e);
+                    return;
+                }
+                f.prompt.answers = {PromptAnswer::Yes};
+                f.job.askAbort();
+                e.run.DestinationFile.clear();
+                emit e.ConvertDone();
+            };
+        }
+        QSignalSpy finished(&f.job, &EngineJob::finished);
+        QVERIFY(f.job.start(f.setup));
+        QVERIFY(f.waitForIdle());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(f.phases.contains(phase));
+        QCOMPARE(f.phases.contains("Converting"), phase == "Converting");
+        QCOMPARE(f.phases.last(), QString("Idle"));
+        QVERIFY(f.actions.calls.isEmpty());
+        QVERIFY(!QFile::exists(f.tmp("TempJoinedFile.mpeg")) || phase == "Converting");
+        QVERIFY(!QFile::exists(f.setup.DestinationFolder + "my movie.avi"));
+        if (phase == "Bridging")
+            QCOMPARE(f.engine.runs.size(), 1);
+    }
+
+    // A destination folder that cannot be created: a clear box, nothing starts.
+    void destinationCannotBeCreated()
+    {
+        JoinFixture f({item("a.avi"), item("b.avi")});
+        QVERIFY(writeFile(f.env.path("file"), "x"));
+        f.setup.DestinationFolder = f.env.path("file/sub/");
+        QVERIFY(!f.job.start(f.setup));
+        QCOMPARE(f.prompt.texts(), QStringList{"The path: " + f.setup.DestinationFolder + "tmp/ cannot be created."});
+        QVERIFY(!f.job.isRunning());
+        QVERIFY(f.engine.runs.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitJoin)
+#include "tst_splitjoin.moc"

@@ -1,0 +1,105 @@
+#include "JobMedia.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "jobs/JobRows.h"
+#include "jobs/JoinJob.h"
+#include "jobs/SplitJob.h"
+#include "platform/engine/cVideo.h"
+#include "scenarios/mdlScens.h"
+#include <QDir>
+#include <QtTest>
+
+namespace {
+const QString kBridge = QStringLiteral("A Joining Bridge - MPEG");
+const QString kAvi = QStringLiteral("Video AVI - Audio Video Interleave (DIVX)");
+
+// The shipped scenarios in the test's own home.
+bool installScenarios()
+{
+    QDir().mkpath(ScenarioFolder());
+    for (const QString &name : {kBridge, kAvi})
+        if (!QFile::copy(QStringLiteral(TARVELO_SOURCE_DATA_DIR "/Scens/") + name + ".xml",
+                         ScenarioFolder() + name + ".xml"))
+            return false;
+    return true;
+}
+
+ItemRow itemOf(const QString &path)
+{
+    ItemRow row;
+    row.ItemName = QFileInfo(path).fileName();
+    row.Source = path;
+    row.RangeAll = QStringLiteral("1");
+    return row;
+}
+}
+
+// Real conversions on short generated clips, probed back.
+class TestSplitJoinMedia : public QObject {
+    Q_OBJECT
+private slots:
+    // Every piece is cut from the one source, and the pieces add up to it.
+    void splitPiecesAddUp()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QVERIFY(installScenarios());
+        const QString source = env.path("trip.avi");
+        QVERIFY(makeClip(source, 5));
+        cVideo engine;
+        SplitJob job(engine, nullptr);
+        SplitSetup setup;
+        setup.DestinationFolder = env.path("pieces/");
+        QDir().mkpath(setup.DestinationFolder);
+        setup.Settings = ReadScenario(kAvi, &engine);
+        setup.BoxText = "2";
+        job.start(setup, itemOf(source), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 120000));
+        QVERIFY(!job.jobFailed());
+        double total = 0;
+        for (const char *name : {"1.AVI", "2.AVI"}) {
+            const auto probed = enginetest::probeFile(setup.DestinationFolder + QLatin1String(name));
+            QVERIFY2(probed.ok, name);
+            QCOMPARE(probed.format, QString("avi"));
+            QVERIFY2(probed.duration > 1.5 && probed.duration < 3.5, qPrintable(QString::number(probed.duration)));
+            total += probed.duration;
+        }
+        QVERIFY2(qAbs(total - 5.0) <= 1.0, qPrintable(QString::number(total)));
+        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files).size(), 2);
+    }
+
+    // Two clips bridged with the shipped bridge, joined byte by byte and converted: the
+    // joined file lasts as long as both, with picture and sound to the end.
+    void joinedFileLastsAsLongAsItsItems()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QVERIFY(installScenarios());
+        const QString a = env.path("clip.avi"), b = env.path("song.avi");
+        QVERIFY(makeClip(a, 2));
+        QVERIFY(makeClip(b, 3));
+        cVideo engine;
+        ItemRowList rows({itemOf(a), itemOf(b)});
+        JoinJob job(engine, rows, nullptr);
+        JoinSetup setup;
+        setup.DestinationFolder = env.path("joined/");
+        setup.Bridge = ReadScenario(kBridge, &engine);
+        setup.Destination = ReadScenario(kAvi, &engine);
+        setup.JoinedNameTemplate = "joined.[dest_extension]";
+        QVERIFY(job.start(setup));
+        QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));
+        QVERIFY2(!job.jobFailed(), qPrintable(prompt.texts().join('|')));
+        QCOMPARE(job.joinedFile(), setup.DestinationFolder + "joined.avi");
+        for (const char *bridged : {"clip.avi.mpeg", "song.avi.mpeg"})
+            QVERIFY(enginetest::probeFile(setup.DestinationFolder + "tmp/" + QLatin1String(bridged)).ok);
+        const auto joined = enginetest::probeFile(job.joinedFile());
+        QVERIFY(joined.ok);
+        QVERIFY(!joined.video.isEmpty() && !joined.audio.isEmpty());
+        QVERIFY2(qAbs(joined.duration - 5.0) <= 1.0, qPrintable(QString::number(joined.duration)));
+        job.DeleteTempFiles();
+        QVERIFY(QDir(setup.DestinationFolder + "tmp").entryList(QDir::Files).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitJoinMedia)
+#include "tst_splitjoinmedia.moc"
