@@ -2,6 +2,7 @@
 #include "settings/AppPaths.h"
 #include "startup/Installer.h"
 #include "startup/ui/Startup.h"
+#include "startup/CdCommand.h"
 #include "startup/ConvertCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,6 +43,8 @@ int main(int argc, char **argv)
         av_log_set_level(AV_LOG_ERROR);
     if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
         return runConvertCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "cd") == 0)
+        return runCdCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--install") == 0)
         return runInstallCommand(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
@@ -52,7 +55,8 @@ int main(int argc, char **argv)
             "Batch video and audio converter.\n\n"
             "  tarvelo              start the application (\"-st\" starts hidden)\n"
             "  tarvelo --install    set up the settings store and the application home\n"
-            "  tarvelo convert ...  convert a list headless (tarvelo convert --help)"));
+            "  tarvelo convert ...  convert a list headless (tarvelo convert --help)\n"
+            "  tarvelo cd ...       write a list as an audio CD or a disc image (tarvelo cd --help)"));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.process(app);

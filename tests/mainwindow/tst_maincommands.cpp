@@ -148,9 +148,9 @@ private slots:
 
         QTest::newRow("this product")
             << FeatureFlags{}
-            << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "-", "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
-            << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Recorder", "Notes"}
+            << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Burner", "Audio Recorder", "Notes"}
             << "   Add   " << 60;
 
         FeatureFlags other;
@@ -217,7 +217,7 @@ private slots:
         QTest::newRow("notes") << "Notes" << QStringList{"notes"};
         QTest::newRow("play") << "Play" << QStringList{"play /media/c.avs"};
         QTest::newRow("no entry: YouTube") << "AddFromYoutTube" << QStringList{};
-        QTest::newRow("no entry: CD burner") << "Audio Burner" << QStringList{};
+        QTest::newRow("CD burner with the list's total time") << "Audio Burner" << QStringList{"burner 00:00:06"};
         QTest::newRow("no entry: joiner") << "Joiner" << QStringList{};
         QTest::newRow("no entry: splitter") << "Splitter" << QStringList{};
         QTest::newRow("no command: right-click Remove") << "RCRemove" << QStringList{};

@@ -5,6 +5,7 @@
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
+#include "jobs/ui/ShowCdBurnerWindow.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -68,6 +69,9 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     hostLayout->addWidget(m_lblTitle);
     hostLayout->addSpacing(12);
     m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    toolWindows().cdBurner = [this](const QString &totalTime) {
+        ShowCdBurnerWindow(this, *m_items, m_options, totalTime, [this](const QString &caption) { setWindowTitle(caption); });
+    };
     report(QStringLiteral("Loading player..."));
 
     report(QStringLiteral("Loading scenarios..."));

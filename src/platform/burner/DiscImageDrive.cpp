@@ -1,4 +1,5 @@
 #include "platform/burner/DiscImageDrive.h"
+#include "settings/AppPaths.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,13 +10,6 @@
 namespace {
 constexpr int FailedWrite = 3;
 constexpr qint64 ChunkSectors = 64;
-
-QString withSlash(QString folder)
-{
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
 
 // Holds a write to the pace of the chosen speed (KB/s, 1000 bytes to the KB).
 class Pacer {
@@ -36,11 +30,11 @@ private:
 };
 }
 
-DiscImageDrive::DiscImageDrive(QString folder) : m_folder(withSlash(std::move(folder))) {}
+DiscImageDrive::DiscImageDrive(QString folder) : m_folder(WithSlash(std::move(folder))) {}
 
 QString DiscImageDrive::discState() const
 {
-    const QFileInfo info(m_folder);
+    const QFileInfo info(QDir::cleanPath(m_folder));
     if (info.exists() && (!info.isDir() || !info.isWritable()))
         return QStringLiteral("The folder ") + m_folder + QStringLiteral(" cannot be written.");
     return QString();
