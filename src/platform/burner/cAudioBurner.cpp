@@ -133,25 +133,22 @@ QString cAudioBurner::DriveFolder(int index) const
 
 QString cAudioBurner::OpenTray(int index)
 {
-    BurnerDrive *d = drive(index);
-    if (!d || isBurning())
-        return QStringLiteral("No drive.");
-    QString why;
-    RunAside([d, &why] {
-        why = d->openTray();
-        d->refresh();
-    });
-    return why;
+    return moveTray(index, &BurnerDrive::openTray);
 }
 
 QString cAudioBurner::CloseTray(int index)
+{
+    return moveTray(index, &BurnerDrive::closeTray);
+}
+
+QString cAudioBurner::moveTray(int index, QString (BurnerDrive::*move)())
 {
     BurnerDrive *d = drive(index);
     if (!d || isBurning())
         return QStringLiteral("No drive.");
     QString why;
-    RunAside([d, &why] {
-        why = d->closeTray();
+    RunAside([d, move, &why] {
+        why = (d->*move)();
         d->refresh();
     });
     return why;

@@ -73,6 +73,7 @@ signals:
 
 private:
     class Reporter;
+    QString moveTray(int drive, QString (BurnerDrive::*move)());
     void failLater(int code, const QString &text);
     void finishWrite(const BurnerDrive::Failure &failure);
 
