@@ -25,7 +25,7 @@ struct FeatureFlags {
     int Splitter = 1;
     int Camera = 1;
     int MicRecorder = 1;
-    int CdBurner = -1;
+    int CdBurner = 1;
     int WebImport = 0;
     int Effects = 1;
     int Notes = 1;

@@ -3,6 +3,7 @@
 #include "startup/Installer.h"
 #include "startup/ui/PlayCommand.h"
 #include "startup/ui/Startup.h"
+#include "startup/CdCommand.h"
 #include "startup/ConvertCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -77,7 +78,8 @@ QString usageText()
         "  tarvelo              start the application (\"-st\" starts hidden)\n"
         "  tarvelo --install    set up the settings store and the application home\n"
         "  tarvelo convert ...  convert a list headless (tarvelo convert --help)\n"
-        "  tarvelo play FILE    play a file in a player window"));
+        "  tarvelo play FILE    play a file in a player window\n"
+        "  tarvelo cd ...       write a list as an audio CD or a disc image (tarvelo cd --help)"));
     parser.addHelpOption();
     parser.addVersionOption();
     QString help = parser.helpText();
@@ -99,6 +101,8 @@ int main(int argc, char **argv)
         return runConvertCommand(argc, argv);
     if (is("play"))
         return runPlayCommand(argc, argv);
+    if (is("cd"))
+        return runCdCommand(argc, argv);
     if (is("--install"))
         return runInstallCommand(argc, argv);
     if (is("--help") || is("-h") || is("--help-all")) {

@@ -149,11 +149,11 @@ private slots:
 
         QTest::newRow("this product")
             << FeatureFlags{}
-            << QStringList{"Converter", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder", "-",
-                           "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Converter", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder",
+                           "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
             << QStringList{"Video Convert", "Video Joiner", "Video Splitter", "Video Effects", "Camera Capture",
-                           "Audio Recorder", "Notes"}
+                           "Audio Burner", "Audio Recorder", "Notes"}
             << "   Add   " << 60;
 
         FeatureFlags noJoinerNoSplitter;
@@ -161,9 +161,9 @@ private slots:
         noJoinerNoSplitter.Splitter = 0;
         QTest::newRow("joiner and splitter off")
             << noJoinerNoSplitter
-            << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "-", "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
-            << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Recorder", "Notes"}
+            << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Burner", "Audio Recorder", "Notes"}
             << "   Add   " << 60;
 
         FeatureFlags other;
@@ -230,7 +230,7 @@ private slots:
         QTest::newRow("notes") << "Notes" << QStringList{"notes"};
         QTest::newRow("play") << "Play" << QStringList{"play /media/c.avs"};
         QTest::newRow("no entry: YouTube") << "AddFromYoutTube" << QStringList{};
-        QTest::newRow("no entry: CD burner") << "Audio Burner" << QStringList{};
+        QTest::newRow("CD burner with the list's total time") << "Audio Burner" << QStringList{"burner 00:00:06"};
         QTest::newRow("joiner") << "Joiner" << QStringList{"joiner"};
         QTest::newRow("splitter") << "Splitter" << QStringList{"splitter"};
         QTest::newRow("no command: right-click Remove") << "RCRemove" << QStringList{};

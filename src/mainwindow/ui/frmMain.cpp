@@ -11,6 +11,7 @@
 #include "platform/player/ui/PlayerWindow.h"
 #include "jobs/ui/g_frmVideoJoiner.h"
 #include "jobs/ui/g_frmVideoSplitter.h"
+#include "jobs/ui/ShowCdBurnerWindow.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -83,6 +84,9 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     toolWindows().options = [this](const QString &pageKey) { showOptions(pageKey); };
     toolWindows().notes = [this] { showNotes(); };
     toolWindows().about = [this] { showAbout(); };
+    toolWindows().cdBurner = [this](const QString &totalTime) {
+        ShowCdBurnerWindow(this, *m_items, m_options, totalTime, [this](const QString &caption) { setWindowTitle(caption); });
+    };
     report(QStringLiteral("Loading player..."));
     ToolWindows &windows = toolWindows();
     windows.play = [this](const QString &path) { PlayExternal(path, this); };

@@ -1,0 +1,215 @@
+#include "jobs/CdBurnJob.h"
+#include "jobs/JobNaming.h"
+#include "jobs/JobRows.h"
+#include "platform/burner/cAudioBurner.h"
+#include "settings/AppPaths.h"
+#include "support/FileHelpers.h"
+#include "support/Prompt.h"
+#include "support/TextHelpers.h"
+#include <QFile>
+#include <cmath>
+
+namespace {
+constexpr int DiscMinutes = 80;
+// The name template that gives an item's name in lower case with ".wav" added.
+const QString WavNameTemplate = QStringLiteral("[file_name].[source_extension].wav");
+
+// The tray stands where the converter's end events open the destination folder.
+class TrayEndActions final : public EndEventActions {
+public:
+    TrayEndActions(EndEventActions &desktop, cAudioBurner &burner, int drive)
+        : m_desktop(desktop), m_burner(burner), m_drive(drive) {}
+    void playSound(const QString &file) override { m_desktop.playSound(file); }
+    void openFolder(const QString &) override { m_burner.OpenTray(m_drive); }
+    void startNotice(const QString &commandLine) override { m_desktop.startNotice(commandLine); }
+    void showTurnOffCountdown(int seconds) override { m_desktop.showTurnOffCountdown(seconds); }
+
+private:
+    EndEventActions &m_desktop;
+    cAudioBurner &m_burner;
+    int m_drive;
+};
+}
+
+CdDataSize CdDataSizeLine(const QString &totalTime, int items)
+{
+    const double minutes = TimeToSeconds(totalTime) / 60.0;
+    CdDataSize line;
+    line.minutes = int(std::nearbyint(minutes));
+    line.tooBig = minutes > DiscMinutes;
+    line.text = line.tooBig ? QStringLiteral("Data is to big (more then 80 min). Please remove some tracks.")
+                            : QStringLiteral("Data Size: %1 files, %2 Min / %3 Min.").arg(items).arg(line.minutes).arg(DiscMinutes);
+    return line;
+}
+
+QString CdSpeedText(int speed)
+{
+    return QStringLiteral("%1 KB/s (%2x)").arg(speed).arg(speed / 176);
+}
+
+QString CdCapacityText(qint64 bytes)
+{
+    return QString::number(qint64(std::nearbyint(double(bytes) / 153535 / 60))) + QStringLiteral(" Min");
+}
+
+QString CdWavPath(const QString &tempFolder, const ItemRow &row)
+{
+    return tempFolder + ExpandNameTemplate(WavNameTemplate, NamingValues{1, row.ItemName, QString()});
+}
+
+QString CdBurnerFolder()
+{
+    const QString recent = LoadPathHistory().value(0);
+    return WithSlash(recent.isEmpty() ? AppPaths::home() : recent);
+}
+
+BatchJobSetup CdConversionSetup(const QString &tempFolder)
+{
+    BatchJobSetup setup;
+    setup.DestinationFolder = tempFolder;
+    Scenario &s = setup.Settings;
+    s.Prefix = WavNameTemplate;
+    s.ConvertTo = QStringLiteral("WAV - Waveform Audio Format");
+    s.VideoCodec = QStringLiteral("Empty");
+    s.txtAudioSample = QStringLiteral("44100");
+    s.AudioChannels = QStringLiteral("Stereo");
+    return setup;
+}
+
+CdBurnJob::CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, EndEventActions *actions,
+                     QObject *parent)
+    : QObject(parent), m_rows(rows), m_burner(burner), m_actions(actions), m_conversions(engine, rows)
+{
+    connect(&m_conversions, &BatchJob::finished, this, &CdBurnJob::onConversionsFinished);
+    connect(&m_burner, &cAudioBurner::BurnProgress, this, &CdBurnJob::onBurnProgress);
+    connect(&m_burner, &cAudioBurner::WritingTrack, this, [this] { onStage(QStringLiteral("Writing track...")); });
+    connect(&m_burner, &cAudioBurner::CachingTrack, this, [this] { onStage(QStringLiteral("Caching track...")); });
+    connect(&m_burner, &cAudioBurner::ClosingTrack, this, [this] { onStage(QStringLiteral("Closing track...")); });
+    connect(&m_burner, &cAudioBurner::ClosingSession, this, [this] { onStage(QStringLiteral("Closing session...")); });
+    connect(&m_burner, &cAudioBurner::BurnDone, this, &CdBurnJob::onBurnDone);
+    connect(&m_burner, &cAudioBurner::BurnError, this, &CdBurnJob::onBurnError);
+}
+
+bool CdBurnJob::setTempFolder(const QString &folder)
+{
+    m_tempFolder = WithSlash(folder);
+    return MakeFolderPath(m_tempFolder) == 0;
+}
+
+void CdBurnJob::choose(int drive, int speed)
+{
+    m_drive = drive;
+    m_speed = speed;
+}
+
+bool CdBurnJob::isBusy() const
+{
+    return m_burning || m_conversions.isRunning();
+}
+
+void CdBurnJob::start(const EndEventChoices &events, OverwriteRule overwrite)
+{
+    if (isBusy())
+        return;
+    m_events = events;
+    BatchJobSetup setup = CdConversionSetup(m_tempFolder);
+    setup.Overwrite = overwrite;
+    m_conversions.start(setup);
+}
+
+void CdBurnJob::onConversionsFinished(bool aborted)
+{
+    emit currentCaption(QStringLiteral("Ready."));
+    if (aborted) {
+        emit currentCaption(QStringLiteral("Aborted"));
+        DeleteWavFiles();
+        emit finished(false);
+        return;
+    }
+    m_burner.ClearTracks();
+    for (int i = 0; i < m_rows.count(); ++i) {
+        const QString path = CdWavPath(m_tempFolder, m_rows.row(i));
+        if (!m_burner.AddTrack(path))
+            emit logLine(QStringLiteral("Cannot add ") + path);
+    }
+    BurnDisk();
+}
+
+void CdBurnJob::BurnDisk()
+{
+    if (m_burner.TrackCount() <= 0) {
+        showMessage(QStringLiteral("Nothing to burn."));
+        emit finished(false);
+        return;
+    }
+    LastTrack = 0;
+    m_burning = true;
+    emit jobBar(0, m_burner.TrackCount(), QStringLiteral("0 %"));
+    m_burner.BurnSetting = true;
+    emit burningChanged(true);
+    emit totalCaption(QStringLiteral("Burning... please wait."));
+    m_burner.BurnTracks(m_speed, m_drive);
+}
+
+void CdBurnJob::onBurnProgress(int percent, int track)
+{
+    if (!m_burning)
+        return;
+    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    if (track != LastTrack) {
+        emit currentCaption(QStringLiteral("Files: %1/%2").arg(LastTrack + 1).arg(m_rows.count()));
+        LastTrack = track;
+        // The job bar counts the tracks written so far.
+        emit jobBar(track - 1, m_burner.TrackCount(), QString());
+    }
+}
+
+void CdBurnJob::onStage(const QString &text)
+{
+    if (!m_burning)
+        return;
+    emit logLine(text);
+    emit currentCaption(text);
+}
+
+void CdBurnJob::endBurn()
+{
+    m_burning = false;
+    emit burningChanged(false);
+    emit totalCaption(QStringLiteral("Ready."));
+}
+
+void CdBurnJob::onBurnDone()
+{
+    if (!m_burning)
+        return;
+    const int tracks = m_burner.TrackCount();
+    emit jobBar(tracks, tracks, QStringLiteral("100 %"));
+    emit currentBar(100, QStringLiteral("100 %"));
+    emit logLine(QStringLiteral("Finished."));
+    emit currentCaption(QStringLiteral("Finished."));
+    m_burner.OpenTray(m_drive);
+    endBurn();
+    if (!m_conversions.abortRequested() && m_actions) {
+        TrayEndActions actions(*m_actions, m_burner, m_drive);
+        DoEndEvents(m_events, m_tempFolder, m_conversions.jobFailed(), actions);
+    }
+    emit finished(true);
+}
+
+void CdBurnJob::onBurnError(int code, const QString &text)
+{
+    if (!m_burning)
+        return;
+    const QString line = QStringLiteral("Error:") + text + QStringLiteral("(") + QString::number(code) + QStringLiteral(")");
+    emit logLine(line);
+    emit currentCaption(line);
+    endBurn();
+    emit finished(false);
+}
+
+void CdBurnJob::DeleteWavFiles()
+{
+    for (int i = 0; i < m_rows.count(); ++i)
+        QFile::remove(CdWavPath(m_tempFolder, m_rows.row(i)));
+}

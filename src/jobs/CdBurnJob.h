@@ -1,0 +1,88 @@
+#pragma once
+#include "items/ItemRow.h"
+#include "jobs/BatchJob.h"
+#include <QObject>
+#include <QString>
+
+class cAudioBurner;
+class JobRows;
+class VideoEngine;
+
+// The data line of the burner window for a list of n items lasting totalTime.
+struct CdDataSize {
+    QString text;
+    int minutes = 0;     // the bar's value
+    bool tooBig = false; // red bar, bold text
+};
+CdDataSize CdDataSizeLine(const QString &totalTime, int items);
+// A speed list entry: "1764 KB/s (10x)".
+QString CdSpeedText(int speed);
+// A disc capacity in bytes as minutes: "80 Min".
+QString CdCapacityText(qint64 bytes);
+// The WAV file an item is converted into: its name in lower case with ".wav" added.
+QString CdWavPath(const QString &tempFolder, const ItemRow &row);
+// The burner's folder: the most recent of the path history, else the application home;
+// it holds "tmpcd/" and the disc images.
+QString CdBurnerFolder();
+// The fixed engine settings of the conversions: 44100 Hz 16-bit stereo WAV, no video.
+BatchJobSetup CdConversionSetup(const QString &tempFolder);
+
+// Converts every row into a WAV file in the temporary folder, then writes those files
+// to the chosen drive as an audio CD. Free of windows: the burner window and the command
+// line show what it reports.
+class CdBurnJob : public QObject {
+    Q_OBJECT
+public:
+    // Engine, rows and burner are not owned and must outlive the job. End-of-job events
+    // run only when actions are given; their "destination folder" is the drive's tray.
+    CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, EndEventActions *actions = nullptr,
+              QObject *parent = nullptr);
+
+    // The folder txtToPath & "tmpcd/"; created on the spot. False when it cannot be.
+    bool setTempFolder(const QString &folder);
+    QString TempFolder() const { return m_tempFolder; }
+    // The drive (1-based) and speed (KB/s) the burn will use.
+    void choose(int drive, int speed);
+    int drive() const { return m_drive; }
+
+    // Converts, then burns. The end events are those ticked when the job starts.
+    void start(const EndEventChoices &events, OverwriteRule overwrite = OverwriteRule::Ask);
+    // Adds the rows' WAV files and starts the burn; "Nothing to burn." when none was taken.
+    void BurnDisk();
+    bool isBurning() const { return m_burning; }
+    // Converting or burning: the window may not close.
+    bool isBusy() const;
+    BatchJob &conversions() { return m_conversions; }
+    // Deletes the rows' WAV files from the temporary folder.
+    void DeleteWavFiles();
+
+signals:
+    void logLine(const QString &text);
+    void currentCaption(const QString &text);
+    void totalCaption(const QString &text);
+    void currentBar(int percent, const QString &text);
+    void jobBar(int value, int maximum, const QString &text);
+    // A burn started or ended: the drive controls follow.
+    void burningChanged(bool burning);
+    // The conversions ended with nothing to burn, or a burn ended.
+    void finished(bool burned);
+
+private:
+    void onConversionsFinished(bool aborted);
+    void onBurnProgress(int percent, int track);
+    void onStage(const QString &text);
+    void onBurnDone();
+    void onBurnError(int code, const QString &text);
+    void endBurn();
+
+    JobRows &m_rows;
+    cAudioBurner &m_burner;
+    EndEventActions *m_actions;
+    BatchJob m_conversions;
+    QString m_tempFolder;
+    EndEventChoices m_events;
+    int m_drive = 0;
+    int m_speed = 0;
+    int LastTrack = 0;
+    bool m_burning = false;
+};

@@ -1,0 +1,162 @@
+#include "startup/CdCommand.h"
+#include "app/AppOptions.h"
+#include "items/AddFiles.h"
+#include "items/ItemsListFile.h"
+#include "jobs/CdBurnJob.h"
+#include "jobs/JobRows.h"
+#include "platform/burner/DiscImageDrive.h"
+#include "platform/burner/cAudioBurner.h"
+#include "platform/engine/cVideo.h"
+#include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
+#include "support/FileHelpers.h"
+#include "support/Prompt.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+int usageError(const QString &text)
+{
+    std::fprintf(stderr, "tarvelo cd: %s\n", qPrintable(text));
+    return 2;
+}
+
+// The terminal has nobody to answer: messages are printed, questions take their default.
+class ConsolePrompt final : public PromptService {
+public:
+    PromptAnswer ask(const QString &text, PromptIcon, PromptButtons buttons, const QString &) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text.trimmed()));
+        return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
+    }
+};
+}
+
+int runCdCommand(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tarvelo"));
+    QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts every item of a list, or the files given, into CD tracks and writes them as an audio CD\n"
+        "or as a CUE/BIN disc image."));
+    parser.addHelpOption();
+    const QCommandLineOption driveOption(QStringLiteral("drive"), QStringLiteral("Drive whose name contains NAME (default: the first)."),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption imageOption(QStringLiteral("image"), QStringLiteral("Write a disc image into DIR instead of a disc."),
+                                         QStringLiteral("DIR"));
+    const QCommandLineOption speedOption(QStringLiteral("speed"), QStringLiteral("Write speed in KB/s (default: the highest)."),
+                                         QStringLiteral("KBS"));
+    const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Items list file (.flst) to write."),
+                                        QStringLiteral("file.flst"));
+    const QCommandLineOption drivesOption(QStringLiteral("list-drives"), QStringLiteral("List the drives and exit."));
+    parser.addOptions({driveOption, imageOption, speedOption, listOption, drivesOption});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files, one track each."), QStringLiteral("[file...]"));
+    QStringList arguments = app.arguments();
+    arguments.removeAt(1); // "cd"
+    parser.process(arguments);
+
+    ConsolePrompt prompt;
+    setPromptService(&prompt);
+    const auto done = [](int status) {
+        setPromptService(nullptr);
+        return status;
+    };
+    const QString folder = parser.isSet(imageOption) ? WithSlash(QFileInfo(parser.value(imageOption)).absoluteFilePath())
+                                                     : CdBurnerFolder();
+    std::unique_ptr<cAudioBurner> burner;
+    if (parser.isSet(imageOption) && !parser.isSet(drivesOption)) {
+        std::vector<std::unique_ptr<BurnerDrive>> drives;
+        drives.push_back(std::make_unique<DiscImageDrive>(folder));
+        burner = std::make_unique<cAudioBurner>(std::move(drives));
+    } else {
+        burner = cAudioBurner::ForThisMachine(folder);
+    }
+    if (parser.isSet(drivesOption)) {
+        for (int i = 1; i <= burner->DriveCount(); ++i) {
+            burner->RefreshDrive(i);
+            QStringList speeds;
+            for (int s = 1; s <= burner->SpeedCount(i); ++s)
+                speeds << QString::number(burner->SpeedAt(i, s));
+            const QString state = burner->DiscState(i);
+            std::printf("%d: %s\n   speeds %s KB/s, capacity %s, %s\n", i, qPrintable(burner->DriveName(i)),
+                        qPrintable(speeds.join(QLatin1Char(' '))), qPrintable(CdCapacityText(burner->DiscCapacity(i))),
+                        qPrintable(state.isEmpty() ? QStringLiteral("ready") : state));
+        }
+        if (!burner->MissingDriveReason().isEmpty())
+            std::printf("%s\n", qPrintable(burner->MissingDriveReason()));
+        return done(0);
+    }
+
+    int drive = 1;
+    if (parser.isSet(driveOption)) {
+        drive = 0;
+        for (int i = 1; i <= burner->DriveCount() && drive == 0; ++i)
+            if (burner->DriveName(i).contains(parser.value(driveOption)))
+                drive = i;
+        if (drive == 0)
+            return done(usageError(QStringLiteral("no drive named \"%1\" (see --list-drives)").arg(parser.value(driveOption))));
+    }
+    bool speedOk = true;
+    const int speed = parser.isSet(speedOption) ? parser.value(speedOption).toInt(&speedOk) : cAudioBurner::HighestSpeed;
+    if (!speedOk || speed <= 0)
+        return done(usageError(QStringLiteral("--speed takes a number of KB/s")));
+
+    const QStringList files = parser.positionalArguments();
+    if (parser.isSet(listOption) == !files.isEmpty())
+        return done(usageError(QStringLiteral("give either --list FILE.flst or media files")));
+    cVideo engine;
+    ItemRowList rows;
+    if (parser.isSet(listOption)) {
+        if (!QFileInfo(parser.value(listOption)).isFile())
+            return done(usageError(QStringLiteral("cannot read the list %1").arg(parser.value(listOption))));
+        for (const ItemRow &row : ParseItemsListText(ReadTextFile(parser.value(listOption))).rows)
+            rows.append(row);
+    } else {
+        for (const QString &file : files) {
+            const QString path = QFileInfo(file).absoluteFilePath();
+            if (!QFileInfo(path).isFile() || engine.OpenSource(path) != 0)
+                return done(usageError(QStringLiteral("cannot open %1").arg(file)));
+            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info));
+        }
+    }
+    if (rows.count() == 0)
+        return done(usageError(QStringLiteral("nothing to write")));
+
+    CdBurnJob job(engine, rows, *burner);
+    if (!job.setTempFolder(folder + QStringLiteral("tmpcd/")))
+        return done(usageError(QStringLiteral("The path: ") + job.TempFolder() + QStringLiteral(" cannot be created.")));
+    job.choose(drive, speed);
+    bool burned = false;
+    int lastPercent = -1;
+    const auto line = [](const QString &text) {
+        std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+    };
+    QObject::connect(&job.conversions(), &BatchJob::logLine, line);
+    QObject::connect(&job, &CdBurnJob::logLine, line);
+    QObject::connect(&job, &CdBurnJob::currentBar, [&](int percent, const QString &) {
+        if (job.isBurning() && percent / 10 != lastPercent / 10)
+            line(QStringLiteral("%1 %").arg(percent));
+        lastPercent = percent;
+    });
+    QObject::connect(&job, &CdBurnJob::finished, &app, [&](bool written) {
+        burned = written;
+        app.quit();
+    }, Qt::QueuedConnection);
+    line(QStringLiteral("Writing to ") + burner->DriveName(drive));
+    job.start({}, OverwriteRule::Overwrite);
+    app.exec();
+    job.DeleteWavFiles();
+    if (burned) {
+        if (auto *image = dynamic_cast<DiscImageDrive *>(burner->drive(drive)))
+            line(QStringLiteral("Image: ") + image->lastImage());
+    }
+    const int written = burned ? burner->TrackCount() : 0;
+    line(QStringLiteral("%1 of %2 tracks written").arg(written).arg(rows.count()));
+    return done(burned && written == rows.count() ? 0 : 1);
+}

@@ -1,0 +1,390 @@
+// The CD burner: the job logic with fake drives and engine, the window's texts, and one
+// whole run through the real engine into a disc image.
+#include "FakeEngine.h"
+#include "JobMedia.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "app/AppOptions.h"
+#include "items/AddFiles.h"
+#include "jobs/CdBurnJob.h"
+#include "jobs/JobRows.h"
+#include "jobs/ui/g_frmVideoCDBurner.h"
+#include "platform/burner/DiscImageDrive.h"
+#include "platform/burner/cAudioBurner.h"
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+// A valid CD WAV of a few frames, as the engine would leave one.
+void writeWav(const QString &path, int frames = 588)
+{
+    QByteArray out("RIFF");
+    const auto u32 = [&out](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };
+    const auto u16 = [&out](quint16 v) { char b[2]; qToLittleEndian(v, b); out.append(b, 2); };
+    u32(quint32(36 + frames * 4));
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    out.append("data");
+    u32(quint32(frames * 4));
+    out.append(QByteArray(frames * 4, '\x11'));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(out);
+}
+
+// A drive that records what it is asked and reports a scripted write.
+class FakeDrive final : public BurnerDrive {
+public:
+    QList<int> speedList{1764, 7056};
+    qint64 capacity = 737280000;
+    QString state;
+    Failure failure;
+    QStringList *calls = nullptr;
+    QStringList written; // track paths of the last write
+
+    QString name() const override { return QStringLiteral("Fake writer"); }
+    QString folder() const override { return QString(); }
+    void refresh() override {}
+    QList<int> speeds() const override { return speedList; }
+    qint64 discSize() const override { return capacity / (1024 * 1024); }
+    qint64 discCapacity() const override { return capacity; }
+    QString discState() const override { return state; }
+    QString openTray() override { *calls << QStringLiteral("openTray"); return QString(); }
+    QString closeTray() override { *calls << QStringLiteral("closeTray"); return QString(); }
+    Failure write(const QVector<CdAudioTrack> &tracks, int speed, Reporter &reporter) override
+    {
+        written.clear();
+        for (int i = 0; i < tracks.size(); ++i) {
+            written << tracks[i].path;
+            reporter.stage(Stage::CachingTrack, i + 1);
+            reporter.stage(Stage::WritingTrack, i + 1);
+            reporter.progress(int((i + 1) * 100 / tracks.size()), i + 1);
+            reporter.stage(Stage::ClosingTrack, i + 1);
+        }
+        reporter.stage(Stage::ClosingSession, int(tracks.size()));
+        lastSpeed = speed;
+        return failure;
+    }
+    int lastSpeed = -1;
+};
+
+ItemRow item(const QString &name, const QString &time = QStringLiteral("00:01:00"))
+{
+    ItemRow row;
+    row.ItemName = name;
+    row.Source = QStringLiteral("/media/") + name;
+    row.Time = time;
+    return row;
+}
+
+template <typename T> T *child(QWidget &w, const char *name)
+{
+    T *found = w.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+// Engine runs that leave a CD WAV at their destination.
+void wavEngine(FakeEngine &engine)
+{
+    engine.onStart = [](FakeEngine &e) {
+        writeWav(e.run.DestinationFile);
+        emit e.ConvertProgress(100, e.durationSeconds, 25.0);
+        emit e.ConvertDone();
+    };
+}
+
+struct Rig {
+    QStringList calls;
+    FakeEngine engine;
+    ItemRowList rows;
+    FakeDrive *drive = nullptr;
+    std::unique_ptr<cAudioBurner> burner;
+    RecordingEndActions actions;
+
+    explicit Rig(QVector<ItemRow> items) : rows(std::move(items))
+    {
+        wavEngine(engine);
+        auto fake = std::make_unique<FakeDrive>();
+        fake->calls = &calls;
+        drive = fake.get();
+        std::vector<std::unique_ptr<BurnerDrive>> drives;
+        drives.push_back(std::move(fake));
+        burner = std::make_unique<cAudioBurner>(std::move(drives));
+    }
+};
+
+struct Recorded {
+    QStringList log, current, total;
+    bool finished = false;
+    bool burned = false;
+};
+
+void record(CdBurnJob &job, Recorded &r)
+{
+    QObject::connect(&job, &CdBurnJob::logLine, [&r](const QString &t) { r.log << t; });
+    QObject::connect(&job.conversions(), &BatchJob::logLine, [&r](const QString &t) { r.log << t; });
+    QObject::connect(&job, &CdBurnJob::currentCaption, [&r](const QString &t) { r.current << t; });
+    QObject::connect(&job, &CdBurnJob::totalCaption, [&r](const QString &t) { r.total << t; });
+    QObject::connect(&job, &CdBurnJob::finished, [&r](bool burned) {
+        r.finished = true;
+        r.burned = burned;
+    });
+}
+}
+
+class tst_cdburner : public QObject {
+    Q_OBJECT
+    TestEnv env;
+
+private slots:
+    void texts_data()
+    {
+        QTest::addColumn<QString>("totalTime");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("tooBig");
+        QTest::newRow("81 minutes") << "01:21:00" << "Data is to big (more then 80 min). Please remove some tracks." << 81 << true;
+        QTest::newRow("80 minutes") << "01:20:00" << "Data Size: 3 files, 80 Min / 80 Min." << 80 << false;
+        QTest::newRow("half a minute rounds to even") << "00:02:30" << "Data Size: 3 files, 2 Min / 80 Min." << 2 << false;
+    }
+    void texts()
+    {
+        QFETCH(QString, totalTime);
+        const CdDataSize size = CdDataSizeLine(totalTime, 3);
+        QTEST(size.text, "line");
+        QTEST(size.minutes, "minutes");
+        QTEST(size.tooBig, "tooBig");
+    }
+
+    void driveValuesAndDataLineInTheWindow()
+    {
+        Rig rig({item("a.avi"), item("b.avi")});
+        rig.drive->state = QStringLiteral("The disc is not blank.");
+        AppOptions options;
+        g_frmVideoCDBurner w(rig.rows, std::make_unique<FakeEngine>(), std::move(rig.burner), options);
+        w.setTotalTime(QStringLiteral("01:21:00"));
+
+        QCOMPARE(w.windowTitle(), QStringLiteral("Burn an Audio CD from Video Files"));
+        auto *speeds = child<QComboBox>(w, "cboSpeed");
+        QStringList entries;
+        for (int i = 0; i < speeds->count(); ++i)
+            entries << speeds->itemText(i) + "=" + speeds->itemData(i).toString();
+        QCOMPARE(entries, (QStringList{"1764 KB/s (10x)=1764", "7056 KB/s (40x)=7056", "Max.=65535"}));
+        QCOMPARE(speeds->currentText(), QStringLiteral("Max."));
+        QCOMPARE(child<QLabel>(w, "lblDiskCapacity")->text(), QStringLiteral("80 Min"));
+        QCOMPARE(child<QLabel>(w, "lblDiskSize")->text(), QStringLiteral("703"));
+        auto *state = child<QLabel>(w, "lblState");
+        QCOMPARE(state->text(), QStringLiteral("The disc is not blank."));
+        QCOMPARE(state->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(state->font().bold());
+        auto *data = child<QLabel>(w, "lblDataSize");
+        QCOMPARE(data->text(), QStringLiteral("Data is to big (more then 80 min). Please remove some tracks."));
+        QVERIFY(data->font().bold());
+        auto *bar = child<QProgressBar>(w, "prgSize");
+        QCOMPARE(bar->maximum(), 83);
+        QCOMPARE(bar->value(), 81);
+        QCOMPARE(bar->palette().color(QPalette::Highlight), QColor(Qt::red));
+        QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QStringLiteral("Total (0/2)"));
+        QVERIFY(child<QPlainTextEdit>(w, "txtLog")->toPlainText().contains("2 items to convert."));
+    }
+
+    void aLongListStillBurnsAndTheEventsComeInOrder()
+    {
+        ScriptedPrompt prompt;
+        Rig rig({item("A.AVI", "00:41:00"), item("b.mp4", "00:40:00")});
+        CdBurnJob job(rig.engine, rig.rows, *rig.burner, &rig.actions);
+        QVERIFY(job.setTempFolder(env.path("long/tmpcd")));
+        job.choose(1, 7056);
+        Recorded r;
+        record(job, r);
+        QVERIFY(CdDataSizeLine(QStringLiteral("01:21:00"), 2).tooBig);
+        job.start({true, true, false, QStringLiteral("ding.wav"), false, QString()});
+        QTRY_VERIFY(r.finished);
+
+        QVERIFY(r.burned);
+        QCOMPARE(rig.engine.runs.at(0).DestinationFile, env.path("long/tmpcd/a.avi.wav"));
+        QCOMPARE(rig.drive->written, (QStringList{env.path("long/tmpcd/a.avi.wav"), env.path("long/tmpcd/b.mp4.wav")}));
+        QCOMPARE(rig.drive->lastSpeed, 7056);
+        QStringList burnLog = r.log.mid(r.log.indexOf(" - Done.") + 1);
+        QCOMPARE(burnLog, (QStringList{"Caching track...", "Writing track...", "Closing track...", "Caching track...",
+                                       "Writing track...", "Closing track...", "Closing session...", "Finished."}));
+        QVERIFY(r.current.contains("Files: 1/2"));
+        QVERIFY(r.current.contains("Files: 2/2"));
+        QCOMPARE(r.current.last(), QStringLiteral("Finished."));
+        QCOMPARE(r.total.mid(r.total.size() - 2), (QStringList{"Burning... please wait.", "Ready."}));
+        // The tray opens when the disc is done, and again as the "folder" end event.
+        QCOMPARE(rig.calls, (QStringList{"openTray", "openTray"}));
+        QCOMPARE(rig.actions.calls, QStringList{"sound ding.wav"});
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("script"); // what happens besides a plain run
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("endEvents");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("wavsLeft");
+        QTest::newRow("skipped at the overwrite question: its existing WAV burns")
+            << "skip first" << QStringList{"a.avi.wav", "b.avi.wav"} << QStringList{"sound s.wav"} << QStringList{} << true;
+        QTest::newRow("aborted during the conversions: no burn, WAVs gone, no events")
+            << "abort" << QStringList{} << QStringList{} << QStringList{} << false;
+        QTest::newRow("every conversion failed: nothing to burn")
+            << "fail all" << QStringList{} << QStringList{} << QStringList{"Nothing to burn."} << false;
+        QTest::newRow("burner error: logged, no events")
+            << "burn error" << QStringList{"a.avi.wav", "b.avi.wav"} << QStringList{} << QStringList{} << true;
+    }
+    void outcomes()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, endEvents);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, wavsLeft);
+        ScriptedPrompt prompt;
+        Rig rig({item("a.avi"), item("b.avi")});
+        const QString temp = env.path(QStringLiteral("outcome %1/tmpcd/").arg(script));
+        CdBurnJob job(rig.engine, rig.rows, *rig.burner, &rig.actions);
+        QVERIFY(job.setTempFolder(temp));
+        job.choose(1, cAudioBurner::HighestSpeed);
+        Recorded r;
+        record(job, r);
+        if (script == "skip first") {
+            writeWav(temp + "a.avi.wav", 1176);
+            prompt.answers = {PromptAnswer::No};
+        } else if (script == "abort") {
+            rig.engine.onStart = [&job](FakeEngine &e) {
+                writeWav(e.run.DestinationFile);
+                job.conversions().abort();
+                e.finishWithError(6, QStringLiteral("aborted"));
+            };
+        } else if (script == "fail all") {
+            rig.engine.onStart = [](FakeEngine &e) { e.finishWithError(3, QStringLiteral("Error bad stream")); };
+            prompt.answers = {PromptAnswer::Ok};
+        } else if (script == "burn error") {
+            rig.drive->failure = {-5, QStringLiteral("Drive tray cannot move")};
+        }
+        job.start({true, false, false, QStringLiteral("s.wav"), false, QString()});
+        QTRY_VERIFY(r.finished);
+
+        QStringList names;
+        for (const QString &path : rig.drive->written)
+            names << QFileInfo(path).fileName();
+        QCOMPARE(names, written);
+        if (script == "skip first") {
+            QCOMPARE(rig.engine.runs.size(), 1);
+            QCOMPARE(QFileInfo(temp + "a.avi.wav").size(), qint64(44 + 1176 * 4));
+        }
+        if (script == "abort")
+            QCOMPARE(r.current.last(), QStringLiteral("Aborted"));
+        if (script == "fail all")
+            QVERIFY(r.log.contains("Cannot add " + temp + "a.avi.wav"));
+        if (script == "burn error")
+            QCOMPARE(r.current.last(), QStringLiteral("Error:Drive tray cannot move(-5)"));
+        QCOMPARE(rig.actions.calls, endEvents);
+        QStringList infoBoxes;
+        for (const auto &shown : prompt.shown)
+            if (shown.buttons == PromptButtons::Ok && !shown.text.startsWith("Erorr:") && shown.text != "Error opening the source file.")
+                infoBoxes << shown.text;
+        QCOMPARE(infoBoxes, boxes);
+        QCOMPARE(QFile::exists(temp + "b.avi.wav"), wavsLeft && script != "fail all");
+        job.DeleteWavFiles();
+        QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList());
+    }
+
+    void closingIsRefusedWhileBusy()
+    {
+        ScriptedPrompt prompt;
+        Rig rig({item("a.avi")});
+        AppOptions options;
+        auto owned = std::make_unique<FakeEngine>();
+        FakeEngine *engine = owned.get();
+        engine->onStart = [](FakeEngine &) {}; // a run that goes on until the test ends it
+        g_frmVideoCDBurner w(rig.rows, std::move(owned), std::move(rig.burner), options);
+        w.show();
+        child<QPushButton>(w, "cmdStart")->click();
+        QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        w.close();
+        QVERIFY(w.isVisible());
+        // The run ends; the window is idle and may close, taking its WAV files along.
+        writeWav(engine->run.DestinationFile);
+        emit engine->ConvertDone();
+        QTRY_COMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
+        QVERIFY(QFile::exists(engine->run.DestinationFile));
+        QVERIFY(w.close());
+        QVERIFY(!QFile::exists(engine->run.DestinationFile));
+    }
+
+    void threeItemsThroughTheEngineIntoADiscImage()
+    {
+        ScriptedPrompt prompt;
+        QVector<ItemRow> items;
+        cVideo probe;
+        const int tones[] = {440, 660, 880};
+        for (int tone : tones) {
+            const QString clip = env.path(QStringLiteral("Tone%1.MP4").arg(tone));
+            QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=1.3").arg(tone),
+                                               "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.3", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1"}));
+            QCOMPARE(probe.OpenSource(clip), 0);
+            items << NewItemRow(clip, QFileInfo(clip).size(), probe.info);
+        }
+        ItemRowList rows(items);
+        const QString folder = env.path("image/");
+        std::vector<std::unique_ptr<BurnerDrive>> drives;
+        drives.push_back(std::make_unique<DiscImageDrive>(folder));
+        auto *image = static_cast<DiscImageDrive *>(drives.back().get());
+        auto burner = std::make_unique<cAudioBurner>(std::move(drives));
+        AppOptions options;
+        g_frmVideoCDBurner w(rows, std::make_unique<cVideo>(), std::move(burner), options);
+        QCOMPARE(w.job().TempFolder(), env.home() + "tmpcd/");
+        child<QPushButton>(w, "cmdStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(w, "lblProgressTotal")->text() == "Ready.", 120000);
+        QCOMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
+        QCOMPARE(image->lastImage(), folder + "audiocd.bin");
+
+        QFile bin(image->lastImage());
+        QVERIFY(bin.open(QIODevice::ReadOnly));
+        qint64 sectors = 0;
+        for (int i = 0; i < 3; ++i) {
+            const QString wav = env.home() + QStringLiteral("tmpcd/tone%1.mp4.wav").arg(tones[i]);
+            const enginetest::Probed p = enginetest::probeFile(wav);
+            QCOMPARE(p.audio, QStringLiteral("pcm_s16le"));
+            QCOMPARE(p.sampleRate, 44100);
+            QCOMPARE(p.channels, 2);
+            const std::optional<CdAudioTrack> track = ReadCdAudioTrack(wav);
+            QVERIFY(track);
+            QVERIFY(track->dataBytes > 44100 * 4);
+            QFile f(wav);
+            QVERIFY(f.open(QIODevice::ReadOnly) && f.seek(track->dataOffset));
+            const QByteArray pcm = f.read(track->dataBytes);
+            if (i > 0)
+                sectors += CdPregapSectors;
+            QVERIFY(bin.seek(sectors * CdSectorBytes));
+            QVERIFY2(bin.read(pcm.size()) == pcm, qPrintable(QStringLiteral("track %1").arg(i + 1)));
+            sectors += track->sectors();
+        }
+        QCOMPARE(bin.size(), sectors * CdSectorBytes);
+        QVERIFY(QFile::exists(folder + "audiocd.cue"));
+        QVERIFY(w.close());
+        QCOMPARE(QDir(env.home() + "tmpcd").entryList(QDir::Files), QStringList());
+    }
+};
+
+QTEST_MAIN(tst_cdburner)
+#include "tst_cdburner.moc"
