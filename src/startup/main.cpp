@@ -3,6 +3,7 @@
 #include "startup/Installer.h"
 #include "startup/ui/Startup.h"
 #include "startup/ConvertCommand.h"
+#include "capture/CaptureCommands.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -42,6 +43,10 @@ int main(int argc, char **argv)
         av_log_set_level(AV_LOG_ERROR);
     if (argc > 1 && std::strcmp(argv[1], "convert") == 0)
         return runConvertCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "record") == 0)
+        return runRecordCommand(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "capture") == 0)
+        return runCaptureCommand(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--install") == 0)
         return runInstallCommand(argc, argv);
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
@@ -52,7 +57,9 @@ int main(int argc, char **argv)
             "Batch video and audio converter.\n\n"
             "  tarvelo              start the application (\"-st\" starts hidden)\n"
             "  tarvelo --install    set up the settings store and the application home\n"
-            "  tarvelo convert ...  convert a list headless (tarvelo convert --help)"));
+            "  tarvelo convert ...  convert a list headless (tarvelo convert --help)\n"
+            "  tarvelo record ...   record a sound device into a wave file (tarvelo record --help)\n"
+            "  tarvelo capture ...  capture a camera into an AVI file (tarvelo capture --help)"));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.process(app);

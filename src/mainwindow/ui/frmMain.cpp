@@ -5,6 +5,7 @@
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
+#include "capture/ui/ShowCaptureWindows.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -68,6 +69,9 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     hostLayout->addWidget(m_lblTitle);
     hostLayout->addSpacing(12);
     m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    const auto addRecording = [this](const QString &file) { m_layout->addDroppedFiles({file}); };
+    toolWindows().camera = [this, addRecording] { ShowCameraWindow(this, m_options, addRecording); };
+    toolWindows().recorder = [this, addRecording] { ShowRecorderWindow(this, m_options, addRecording); };
     report(QStringLiteral("Loading player..."));
 
     report(QStringLiteral("Loading scenarios..."));
