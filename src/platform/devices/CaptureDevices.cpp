@@ -106,7 +106,7 @@ CaptureDevice testToneMicrophone(double endAfterSeconds)
     // A 440 Hz tone that swells and fades once a second, so the level bar moves.
     return {QStringLiteral("Test tone"), QStringLiteral("lavfi"),
             QStringLiteral("sine=frequency=440:sample_rate=48000") + endClause(endAfterSeconds)
-                + QStringLiteral(",volume='0.2+0.8*abs(sin(PI*t))':eval=frame,aformat=channel_layouts=stereo,arealtime"),
+                + QStringLiteral(",volume='if(isnan(t),1,1+6*abs(sin(PI*t)))':eval=frame,aformat=channel_layouts=stereo,arealtime"),
             true};
 }
 
