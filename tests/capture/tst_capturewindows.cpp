@@ -152,7 +152,9 @@ private slots:
         QVERIFY(!w->camera()->IsCapturing());
         QVERIFY(control<QPushButton>(w, "cmdCapture")->isEnabled());
         const capturetest::StreamLengths s = capturetest::streamLengths(path);
-        QVERIFY(s.ok && s.video > 0.5 && s.audio > 0.5);
+        QVERIFY(s.ok && s.video > 0.5);
+        // Sound and pictures in step, to within a few frames of buffering.
+        QVERIFY2(qAbs(s.audio - s.video) < 0.25, qPrintable(QStringLiteral("%1 %2").arg(s.audio).arg(s.video)));
         QCOMPARE(prompt.shown.size(), questions); // nothing more was said
         w->close();
     }

@@ -189,6 +189,7 @@ void g_frmCamera::updateButtons()
     cmdCapture->setEnabled(!capturing);
     cmdStop->setEnabled(capturing);
     for (QWidget *w : {static_cast<QWidget *>(cmdFormat), static_cast<QWidget *>(cmdSource),
+                       static_cast<QWidget *>(cmdCompression),
                        static_cast<QWidget *>(cmdAudioFormat), static_cast<QWidget *>(cmdAdd),
                        static_cast<QWidget *>(lblSelectFile), static_cast<QWidget *>(chkAudio)})
         w->setEnabled(!capturing);

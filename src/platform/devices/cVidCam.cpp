@@ -146,12 +146,13 @@ public:
         return {};
     }
 
-    // Both return false once the file cannot take more (a write failed).
+    // Both return false when a write failed; once finished, the file takes no more
+    // and says nothing of it.
     bool addPicture(const AVFrame *picture)
     {
         std::lock_guard lock(m_lock);
         if (!m_open || videoDone())
-            return m_open;
+            return true;
         const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
         const qint64 pts = std::llround(elapsed * m_fps);
         if (pts <= m_lastPts)
@@ -167,7 +168,7 @@ public:
     {
         std::lock_guard lock(m_lock);
         if (!m_open || !m_audio || audioDone())
-            return m_open;
+            return true;
         const int blockAlign = 2 * m_channels;
         qint64 samples = pcm.size() / blockAlign;
         if (m_audioEnd >= 0)
@@ -259,6 +260,10 @@ bool cVidCam::Connect(int driver)
     if (driver < 0 || driver >= m_cameras.size())
         return false;
     Disconnect();
+    // A picture format chosen for one camera means nothing to another.
+    if (driver != m_modeOf)
+        m_settings.mode = {};
+    m_modeOf = driver;
     auto input = std::make_unique<CameraInput>();
     const int rc = input->open(m_cameras.at(driver), m_settings);
     if (rc < 0) {
@@ -269,6 +274,7 @@ bool cVidCam::Connect(int driver)
     m_width = input->decoder->width;
     m_height = input->decoder->height;
     m_fps = input->fps;
+    m_settings.mode = {m_width, m_height, m_fps};
     m_input = std::move(input);
     m_connected = driver;
     m_stopReader = false;

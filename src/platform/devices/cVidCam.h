@@ -46,6 +46,7 @@ private:
     CaptureSettings m_settings;
     QString m_captureFile;
     int m_connected = -1;
+    int m_modeOf = -1; // the driver settings().mode belongs to
     std::thread m_reader;
     std::thread m_soundReader;
     std::atomic<bool> m_stopReader{false};
