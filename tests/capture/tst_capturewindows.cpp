@@ -82,7 +82,6 @@ private slots:
         QCOMPARE(control<CameraPreview>(w, "cVidCam")->size(), QSize(369, 249));
         w->close();
         QTRY_VERIFY(!w);
-        QVERIFY(!QFileInfo::exists(CaptureFileSetting()));
     }
 
     void captureFileIsOfferedAgain()

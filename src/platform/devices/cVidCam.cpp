@@ -261,7 +261,7 @@ bool cVidCam::Connect(int driver)
         return false;
     Disconnect();
     // A picture format chosen for one camera means nothing to another.
-    if (driver != m_modeOf)
+    if (m_modeOf >= 0 && driver != m_modeOf)
         m_settings.mode = {};
     m_modeOf = driver;
     auto input = std::make_unique<CameraInput>();
