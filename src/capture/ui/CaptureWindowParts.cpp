@@ -4,6 +4,7 @@
 #include "platform/system/Shell.h"
 #include "settings/AppPaths.h"
 #include "support/ui/Dialogs.h"
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,3 +61,50 @@ QString ChooseRecordingFile(QWidget *owner, const QString &title, const QString 
 }
 
 void OpenHelpPage(const QString &page) { OpenWithShell(AppPaths::home() + QStringLiteral("help/") + page); }
+
+CaptureWindow::CaptureWindow(const QString &objectName, const QString &caption, QWidget *owner) : QDialog(owner)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    ApplyBackColor(this);
+}
+
+QVBoxLayout *CaptureWindow::makeRoot(const QString &title, const QString &subtitle, const AppOptions &options)
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(MakeTitleBand(title, subtitle, options, this));
+    return root;
+}
+
+QHBoxLayout *CaptureWindow::makeButtonRow(const QString &helpPage, std::function<bool()> add)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(10, 4, 10, 4);
+    QPushButton *cmdHelp = MakeButton(QStringLiteral("cmdHelp"), QStringLiteral("Help"), this);
+    QPushButton *cmdAdd = MakeButton(QStringLiteral("cmdAdd"), QStringLiteral("Add"), this, true);
+    QPushButton *cmdExit = MakeButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
+    row->addWidget(cmdHelp);
+    row->addStretch();
+    row->addWidget(cmdAdd);
+    row->addWidget(cmdExit);
+    connect(cmdHelp, &QPushButton::clicked, this, [helpPage] { OpenHelpPage(helpPage); });
+    connect(cmdAdd, &QPushButton::clicked, this, [this, add = std::move(add)] {
+        if (add())
+            close();
+    });
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    return row;
+}
+
+void CaptureWindow::reject() { close(); }
+
+void CaptureWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        unload();
+    }
+    event->accept();
+}

@@ -8,7 +8,6 @@
 #include "support/ui/Dialogs.h"
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -50,11 +49,9 @@ void CameraPreview::mousePressEvent(QMouseEvent *) { emit clicked(); }
 
 g_frmCamera::g_frmCamera(const AppOptions &options, CameraDevice *camera, std::function<void(const QString &)> add,
                          QWidget *owner)
-    : QDialog(owner), m_camera(camera), m_capture(*camera, std::move(add))
+    : CaptureWindow(QStringLiteral("g_frmCamera"), QStringLiteral("Camera Capture"), owner), m_camera(camera),
+      m_capture(*camera, std::move(add))
 {
-    setObjectName(QStringLiteral("g_frmCamera"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Camera Capture"));
     m_camera->setParent(this);
     buildControls(options);
     load();
@@ -62,12 +59,9 @@ g_frmCamera::g_frmCamera(const AppOptions &options, CameraDevice *camera, std::f
 
 void g_frmCamera::buildControls(const AppOptions &options)
 {
-    ApplyBackColor(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 8);
-    root->addWidget(MakeTitleBand(QStringLiteral("Camera Capture"),
-                                  QStringLiteral("Capture videos from the selected camera device to AVI video format."),
-                                  options, this));
+    QVBoxLayout *root = makeRoot(QStringLiteral("Camera Capture"),
+                                 QStringLiteral("Capture videos from the selected camera device to AVI video format."),
+                                 options);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(10, 4, 10, 0);
     root->addLayout(body);
@@ -110,16 +104,7 @@ void g_frmCamera::buildControls(const AppOptions &options)
     m_preview = new CameraPreview(this);
     body->addWidget(m_preview, 0, Qt::AlignTop);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(10, 4, 10, 0);
-    cmdAdd = MakeButton(QStringLiteral("cmdAdd"), QStringLiteral("Add"), this, true);
-    cmdExit = MakeButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
-    cmdHelp = MakeButton(QStringLiteral("cmdHelp"), QStringLiteral("Help"), this);
-    buttons->addWidget(cmdHelp);
-    buttons->addStretch();
-    buttons->addWidget(cmdAdd);
-    buttons->addWidget(cmdExit);
-    root->addLayout(buttons);
+    root->addLayout(makeButtonRow(QStringLiteral("Camera Capture.html"), [this] { return m_capture.add(txtFile->text()); }));
 
     connect(lblConnect, &QLabel::linkActivated, this, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -155,12 +140,6 @@ void g_frmCamera::buildControls(const AppOptions &options)
     });
     connect(cmdStop, &QPushButton::clicked, m_camera, &CameraDevice::StopCapture);
     connect(m_preview, &CameraPreview::clicked, m_camera, &CameraDevice::StopCapture);
-    connect(cmdAdd, &QPushButton::clicked, this, [this] {
-        if (m_capture.add(txtFile->text()))
-            close();
-    });
-    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdHelp, &QPushButton::clicked, this, [] { OpenHelpPage(QStringLiteral("Camera Capture.html")); });
 
     connect(m_camera, &CameraDevice::previewReady, this, &g_frmCamera::showPreview);
     connect(m_camera, &CameraDevice::captureDone, this, &g_frmCamera::updateButtons);
@@ -190,7 +169,7 @@ void g_frmCamera::updateButtons()
     cmdStop->setEnabled(capturing);
     for (QWidget *w : {static_cast<QWidget *>(cmdFormat), static_cast<QWidget *>(cmdSource),
                        static_cast<QWidget *>(cmdCompression),
-                       static_cast<QWidget *>(cmdAudioFormat), static_cast<QWidget *>(cmdAdd),
+                       static_cast<QWidget *>(cmdAudioFormat), findChild<QWidget *>(QStringLiteral("cmdAdd")),
                        static_cast<QWidget *>(lblSelectFile), static_cast<QWidget *>(chkAudio)})
         w->setEnabled(!capturing);
     setWindowTitle(capturing ? QStringLiteral("Camera Capture - ") + txtFile->text() : QStringLiteral("Camera Capture"));
@@ -224,16 +203,9 @@ void g_frmCamera::showPreview()
         QImage(reinterpret_cast<const uchar *>(pixels.constData()), width, height, width * 4, QImage::Format_RGB32).copy());
 }
 
-void g_frmCamera::reject() { close(); }
-
-void g_frmCamera::closeEvent(QCloseEvent *event)
+void g_frmCamera::unload()
 {
-    // Every way out (Exit, Add, Escape, the title bar) ends here; a capture still
-    // running is finished into a playable file.
-    if (!m_closed) {
-        m_closed = true;
-        SaveCaptureFileSetting(txtFile->text());
-        m_capture.disconnect();
-    }
-    event->accept();
+    // A capture still running is finished into a playable file.
+    SaveCaptureFileSetting(txtFile->text());
+    m_capture.disconnect();
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "capture/CameraCapture.h"
-#include <QDialog>
+#include "capture/ui/CaptureWindowParts.h"
 #include <QImage>
 
 struct AppOptions;
@@ -30,7 +30,7 @@ private:
 
 // "Camera Capture": records the selected camera into an AVI file and adds it to the
 // main window's list. Not modal; owned by the main window.
-class g_frmCamera : public QDialog {
+class g_frmCamera : public CaptureWindow {
     Q_OBJECT
 public:
     // camera: taken over by the window; add: puts a file into the main window's list.
@@ -40,8 +40,7 @@ public:
     CameraDevice *camera() const { return m_camera; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    void unload() override;
 
 private:
     void buildControls(const AppOptions &options);
@@ -54,7 +53,6 @@ private:
     CameraDevice *m_camera;
     CameraCapture m_capture;
     bool m_loading = true;
-    bool m_closed = false;
     QComboBox *cboDrivers;
     QLabel *lblConnect;
     QLabel *lblDisconnect;
@@ -68,7 +66,4 @@ private:
     QPushButton *cmdStop;
     QCheckBox *chkAudio;
     CameraPreview *m_preview;
-    QPushButton *cmdAdd;
-    QPushButton *cmdExit;
-    QPushButton *cmdHelp;
 };

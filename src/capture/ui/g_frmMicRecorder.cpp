@@ -4,7 +4,6 @@
 #include "capture/ui/CaptureWindowParts.h"
 #include "platform/devices/WaveDevice.h"
 #include "support/ui/Dialogs.h"
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,11 +27,9 @@ QPushButton *iconButton(const QString &objectName, QStyle::StandardPixmap icon, 
 
 g_frmMicRecorder::g_frmMicRecorder(const AppOptions &options, WaveDevice *wave, std::function<void(const QString &)> add,
                                    QWidget *owner)
-    : QDialog(owner), m_wave(wave), m_recorder(*wave, std::move(add))
+    : CaptureWindow(QStringLiteral("g_frmMicRecorder"), QStringLiteral("Audio Recorder"), owner), m_wave(wave),
+      m_recorder(*wave, std::move(add))
 {
-    setObjectName(QStringLiteral("g_frmMicRecorder"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Audio Recorder"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_wave->setParent(this);
     buildControls(options);
@@ -42,12 +39,9 @@ g_frmMicRecorder::g_frmMicRecorder(const AppOptions &options, WaveDevice *wave, 
 
 void g_frmMicRecorder::buildControls(const AppOptions &options)
 {
-    ApplyBackColor(this);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(MakeTitleBand(QStringLiteral("AudioRecorder"),
-                                  QStringLiteral("Record audio from any audio device to a standard PCM wav files."),
-                                  options, this));
+    QVBoxLayout *root = makeRoot(QStringLiteral("AudioRecorder"),
+                                 QStringLiteral("Record audio from any audio device to a standard PCM wav files."),
+                                 options);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(10, 4, 10, 4);
     root->addLayout(body);
@@ -120,15 +114,8 @@ void g_frmMicRecorder::buildControls(const AppOptions &options)
     play->addWidget(lbTotalLengthSec, 1, 2);
     body->addWidget(playerBox);
 
-    auto *buttons = new QHBoxLayout;
-    cmdAdd = MakeButton(QStringLiteral("cmdAdd"), QStringLiteral("Add"), this, true);
-    cmdExit = MakeButton(QStringLiteral("cmdExit"), QStringLiteral("Exit"), this);
-    cmdHelp = MakeButton(QStringLiteral("cmdHelp"), QStringLiteral("Help"), this);
-    buttons->addWidget(cmdHelp);
-    buttons->addStretch();
-    buttons->addWidget(cmdAdd);
-    buttons->addWidget(cmdExit);
-    body->addLayout(buttons);
+    root->addLayout(makeButtonRow(QStringLiteral("Audio Recorder.html"),
+                                  [this] { return m_recorder.add(txtAudioFile->text()); }));
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("StatusBar1"));
     m_status->setSizeGripEnabled(false);
@@ -163,12 +150,6 @@ void g_frmMicRecorder::buildControls(const AppOptions &options)
     connect(cmdStopPlay, &QPushButton::clicked, this, &g_frmMicRecorder::stopPlayer);
     connect(cmdPausePlay, &QPushButton::clicked, m_wave, &WaveDevice::PausePlaying);
     connect(cmdUnpausePlay, &QPushButton::clicked, m_wave, &WaveDevice::ResumePlaying);
-    connect(cmdAdd, &QPushButton::clicked, this, [this] {
-        if (m_recorder.add(txtAudioFile->text()))
-            close();
-    });
-    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(cmdHelp, &QPushButton::clicked, this, [] { OpenHelpPage(QStringLiteral("Audio Recorder.html")); });
     connect(m_wave, &WaveDevice::InputLevel, prgMeter, &QProgressBar::setValue);
     connect(m_wave, &WaveDevice::DoneRecord, this, [this] {
         prgMeter->setValue(0);
@@ -206,15 +187,9 @@ void g_frmMicRecorder::stopPlayer()
     m_status->clearMessage();
 }
 
-void g_frmMicRecorder::reject() { close(); }
-
-void g_frmMicRecorder::closeEvent(QCloseEvent *event)
+void g_frmMicRecorder::unload()
 {
-    // Every way out ends here; a recording still running is completed on disk.
-    if (!m_closed) {
-        m_closed = true;
-        tmSlider.stop();
-        m_recorder.close();
-    }
-    event->accept();
+    // A recording still running is completed on disk.
+    tmSlider.stop();
+    m_recorder.close();
 }

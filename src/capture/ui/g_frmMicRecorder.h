@@ -1,6 +1,6 @@
 #pragma once
 #include "capture/MicRecorder.h"
-#include <QDialog>
+#include "capture/ui/CaptureWindowParts.h"
 #include <QTimer>
 
 struct AppOptions;
@@ -15,7 +15,7 @@ class QStatusBar;
 
 // "Audio Recorder": records a sound device into a PCM wave file, plays it back and
 // adds it to the main window's list. Not modal; owned by the main window.
-class g_frmMicRecorder : public QDialog {
+class g_frmMicRecorder : public CaptureWindow {
     Q_OBJECT
 public:
     // wave: taken over by the window; add: puts a file into the main window's list.
@@ -25,8 +25,7 @@ public:
     WaveDevice *wave() const { return m_wave; }
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void reject() override;
+    void unload() override;
 
 private:
     void buildControls(const AppOptions &options);
@@ -36,7 +35,6 @@ private:
 
     WaveDevice *m_wave;
     MicRecorder m_recorder;
-    bool m_closed = false;
     QComboBox *cboDevices;
     QLineEdit *txtAudioFile;
     QPushButton *cmdSelectFile;
@@ -55,9 +53,6 @@ private:
     QSlider *cSlider1;
     QLabel *lblCurrentPositionSec;
     QLabel *lbTotalLengthSec;
-    QPushButton *cmdAdd;
-    QPushButton *cmdExit;
-    QPushButton *cmdHelp;
     QStatusBar *m_status;
     QTimer tmSlider;
 };
