@@ -211,5 +211,7 @@ const QString &SupportedInputFilter()
 bool CheckFormatSupported(const QString &path)
 {
     const QString ext = path.split(QLatin1Char('.')).last().toLower();
-    return SupportedInputFilter().contains(QStringLiteral("*.") + ext);
+    // The audio recorder's own wave files join the list too, though the filter offers
+    // video files only.
+    return SupportedInputFilter().contains(QStringLiteral("*.") + ext) || ext == QLatin1String("wav");
 }

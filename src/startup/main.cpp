@@ -5,6 +5,7 @@
 #include "startup/ui/Startup.h"
 #include "startup/CdCommand.h"
 #include "startup/ConvertCommand.h"
+#include "capture/CaptureCommands.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -79,7 +80,9 @@ QString usageText()
         "  tarvelo --install    set up the settings store and the application home\n"
         "  tarvelo convert ...  convert a list headless (tarvelo convert --help)\n"
         "  tarvelo play FILE    play a file in a player window\n"
-        "  tarvelo cd ...       write a list as an audio CD or a disc image (tarvelo cd --help)"));
+        "  tarvelo cd ...       write a list as an audio CD or a disc image (tarvelo cd --help)\n"
+        "  tarvelo record ...   record a sound device into a wave file (tarvelo record --help)\n"
+        "  tarvelo capture ...  capture a camera into an AVI file (tarvelo capture --help)"));
     parser.addHelpOption();
     parser.addVersionOption();
     QString help = parser.helpText();
@@ -103,6 +106,10 @@ int main(int argc, char **argv)
         return runPlayCommand(argc, argv);
     if (is("cd"))
         return runCdCommand(argc, argv);
+    if (is("record"))
+        return runRecordCommand(argc, argv);
+    if (is("capture"))
+        return runCaptureCommand(argc, argv);
     if (is("--install"))
         return runInstallCommand(argc, argv);
     if (is("--help") || is("-h") || is("--help-all")) {

@@ -232,6 +232,7 @@ private slots:
         QTest::newRow("qt through *.*.qt") << "/v/a.qt" << "a.qt" << true;
         QTest::newRow("no dot") << "/v/clip" << "clip" << false;
         QTest::newRow("unknown") << "/v/a.mkv" << "a.mkv" << false;
+        QTest::newRow("the recorder's wave files") << "/v/rec.WAV" << "rec.WAV" << true;
         QTest::newRow("first of each odd char removed") << "/v/a:b:c?*.avi" << "ab:c.avi" << true;
     }
     void itemNameAndFormats()

@@ -12,6 +12,7 @@
 #include "jobs/ui/g_frmVideoJoiner.h"
 #include "jobs/ui/g_frmVideoSplitter.h"
 #include "jobs/ui/ShowCdBurnerWindow.h"
+#include "capture/ui/ShowCaptureWindows.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
@@ -87,6 +88,9 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     toolWindows().cdBurner = [this](const QString &totalTime) {
         ShowCdBurnerWindow(this, *m_items, m_options, totalTime, [this](const QString &caption) { setWindowTitle(caption); });
     };
+    const auto addRecording = [this](const QString &file) { m_layout->addDroppedFiles({file}); };
+    toolWindows().camera = [this, addRecording] { ShowCameraWindow(this, m_options, addRecording); };
+    toolWindows().recorder = [this, addRecording] { ShowRecorderWindow(this, m_options, addRecording); };
     report(QStringLiteral("Loading player..."));
     ToolWindows &windows = toolWindows();
     windows.play = [this](const QString &path) { PlayExternal(path, this); };

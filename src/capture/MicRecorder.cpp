@@ -1,0 +1,68 @@
+#include "capture/MicRecorder.h"
+#include "capture/CaptureFiles.h"
+#include "platform/devices/WaveDevice.h"
+#include "support/Prompt.h"
+#include "support/TextHelpers.h"
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRecorder, "tarvelo.recorder")
+
+MicRecorder::MicRecorder(WaveDevice &wave, std::function<void(const QString &)> add)
+    : m_wave(wave), m_add(std::move(add))
+{
+    m_wave.MeterIn(true);
+}
+
+void MicRecorder::trace(int code) const
+{
+    if (code != 0)
+        qCInfo(lcRecorder) << WaveDevice::ErrorText(code);
+}
+
+void MicRecorder::record(int device, const QString &path, const WaveFormat &format)
+{
+    m_wave.MeterIn(true);
+    trace(m_wave.RecordStart(device, path, format));
+}
+
+void MicRecorder::stopRecord() { m_wave.RecordStop(); }
+void MicRecorder::pauseRecord() { m_wave.RecordPause(); }
+
+void MicRecorder::unpauseRecord()
+{
+    if (m_wave.RecordPaused())
+        m_wave.RecordUnPause();
+}
+
+QString MicRecorder::play(const QString &path, int device)
+{
+    if (!QFileInfo(path).isFile()) {
+        showMessage(QStringLiteral("The audio file ") + path + QStringLiteral(" doesn't exists"));
+        return {};
+    }
+    if (m_wave.IsPlaying())
+        return {};
+    WaveFileInfo info;
+    m_wave.WaveFileInfo(path, info);
+    const int rc = m_wave.PlayFile(path, device);
+    trace(rc);
+    return rc == 0 ? SecondsToTimeText(info.lengthSeconds) : QString();
+}
+
+void MicRecorder::stopPlay() { trace(m_wave.StopPlaying()); }
+
+int MicRecorder::percent() const { return m_wave.PlayPercent(); }
+QString MicRecorder::positionText() const { return SecondsToTimeText(m_wave.PlayPositionSeconds()); }
+
+bool MicRecorder::add(const QString &path)
+{
+    return AddRecording(path, QStringLiteral("The file:"), m_add);
+}
+
+void MicRecorder::close()
+{
+    m_wave.StopPlaying();
+    m_wave.RecordStop();
+    m_wave.CloseDevices();
+}

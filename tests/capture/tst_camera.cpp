@@ -1,0 +1,226 @@
+#include "CaptureTestSupport.h"
+#include "TestEnv.h"
+#include "platform/devices/cVidCam.h"
+#include "platform/engine/cVideo.h"
+#include <QProcess>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(VideoMode)
+
+class TestCamera : public QObject {
+    Q_OBJECT
+    TestEnv env;
+
+    // Connects the test pattern and records for the given time, or until it stops itself.
+    static bool capture(cVidCam &camera, const QString &path, bool audio, int limitSeconds)
+    {
+        QSignalSpy done(&camera, &CameraDevice::captureDone);
+        camera.SetCaptureFile(path);
+        return camera.Connect(0) && camera.StartCapture(audio, limitSeconds) && done.wait(15000);
+    }
+
+    static int runCommand(const QStringList &arguments, QString *output = nullptr)
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("TARVELO_BIN"), arguments);
+        if (!p.waitForFinished(60000))
+            return -1;
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private slots:
+    void testPatternIsListedLast()
+    {
+        const QList<CaptureDevice> cameras = cameraDevices();
+        QVERIFY(!cameras.isEmpty());
+        QCOMPARE(cameras.last().name, QStringLiteral("Test pattern"));
+        QVERIFY(videoModes(cameras.last()).contains((VideoMode{640, 480, 15})));
+    }
+
+    void capturesInStep_data()
+    {
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<int>("codec");
+        QTest::addColumn<VideoMode>("mode");
+        QTest::addColumn<QString>("videoCodec");
+        QTest::newRow("MJPEG with sound") << true << int(CaptureSettings::Codec::Mjpeg) << VideoMode{320, 240, 15} << "mjpeg";
+        QTest::newRow("MJPEG without sound") << false << int(CaptureSettings::Codec::Mjpeg) << VideoMode{320, 240, 15} << "mjpeg";
+        QTest::newRow("MPEG-4 with sound, 25 fps") << true << int(CaptureSettings::Codec::Mpeg4) << VideoMode{640, 480, 25} << "mpeg4";
+    }
+    // A 2 s capture is an AVI the engine opens, with the streams asked for, each as long
+    // as the capture within one frame interval.
+    void capturesInStep()
+    {
+        QFETCH(bool, audio);
+        QFETCH(int, codec);
+        QFETCH(VideoMode, mode);
+        QFETCH(QString, videoCodec);
+        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        camera.settings().codec = CaptureSettings::Codec(codec);
+        camera.settings().mode = mode;
+        camera.settings().audioRate = 22050;
+        camera.settings().audioChannels = 1;
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        const QString path = env.path(QStringLiteral("%1.avi").arg(QTest::currentDataTag()));
+        QVERIFY(capture(camera, path, audio, 2));
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(!camera.IsCapturing());
+        QVERIFY(camera.IsConnected()); // the preview goes on
+
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        QCOMPARE(s.videoCodec, videoCodec);
+        QCOMPARE(s.width, mode.width);
+        QCOMPARE(s.height, mode.height);
+        QCOMPARE(qRound(s.fps), mode.fps);
+        const double frame = 1.0 / mode.fps;
+        QVERIFY2(qAbs(s.video - 2.0) <= frame, qPrintable(QString::number(s.video)));
+        if (audio) {
+            QCOMPARE(s.audioCodec, QStringLiteral("pcm_s16le"));
+            QVERIFY2(qAbs(s.audio - 2.0) <= frame, qPrintable(QString::number(s.audio)));
+            QVERIFY(qAbs(s.audio - s.video) <= frame);
+        } else {
+            QVERIFY(s.audioCodec.isEmpty());
+        }
+
+        cVideo engine;
+        QCOMPARE(engine.OpenSource(path), 0);
+        QVERIFY(!engine.info.InfoVideoCodec.isEmpty());
+        QCOMPARE(engine.info.InfoAudioCodec.isEmpty(), !audio);
+    }
+
+    void previewRunsWhileRecording()
+    {
+        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        camera.SetCaptureFile(env.path(QStringLiteral("preview.avi")));
+        QSignalSpy pictures(&camera, &CameraDevice::previewReady);
+        QVERIFY(camera.Connect(0));
+        QVERIFY(camera.StartCapture(true));
+        QByteArray first, later;
+        int width = 0, height = 0;
+        QTRY_VERIFY(pictures.count() > 0);
+        QVERIFY(camera.takePreview(first, width, height));
+        // One waiting picture at a time: nothing more until this one was taken.
+        QCOMPARE(pictures.count(), 1);
+        QCOMPARE((QSize(width, height)), QSize(640, 480));
+        QCOMPARE(first.size(), 640 * 480 * 4);
+        QTRY_COMPARE(pictures.count(), 2);
+        QTest::qWait(200);
+        QVERIFY(camera.takePreview(later, width, height));
+        // A moving picture.
+        QVERIFY(first != later);
+        QVERIFY(camera.IsCapturing());
+        camera.StopCapture();
+        QVERIFY(!camera.IsCapturing());
+        QVERIFY(capturetest::streamLengths(env.path(QStringLiteral("preview.avi"))).video > 0.2);
+    }
+
+    // A camera unplugged mid-capture: the error is reported once, the file up to that
+    // point is finished and playable, and the camera is let go.
+    void vanishingCameraLeavesAPlayableFile()
+    {
+        cVidCam camera({testPatternCamera(1.2)}, {testToneMicrophone()});
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        const QString path = env.path(QStringLiteral("unplugged.avi"));
+        QVERIFY(capture(camera, path, true, 0));
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), AVERROR_EOF);
+        QVERIFY(errors.first().at(1).toString().startsWith(QStringLiteral("The camera stopped delivering pictures")));
+        QVERIFY(!camera.IsConnected());
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        QVERIFY2(s.video > 0.6 && s.video < 1.4, qPrintable(QString::number(s.video)));
+        QVERIFY(s.audio > 0.5);
+        QTest::qWait(200);
+        QCOMPARE(errors.count(), 1);
+    }
+
+    void faultsAreReported_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("soundDevice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("folder missing") << "missing/x.avi" << true << "Cannot write ";
+        QTest::newRow("no sound device") << "nosound.avi" << false << "Cannot open the sound device";
+    }
+    void faultsAreReported()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, soundDevice);
+        QFETCH(QString, text);
+        cVidCam camera({testPatternCamera()}, soundDevice ? QList<CaptureDevice>{testToneMicrophone()} : QList<CaptureDevice>{});
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        camera.SetCaptureFile(env.path(file));
+        QVERIFY(camera.Connect(0));
+        QVERIFY(!camera.StartCapture(true));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.first().at(1).toString().startsWith(text), qPrintable(errors.first().at(1).toString()));
+        QVERIFY(!camera.IsCapturing());
+        QVERIFY(camera.IsConnected());
+        QVERIFY(!QFileInfo::exists(env.path(file)) || file == QLatin1String("nosound.avi"));
+    }
+
+    void cameraThatCannotOpen()
+    {
+        cVidCam camera({{QStringLiteral("Gone"), QStringLiteral("v4l2"), QStringLiteral("/dev/video-none"), false}}, {});
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        QVERIFY(!camera.Connect(0));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(errors.first().at(1).toString().startsWith(QStringLiteral("Cannot open Gone: ")));
+        QVERIFY(!camera.IsConnected());
+        QVERIFY(!camera.Connect(1));
+    }
+
+    void commandLine()
+    {
+        if (qEnvironmentVariableIsEmpty("TARVELO_BIN"))
+            QSKIP("TARVELO_BIN names the program under test");
+        QString out;
+        QCOMPARE(runCommand({QStringLiteral("capture"), QStringLiteral("--list-devices")}, &out), 0);
+        QVERIFY(out.contains(QStringLiteral("  Test pattern\n")) && out.contains(QStringLiteral("  Test tone\n")));
+
+        const QString avi = env.path(QStringLiteral("command.avi"));
+        QCOMPARE(runCommand({QStringLiteral("capture"), QStringLiteral("--device"), QStringLiteral("Test pattern"),
+                             QStringLiteral("--seconds"), QStringLiteral("2"), avi}),
+                 0);
+        const capturetest::StreamLengths s = capturetest::streamLengths(avi);
+        QCOMPARE(s.videoCodec, QStringLiteral("mjpeg"));
+        QCOMPARE(s.audioCodec, QStringLiteral("pcm_s16le"));
+        QVERIFY(qAbs(s.video - 2.0) <= 1.0 / 15 && qAbs(s.audio - 2.0) <= 1.0 / 15);
+        const QString silent = env.path(QStringLiteral("silent.avi"));
+        QCOMPARE(runCommand({QStringLiteral("capture"), QStringLiteral("--device"), QStringLiteral("Test pattern"),
+                             QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--no-audio"), silent}),
+                 0);
+        QVERIFY(capturetest::streamLengths(silent).audioCodec.isEmpty());
+
+        const QString wav = env.path(QStringLiteral("command.wav"));
+        QCOMPARE(runCommand({QStringLiteral("record"), QStringLiteral("--device"), QStringLiteral("Test tone"),
+                             QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--bits"), QStringLiteral("8"),
+                             QStringLiteral("--rate"), QStringLiteral("22050"), QStringLiteral("--channels"),
+                             QStringLiteral("1"), wav}),
+                 0);
+        const capturetest::StreamLengths w = capturetest::streamLengths(wav);
+        QCOMPARE(w.audioCodec, QStringLiteral("pcm_u8"));
+        QVERIFY2(w.audio > 0.7 && w.audio < 1.3, qPrintable(QString::number(w.audio)));
+
+        QCOMPARE(runCommand({QStringLiteral("record"), QStringLiteral("--device"), QStringLiteral("Nothing"),
+                             QStringLiteral("--seconds"), QStringLiteral("1"), wav},
+                            &out),
+                 2);
+        QVERIFY(out.contains(QStringLiteral("no sound device named \"Nothing\"")));
+        QCOMPARE(runCommand({QStringLiteral("record"), QStringLiteral("--device"), QStringLiteral("Test tone"),
+                             QStringLiteral("--seconds"), QStringLiteral("1"), QStringLiteral("--rate"),
+                             QStringLiteral("12345"), wav}),
+                 2);
+        QCOMPARE(runCommand({QStringLiteral("capture"), QStringLiteral("--device"), QStringLiteral("Test pattern"),
+                             QStringLiteral("--seconds"), QStringLiteral("1"), env.path(QStringLiteral("no/dir.avi"))},
+                            &out),
+                 1);
+        QVERIFY(out.contains(QStringLiteral("Cannot write ")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCamera)
+#include "tst_camera.moc"
