@@ -16,7 +16,7 @@ packages=(
   libavdevice-dev libavutil-dev libburn-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   adwaita-icon-theme hicolor-icon-theme
-  ffmpeg xvfb xauth
+  ffmpeg xvfb xauth ccache
 )
 [ "$mode" = bench ] && packages+=(handbrake-cli hyperfine time)
 
@@ -31,7 +31,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 werror=OFF; [ "${CI:-}" = true ] && werror=ON
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A compiler cache keyed on paths relative to the checkout, so a second checkout of the
+# same sources compiles only what changed.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DTARVELO_WERROR=$werror
 cmake --build "$build" --parallel "$(nproc)"
 cmake --install "$build"
@@ -47,6 +50,7 @@ case "$mode" in
       asan=${TARVELO_ASAN_BUILD_DIR:-$build-asan}
       asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile)
       cmake -S "$top" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_WERROR=$werror \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
         -DTARVELO_SANITIZE=address,undefined
       cmake --build "$asan" --parallel "$(nproc)" --target "${asan_tests[@]}"
       regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"

@@ -1,6 +1,6 @@
 #include "jobs/ui/JobWindow.h"
 #include "jobs/BatchJob.h"
-#include "jobs/DestinationFolder.h"
+#include "app/DestinationFolder.h"
 #include "jobs/EngineJob.h"
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/engine/VideoEngine.h"
