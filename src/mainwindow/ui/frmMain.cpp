@@ -2,10 +2,13 @@
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "settings/AppPaths.h"
+#include "effects/ui/ScriptPlayerWindow.h"
+#include "effects/ui/gavs_frmMain.h"
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
 #include "items/ui/ItemsListTree.h"
 #include "mainwindow/ui/BottomPanel.h"
+#include "mainwindow/ToolWindows.h"
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainLayout.h"
 #include "mainwindow/ui/MainMenus.h"
@@ -68,6 +71,15 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     hostLayout->addWidget(m_lblTitle);
     hostLayout->addSpacing(12);
     m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    ToolWindows &windows = toolWindows();
+    if (!windows.play)
+        windows.play = [this](const QString &path) { ShowPlayerWindow(path, this); };
+    windows.effects = [this](const QString &script) {
+        const EffectsSetup setup{{m_engine, ItemTags{m_options.TagTitle, m_options.TagAuth, m_options.TagComment}, m_options.AppColor},
+                                 m_layout->grid(), this, [this](const QString &path) { openToolWindow(toolWindows().play, path); },
+                                 appIdentity().BackColor.toInt(), m_options.AppColor, m_options.AppFontColor};
+        ShowEffectsWindow(setup, script, this);
+    };
     report(QStringLiteral("Loading player..."));
 
     report(QStringLiteral("Loading scenarios..."));

@@ -120,8 +120,11 @@ bool ConvertJob::openSource()
     if (QFileInfo::exists(run.DestinationFile) && !run.OverwriteOutput)
         return fail(ErrorDestination, QStringLiteral("The file %1 already exists.").arg(run.DestinationFile));
     m_interrupt.expireIn(15.0);
-    const int err = MediaProbe::openInput(run.SourceFile, m_in, m_interrupt);
+    QString reason;
+    const int err = MediaProbe::openInput(run.SourceFile, m_in, m_interrupt, &reason);
     m_interrupt.expireIn(0);
+    if (err < 0 && !reason.isEmpty())
+        return fail(ErrorSource, QStringLiteral("Cannot open the source %1: %2").arg(run.SourceFile, reason));
     if (err < 0)
         return failAv(ErrorSource, QStringLiteral("Cannot open the source %1").arg(run.SourceFile), err);
     m_inputStart = m_in->start_time == AV_NOPTS_VALUE ? 0 : m_in->start_time;
