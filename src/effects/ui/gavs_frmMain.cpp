@@ -190,6 +190,13 @@ gavs_frmMain::gavs_frmMain(const EffectsSetup &setup, QWidget *parent) : QMainWi
     updatePanels();
 }
 
+gavs_frmMain::~gavs_frmMain()
+{
+    // The lists empty themselves as the window is taken apart; the panels are gone by then.
+    m_videoList->model()->disconnect(this);
+    m_cGrid2->model()->disconnect(this);
+}
+
 QWidget *gavs_frmMain::buildHeader()
 {
     auto *header = new QWidget(this);

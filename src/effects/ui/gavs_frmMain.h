@@ -29,6 +29,7 @@ class gavs_frmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit gavs_frmMain(const EffectsSetup &setup, QWidget *parent = nullptr);
+    ~gavs_frmMain() override;
 
     // Reads a script's files and effects into the lists.
     void GetAVSFile(const QString &path);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Whether this build can open effects scripts itself. The script layer over FFmpeg's
-// filter graph is not part of this build yet.
+// Whether this build can open effects scripts itself: the engine renders them through
+// ScriptSource, so they probe, preview and convert like media files.
 inline constexpr bool kFrameServerBuiltIn = true;
 
 // Whether effects scripts can be opened, previewed and converted.
