@@ -2,7 +2,7 @@
 
 #include "settings/AppPaths.h"
 #include "support/Prompt.h"
-#include "support/ui/AppIcons.h"
+#include "effects/ui/EffectIcons.h"
 #include "support/ui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -79,7 +79,7 @@ gavs_frmFilters::gavs_frmFilters(QWidget *parent) : QDialog(parent)
     m_pages->setObjectName(QStringLiteral("picPages"));
     m_pages->addWidget(new QWidget(m_pages)); // no page
     for (const QString &key : EffectPages()) {
-        m_pageList->addItem(new QListWidgetItem(menuIcon(EffectPageIcon(key)), key));
+        m_pageList->addItem(new QListWidgetItem(effectIcon(EffectPageIcon(key)), key));
         m_pages->addWidget(buildPage(key));
     }
     layout->addWidget(m_pages);

@@ -11,7 +11,7 @@
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
-#include "support/ui/AppIcons.h"
+#include "effects/ui/EffectIcons.h"
 #include "support/ui/Dialogs.h"
 
 #include <QApplication>
@@ -70,7 +70,7 @@ gavs_frmMain::gavs_frmMain(const EffectsSetup &setup, QWidget *parent) : QMainWi
     m_tlbrTop->setObjectName(QStringLiteral("tlbrTop"));
     m_tlbrTop->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const auto topButton = [&](const QString &caption, const QString &tip, int icon, const std::function<void()> &run) {
-        QAction *a = m_tlbrTop->addAction(menuIcon(icon), caption);
+        QAction *a = m_tlbrTop->addAction(effectIcon(icon), caption);
         a->setToolTip(tip);
         connect(a, &QAction::triggered, this, [this, run] {
             // While the frame server is missing, the toolbar explains why instead.
@@ -112,18 +112,18 @@ gavs_frmMain::gavs_frmMain(const EffectsSetup &setup, QWidget *parent) : QMainWi
     m_effectsMenu = new QMenu(this);
     m_effectsMenu->setObjectName(QStringLiteral("mnuEffects"));
     for (const QString &page : EffectPages())
-        m_effectsMenu->addAction(menuIcon(EffectPageIcon(page)), page, this, [this, page] { OpenEffect(page); });
+        m_effectsMenu->addAction(effectIcon(EffectPageIcon(page)), page, this, [this, page] { OpenEffect(page); });
     auto *effects = new QToolButton(m_cToolbar1);
     effects->setObjectName(QStringLiteral("cmdEffects"));
     effects->setText(QStringLiteral("Effects"));
     effects->setToolTip(QStringLiteral("Effects List"));
-    effects->setIcon(menuIcon(20));
+    effects->setIcon(effectIcon(20));
     effects->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     effects->setMenu(m_effectsMenu);
     effects->setPopupMode(QToolButton::InstantPopup);
     m_cToolbar1->addWidget(effects);
     const auto effectButton = [&](const QString &caption, const QString &tip, int icon, const std::function<void()> &run) {
-        QAction *a = m_cToolbar1->addAction(menuIcon(icon), caption);
+        QAction *a = m_cToolbar1->addAction(effectIcon(icon), caption);
         a->setToolTip(tip);
         connect(a, &QAction::triggered, this, run);
     };
@@ -309,7 +309,7 @@ void gavs_frmMain::addEffectRow(const QString &text, int icon)
 {
     const int row = m_cGrid2->rowCount();
     m_cGrid2->insertRow(row);
-    auto *iconItem = new QTableWidgetItem(menuIcon(icon), QString());
+    auto *iconItem = new QTableWidgetItem(effectIcon(icon), QString());
     iconItem->setData(Qt::UserRole, icon);
     m_cGrid2->setItem(row, 0, iconItem);
     m_cGrid2->setItem(row, 1, new QTableWidgetItem(text));
@@ -329,7 +329,7 @@ void gavs_frmMain::storeEffect(const QString &text, int icon, bool audioDubEx, b
     const int selected = m_cGrid2->currentRow();
     if (edit && selected >= 0) {
         m_cGrid2->item(selected, 1)->setText(text);
-        m_cGrid2->item(selected, 0)->setIcon(menuIcon(icon));
+        m_cGrid2->item(selected, 0)->setIcon(effectIcon(icon));
         m_cGrid2->item(selected, 0)->setData(Qt::UserRole, icon);
     } else {
         addEffectRow(text, icon);

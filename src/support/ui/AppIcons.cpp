@@ -29,6 +29,8 @@ const char *lookup(const QHash<int, const char *> &table, int index)
 }
 }
 
+QIcon themedIcon(const char *name) { return themed(name); }
+
 QIcon menuIcon(int index)
 {
     static const QHash<int, const char *> table{
