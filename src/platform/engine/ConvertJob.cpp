@@ -27,24 +27,10 @@ constexpr size_t QueueDepth = 4;
 constexpr int64_t ProgressInterval = 200000; // microseconds between progress events
 constexpr double ReadPastRangeEnd = 3.0;     // seconds read beyond the range for reordering
 
-int openDecoder(AVStream *in, av::CodecPtr &decoder)
-{
-    const AVCodec *codec = avcodec_find_decoder(in->codecpar->codec_id);
-    if (!codec)
-        return AVERROR_DECODER_NOT_FOUND;
-    decoder.reset(avcodec_alloc_context3(codec));
-    if (!decoder)
-        return AVERROR(ENOMEM);
-    const int err = avcodec_parameters_to_context(decoder.get(), in->codecpar);
-    if (err < 0)
-        return err;
-    decoder->pkt_timebase = in->time_base;
-    // The decoder already runs beside the encoder on a thread of its own, so one frame
-    // thread per core keeps the cores busy; the automatic count adds one more, and with it
-    // one more picture held in memory.
-    decoder->thread_count = av_cpu_count();
-    return avcodec_open2(decoder.get(), codec, nullptr);
-}
+// The decoder already runs beside the encoder on a thread of its own, so one frame thread
+// per core keeps the cores busy; the automatic count adds one more, and with it one more
+// picture held in memory.
+int decoderThreads() { return av_cpu_count(); }
 
 } // namespace
 
@@ -177,7 +163,7 @@ bool ConvertJob::plan()
 
 bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
 {
-    int err = openDecoder(s.in, s.decoder);
+    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads());
     if (err < 0)
         return failAv(ErrorCodec, QStringLiteral("Cannot decode the source video"), err);
     const AVCodecContext *dec = s.decoder.get();
@@ -256,12 +242,10 @@ FilterChain::Options ConvertJob::trimOptions() const
 
 bool ConvertJob::setupAudio(Stream &s, const AudioPlan &plan)
 {
-    int err = openDecoder(s.in, s.decoder);
+    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads());
     if (err < 0)
         return failAv(ErrorCodec, QStringLiteral("Cannot decode the source audio"), err);
     AVCodecContext *dec = s.decoder.get();
-    if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&dec->ch_layout, dec->ch_layout.nb_channels);
 
     FilterChain chain;
     chain.add("abuffer", {{"time_base", rational(s.in->time_base)},

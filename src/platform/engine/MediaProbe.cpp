@@ -110,6 +110,26 @@ int bestAudioStream(AVFormatContext *input)
     return (par->sample_rate > 0 && par->ch_layout.nb_channels > 0) ? best : -1;
 }
 
+int openDecoder(AVStream *stream, av::CodecPtr &decoder, int threads)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return AVERROR_DECODER_NOT_FOUND;
+    decoder.reset(avcodec_alloc_context3(codec));
+    if (!decoder)
+        return AVERROR(ENOMEM);
+    int err = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    if (err < 0)
+        return err;
+    decoder->pkt_timebase = stream->time_base;
+    decoder->thread_count = threads;
+    if ((err = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
+        return err;
+    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && decoder->ch_layout.nb_channels > 0)
+        av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
+    return 0;
+}
+
 int probeSource(const QString &path, SourceInfo &info, QString *reason)
 {
     info = SourceInfo();

@@ -24,6 +24,11 @@ int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt, QS
 int bestVideoStream(AVFormatContext *input);
 int bestAudioStream(AVFormatContext *input);
 
+// Opens the decoder of a stream on that many threads (0: as FFmpeg chooses). An audio
+// decoder whose channels have no order gets the usual one for their count. 0 or an
+// AVERROR code.
+int openDecoder(AVStream *stream, av::CodecPtr &decoder, int threads = 1);
+
 // Fills the readable file information; 0 when the file holds audio or video.
 int probeSource(const QString &path, SourceInfo &info, QString *reason = nullptr);
 

@@ -55,25 +55,6 @@ struct Media {
     av::FramePtr frame = av::makeFrame();
 };
 
-int openDecoder(AVStream *st, av::CodecPtr &decoder)
-{
-    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
-    if (!codec)
-        return AVERROR_DECODER_NOT_FOUND;
-    decoder.reset(avcodec_alloc_context3(codec));
-    if (!decoder)
-        return AVERROR(ENOMEM);
-    int err = avcodec_parameters_to_context(decoder.get(), st->codecpar);
-    if (err < 0)
-        return err;
-    decoder->pkt_timebase = st->time_base;
-    if ((err = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
-        return err;
-    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && decoder->ch_layout.nb_channels > 0)
-        av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
-    return 0;
-}
-
 // A small graph from one buffer source to one sink.
 struct Chain {
     av::GraphPtr graph;
@@ -122,6 +103,7 @@ private:
     int endPart();
     int feedWav();
     int decodeInto(AVCodecContext *decoder, const AVPacket *packet, AVFrame *frame, const std::function<int(AVFrame *)> &use);
+    int pull(AVFilterContext *sink, const std::function<int(AVFrame *)> &push);
     int pullVideo();
     int pullAudio(Chain &normalizer);
     int pushAudio(AVFrame *frame);
@@ -229,7 +211,7 @@ void Render::open(const QString &path, MediaProbe::Interrupt &interrupt)
         const AVCodecParameters *a = m_wav.audio >= 0 ? m_wav.in->streams[m_wav.audio]->codecpar : nullptr;
         if (!format.contains("wav") || !a || !QByteArray(avcodec_get_name(a->codec_id)).startsWith("pcm_"))
             refuse(m_script.wavLine, QStringLiteral("%1 is not a standard PCM WAV file.").arg(m_script.wavFile));
-        int err = openDecoder(m_wav.in->streams[m_wav.audio], m_wav.audioDecoder);
+        int err = MediaProbe::openDecoder(m_wav.in->streams[m_wav.audio], m_wav.audioDecoder);
         if (err < 0)
             refuse(m_script.wavLine, QStringLiteral("%1 cannot be decoded: %2").arg(m_script.wavFile, averrorText(err)), err);
         m_sampleRate = a->sample_rate;
@@ -669,23 +651,30 @@ int Render::decodeInto(AVCodecContext *decoder, const AVPacket *packet, AVFrame 
     }
 }
 
-// Moves the fitted pictures of the current part into the effects, numbered on from the
-// pictures of the parts before.
-int Render::pullVideo()
+// Moves every frame a fitting graph holds on into the effects.
+int Render::pull(AVFilterContext *sink, const std::function<int(AVFrame *)> &push)
 {
     while (true) {
         av::FramePtr frame = av::makeFrame();
         if (!frame)
             return AVERROR(ENOMEM);
-        const int err = av_buffersink_get_frame(m_partVideo.sink, frame.get());
+        const int err = av_buffersink_get_frame(sink, frame.get());
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             return 0;
         if (err < 0)
             return err;
-        frame->pts = m_frames++;
-        if (const int e = av_buffersrc_add_frame_flags(m_video.effects.source, frame.get(), 0); e < 0)
+        if (const int e = push(frame.get()); e < 0)
             return e;
     }
+}
+
+// The pictures of the current part, numbered on from the pictures of the parts before.
+int Render::pullVideo()
+{
+    return pull(m_partVideo.sink, [this](AVFrame *frame) {
+        frame->pts = m_frames++;
+        return av_buffersrc_add_frame_flags(m_video.effects.source, frame, 0);
+    });
 }
 
 int Render::pushAudio(AVFrame *frame)
@@ -697,18 +686,7 @@ int Render::pushAudio(AVFrame *frame)
 
 int Render::pullAudio(Chain &normalizer)
 {
-    while (true) {
-        av::FramePtr frame = av::makeFrame();
-        if (!frame)
-            return AVERROR(ENOMEM);
-        const int err = av_buffersink_get_frame(normalizer.sink, frame.get());
-        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-            return 0;
-        if (err < 0)
-            return err;
-        if (const int e = pushAudio(frame.get()); e < 0)
-            return e;
-    }
+    return pull(normalizer.sink, [this](AVFrame *frame) { return pushAudio(frame); });
 }
 
 // A part whose sound ends before its pictures is followed by silence, so the next part
@@ -747,9 +725,9 @@ int Render::feedPart()
         m_part = openMedia(m_script.sources[m_partIndex], 0, what);
         if (m_part.video < 0)
             refuse(0, QStringLiteral("%1 holds no pictures.").arg(what));
-        int err = openDecoder(m_part.in->streams[m_part.video], m_part.videoDecoder);
+        int err = MediaProbe::openDecoder(m_part.in->streams[m_part.video], m_part.videoDecoder);
         if (err >= 0 && m_sourceSound && m_part.audio >= 0)
-            err = openDecoder(m_part.in->streams[m_part.audio], m_part.audioDecoder);
+            err = MediaProbe::openDecoder(m_part.in->streams[m_part.audio], m_part.audioDecoder);
         if (err < 0)
             refuse(0, QStringLiteral("%1 cannot be decoded: %2").arg(what, averrorText(err)), err);
         m_partVideo = videoNormalizer(m_part);
