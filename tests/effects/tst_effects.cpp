@@ -8,6 +8,8 @@
 #include "effects/ui/gavs_frmFilters.h"
 #include "effects/ui/gavs_frmMain.h"
 #include "items/ItemColumns.h"
+#include "mainwindow/ToolWindows.h"
+#include "mainwindow/ui/frmMain.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
 #include "platform/engine/cVideo.h"
@@ -271,6 +273,26 @@ private slots:
         QPointer<gavs_frmMain> alive(window);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(alive.isNull());
+    }
+
+    // The main window's opener shows the effects window it owns, with an item's script
+    // read back, and plays files in the player window.
+    void mainWindowOpensTheEffectsWindow()
+    {
+        m_env.writeSettings(QStringLiteral("[General]\n[Events]\n[IDv%20Tags]\n"));
+        const QString script = m_dir.filePath("edit.avs");
+        SaveTextFile(CreateAVS({m_clip}, {"Reverse (videoclip)"}, false), script);
+        cVideo engine;
+        frmMain main(&engine);
+        main.load();
+        QVERIFY(main.toolWindows().effects && main.toolWindows().play);
+        main.toolWindows().effects(script);
+        auto *window = main.findChild<gavs_frmMain *>();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->effectsGrid()->item(0, 1)->text(), QStringLiteral("Reverse (videoclip)"));
+        QCOMPARE(window->videoGrid()->list()->row(0).Source, m_clip);
+        main.toolWindows().play(script);
+        QTRY_VERIFY(main.findChild<ScriptPlayerWindow *>() && main.findChild<ScriptPlayerWindow *>()->picturesShown() > 0);
     }
 
     // A script added to a list shows the rendered result's duration and streams.
