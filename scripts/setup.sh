@@ -15,7 +15,7 @@ packages=(
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev
   libavdevice-dev libavutil-dev libburn-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  adwaita-icon-theme hicolor-icon-theme
+  adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
   ffmpeg xvfb xauth ccache
 )
 [ "$mode" = bench ] && packages+=(handbrake-cli hyperfine time)

@@ -12,8 +12,22 @@ extern "C" {
 
 namespace av {
 
+// What feeds an input read through callbacks (a rendered script); the input owns it.
+struct CustomInput {
+    virtual ~CustomInput() = default;
+};
+
 struct InputDeleter {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+    void operator()(AVFormatContext *c) const
+    {
+        AVIOContext *pb = c && (c->flags & AVFMT_FLAG_CUSTOM_IO) ? c->pb : nullptr;
+        avformat_close_input(&c);
+        if (pb) {
+            delete static_cast<CustomInput *>(pb->opaque);
+            av_freep(&pb->buffer);
+            avio_context_free(&pb);
+        }
+    }
 };
 struct OutputDeleter {
     void operator()(AVFormatContext *c) const

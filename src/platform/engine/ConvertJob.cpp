@@ -27,24 +27,10 @@ constexpr size_t QueueDepth = 4;
 constexpr int64_t ProgressInterval = 200000; // microseconds between progress events
 constexpr double ReadPastRangeEnd = 3.0;     // seconds read beyond the range for reordering
 
-int openDecoder(AVStream *in, av::CodecPtr &decoder)
-{
-    const AVCodec *codec = avcodec_find_decoder(in->codecpar->codec_id);
-    if (!codec)
-        return AVERROR_DECODER_NOT_FOUND;
-    decoder.reset(avcodec_alloc_context3(codec));
-    if (!decoder)
-        return AVERROR(ENOMEM);
-    const int err = avcodec_parameters_to_context(decoder.get(), in->codecpar);
-    if (err < 0)
-        return err;
-    decoder->pkt_timebase = in->time_base;
-    // The decoder already runs beside the encoder on a thread of its own, so one frame
-    // thread per core keeps the cores busy; the automatic count adds one more, and with it
-    // one more picture held in memory.
-    decoder->thread_count = av_cpu_count();
-    return avcodec_open2(decoder.get(), codec, nullptr);
-}
+// The decoder already runs beside the encoder on a thread of its own, so one frame thread
+// per core keeps the cores busy; the automatic count adds one more, and with it one more
+// picture held in memory.
+int decoderThreads() { return av_cpu_count(); }
 
 } // namespace
 
@@ -123,8 +109,11 @@ bool ConvertJob::openSource()
     if (QFileInfo::exists(run.DestinationFile) && !run.OverwriteOutput)
         return fail(ErrorDestination, QStringLiteral("The file %1 already exists.").arg(run.DestinationFile));
     m_interrupt.expireIn(15.0);
-    const int err = MediaProbe::openInput(run.SourceFile, m_in, m_interrupt);
+    QString reason;
+    const int err = MediaProbe::openInput(run.SourceFile, m_in, m_interrupt, &reason);
     m_interrupt.expireIn(0);
+    if (err < 0 && !reason.isEmpty())
+        return fail(ErrorSource, QStringLiteral("Cannot open the source %1: %2").arg(run.SourceFile, reason));
     if (err < 0)
         return failAv(ErrorSource, QStringLiteral("Cannot open the source %1").arg(run.SourceFile), err);
     m_inputStart = m_in->start_time == AV_NOPTS_VALUE ? 0 : m_in->start_time;
@@ -177,7 +166,7 @@ bool ConvertJob::plan()
 
 bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
 {
-    int err = openDecoder(s.in, s.decoder);
+    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads());
     if (err < 0)
         return failAv(ErrorCodec, QStringLiteral("Cannot decode the source video"), err);
     const AVCodecContext *dec = s.decoder.get();
@@ -256,12 +245,10 @@ FilterChain::Options ConvertJob::trimOptions() const
 
 bool ConvertJob::setupAudio(Stream &s, const AudioPlan &plan)
 {
-    int err = openDecoder(s.in, s.decoder);
+    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads());
     if (err < 0)
         return failAv(ErrorCodec, QStringLiteral("Cannot decode the source audio"), err);
     AVCodecContext *dec = s.decoder.get();
-    if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&dec->ch_layout, dec->ch_layout.nb_channels);
 
     FilterChain chain;
     chain.add("abuffer", {{"time_base", rational(s.in->time_base)},

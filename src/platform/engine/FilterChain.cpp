@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 FilterChain::FilterChain() : m_graph(avfilter_graph_alloc())
 {
     if (!m_graph)
@@ -20,11 +24,11 @@ FilterChain &FilterChain::add(const char *name, const Options &options)
         m_error = filter ? AVERROR(ENOMEM) : AVERROR_FILTER_NOT_FOUND;
         return *this;
     }
-    av::Dictionary dict;
+    // One option at a time: a value is only ever that option's value, whatever it holds.
     for (const auto &[key, value] : options)
-        if ((m_error = dict.set(key, value.c_str())) < 0)
+        if ((m_error = av_opt_set(ctx, key, value.c_str(), AV_OPT_SEARCH_CHILDREN)) < 0)
             return *this;
-    m_error = avfilter_init_dict(ctx, dict.address());
+    m_error = avfilter_init_str(ctx, nullptr);
     if (m_error >= 0 && m_last)
         m_error = avfilter_link(m_last, 0, ctx, 0);
     if (!m_first)

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-// A straight chain of filters built through the API: each filter gets its options as a
-// dictionary of values the engine computed, never as pasted text. The first failure is
-// kept and every later step does nothing, so a chain reads as the list of its filters.
+// A straight chain of filters built through the API: each filter gets its options set one
+// by one, never as pasted text. The first failure is kept and every later step does
+// nothing, so a chain reads as the list of its filters.
 class FilterChain {
 public:
     using Options = std::vector<std::pair<const char *, std::string>>;
@@ -16,6 +16,7 @@ public:
     FilterChain &add(const char *name, const Options &options = {});
     // Configures the graph after the last filter (a buffer sink) was added; 0 or an AVERROR.
     int configure();
+    int error() const { return m_error; }
 
     AVFilterContext *source() const { return m_first; }
     AVFilterContext *sink() const { return m_last; }

@@ -1,5 +1,6 @@
 #include "platform/engine/MediaProbe.h"
 
+#include "platform/framesrv/ScriptSource.h"
 #include "support/TextHelpers.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ int Interrupt::check(void *opaque)
     return self->deadline && av_gettime_relative() > self->deadline;
 }
 
-int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt)
+int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt, QString *reason)
 {
     input.reset();
     // Only regular files: a FIFO or device would block before any deadline could act.
@@ -55,6 +56,8 @@ int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt)
         return AVERROR(ENOENT);
     if (file.size() == 0)
         return AVERROR_INVALIDDATA;
+    if (FrameServer::isScript(path))
+        return FrameServer::openScript(path, input, interrupt, reason);
 
     AVFormatContext *raw = avformat_alloc_context();
     if (!raw)
@@ -107,14 +110,34 @@ int bestAudioStream(AVFormatContext *input)
     return (par->sample_rate > 0 && par->ch_layout.nb_channels > 0) ? best : -1;
 }
 
-int probeSource(const QString &path, SourceInfo &info)
+int openDecoder(AVStream *stream, av::CodecPtr &decoder, int threads)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return AVERROR_DECODER_NOT_FOUND;
+    decoder.reset(avcodec_alloc_context3(codec));
+    if (!decoder)
+        return AVERROR(ENOMEM);
+    int err = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    if (err < 0)
+        return err;
+    decoder->pkt_timebase = stream->time_base;
+    decoder->thread_count = threads;
+    if ((err = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
+        return err;
+    if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && decoder->ch_layout.nb_channels > 0)
+        av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
+    return 0;
+}
+
+int probeSource(const QString &path, SourceInfo &info, QString *reason)
 {
     info = SourceInfo();
     std::atomic<bool> never{false};
     Interrupt interrupt{&never};
     interrupt.expireIn(ProbeSeconds);
     av::InputPtr input;
-    int err = openInput(path, input, interrupt);
+    int err = openInput(path, input, interrupt, reason);
     if (err < 0)
         return err;
     const int v = bestVideoStream(input.get());

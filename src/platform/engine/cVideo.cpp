@@ -48,10 +48,11 @@ int cVideo::OpenSource(const QString &path)
     run.RangeStart = 0;
     run.RangeLength = 0;
     run.RangeSizeMB = 0;
-    const int err = MediaProbe::probeSource(path, info);
+    QString reason;
+    const int err = MediaProbe::probeSource(path, info, &reason);
     if (err < 0) {
         m_openedSource.clear();
-        qInfo().noquote() << "Cannot open" << path << ":" << MediaProbe::errorText(err);
+        qInfo().noquote() << "Cannot open" << path << ":" << (reason.isEmpty() ? MediaProbe::errorText(err) : reason);
         return 1;
     }
     m_openedSource = path;

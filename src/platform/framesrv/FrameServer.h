@@ -1,8 +1,8 @@
 #pragma once
 
-// Whether this build can open effects scripts itself. The script layer over FFmpeg's
-// filter graph is not part of this build yet.
-inline constexpr bool kFrameServerBuiltIn = false;
+// Whether this build can open effects scripts itself: the engine renders them through
+// ScriptSource, so they probe, preview and convert like media files.
+inline constexpr bool kFrameServerBuiltIn = true;
 
 // Whether effects scripts can be opened, previewed and converted.
 inline bool IsAviSynthInstalled() { return kFrameServerBuiltIn; }

@@ -29,6 +29,8 @@ const char *lookup(const QHash<int, const char *> &table, int index)
 }
 }
 
+QIcon themedIcon(const char *name) { return themed(name); }
+
 QIcon menuIcon(int index)
 {
     // The moves and Play take the theme's symbolic drawings: the fallback theme's plain

@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/engine/AvPtr.h"
+#include "platform/engine/MediaProbe.h"
+
+#include <QString>
+
+// A script opened as if it were a media file: the script's sources are decoded, made to
+// agree in size, rate and sound, joined, passed through the effects and handed to the
+// reader as plain pictures and PCM sound, rendered as they are read.
+namespace FrameServer {
+
+bool isScript(const QString &path);
+
+// Opens a script like MediaProbe::openInput opens a file; 0 or an AVERROR code. reason
+// receives why a script was refused ("Line 8, column 11: ..."). The interrupt must outlive
+// the input, as for a file.
+int openScript(const QString &path, av::InputPtr &input, MediaProbe::Interrupt &interrupt, QString *reason);
+
+// Pictures a Reverse may hold at once.
+inline constexpr int64_t ReverseLimitBytes = int64_t(1) << 30;
+
+} // namespace FrameServer
