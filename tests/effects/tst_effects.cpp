@@ -4,7 +4,8 @@
 #include "TestEnv.h"
 #include "effects/EffectForm.h"
 #include "effects/EffectsScript.h"
-#include "effects/ui/ScriptPlayerWindow.h"
+#include "platform/player/ui/PlayerWindow.h"
+#include "platform/player/ui/VideoSurface.h"
 #include "effects/ui/gavs_frmFilters.h"
 #include "effects/ui/gavs_frmMain.h"
 #include "items/ItemColumns.h"
@@ -292,7 +293,7 @@ private slots:
         QCOMPARE(window->effectsGrid()->item(0, 1)->text(), QStringLiteral("Reverse (videoclip)"));
         QCOMPARE(window->videoGrid()->list()->row(0).Source, m_clip);
         main.toolWindows().play(script);
-        QTRY_VERIFY(main.findChild<ScriptPlayerWindow *>() && main.findChild<ScriptPlayerWindow *>()->picturesShown() > 0);
+        QTRY_VERIFY(main.findChild<PlayerWindow *>() && !main.findChild<PlayerWindow *>()->screen()->picture().isNull());
     }
 
     // A script added to a list shows the rendered result's duration and streams.
@@ -311,22 +312,22 @@ private slots:
         QCOMPARE(list.model()->text(0, COL_FILEPROP_VIDEO_RESOLUTION), QStringLiteral("120x160"));
     }
 
-    // The player window shows a script's pictures and closes on Escape.
+    // The player window shows a script's pictures and closes on Escape; a damaged script
+    // plays nothing and says so.
     void playerWindow()
     {
         const QString script = m_dir.filePath("play.avs");
         SaveTextFile(CreateAVS({m_clip}, {"FlipVertical (videoclip)"}, false), script);
-        ScriptPlayerWindow *player = ShowPlayerWindow(script, nullptr);
-        QPointer<ScriptPlayerWindow> alive(player);
-        QTRY_VERIFY(player->picturesShown() >= 5);
+        QPointer<PlayerWindow> player = PlayExternal(script);
+        QTRY_VERIFY(player && !player->screen()->picture().isNull());
         QTest::keyClick(player, Qt::Key_Escape);
-        QTRY_VERIFY(alive.isNull());
-        // A damaged script shows its reason instead of pictures.
+        QTRY_VERIFY(player.isNull() || !player->isVisible());
+        delete player;
         const QString broken = m_dir.filePath("broken.avs");
         SaveTextFile(QStringLiteral("videoclip = Blur (\r\nreturn videoclip"), broken);
-        ScriptPlayerWindow other;
-        QVERIFY(!other.play(broken));
-        QVERIFY(other.findChild<QLabel *>(QStringLiteral("lblStatus"))->text().contains(QStringLiteral("Line 1, column 19")));
+        PlayerWindow other;
+        other.play(broken);
+        QTRY_COMPARE(other.findChild<QLabel *>(QStringLiteral("lblPosition"))->text(), QStringLiteral("Cannot play this file."));
     }
 };
 

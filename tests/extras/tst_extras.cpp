@@ -191,9 +191,9 @@ private slots:
         QTest::newRow("whole help") << "" << "index.html" << "Tarvelo Help";
         QTest::newRow("camera") << "Camera%20Capture.html" << "Camera Capture.html" << "Camera Capture";
         QTest::newRow("recorder") << "Audio%20Recorder.html" << "Audio Recorder.html" << "Audio Recorder";
-        QTest::newRow("effects") << "About%20Video%20Effects.html" << "About Video Effects.html" << "Video Effects";
+        QTest::newRow("effects") << "About%20Video%20Effects.html" << "About Video Effects.html" << "About Video Effects";
         QTest::newRow("effects requirements") << "Video%20Effects%20REQ.html" << "Video Effects REQ.html"
-                                              << "Video Effects: Requirements";
+                                              << "Video Effects Requirements";
     }
     void helpPagesByName()
     {

@@ -297,9 +297,9 @@ private slots:
         Rig rig(0, 3);
         rig.grid.selectCell(1, 2);
         rig.click("Play");
-        rig.list.Remove({0});
+        rig.list.Remove({0}, 0);
         QVERIFY(rig.playback().g_bplaydllloaded());
-        rig.list.Remove({0}); // b.avi, the one playing
+        rig.list.Remove({0}, 0); // b.avi, the one playing
         QVERIFY(!rig.playback().g_bplaydllloaded());
         QCOMPARE(rig.calls.mid(2), (QStringList{"engine stop", "engine close", "engine gone"}));
     }
@@ -332,9 +332,9 @@ private slots:
         QCOMPARE(info->item(10, 1)->text(), QString("2"));
         QCOMPARE(info->item(0, 1)->text(), QString("b.avi"));
         // Removing rows refreshes it; an empty grid leaves it empty.
-        rig.list.Remove({1});
+        rig.list.Remove({1}, 0);
         QCOMPARE(info->item(0, 1)->text(), rig.list.row(rig.grid.selectedRow()).ItemName);
-        rig.list.Remove({0, 1});
+        rig.list.Remove({0, 1}, 0);
         QCOMPARE(info->rowCount(), 0);
     }
 
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(picture.height() <= panel.picScreen()->pixelSize().height());
         QVERIFY(qAbs(double(picture.width()) / picture.height() - 4.0 / 3) < 0.05);
         // Removing the row while it plays stops it cleanly.
-        list.Remove({0});
+        list.Remove({0}, 0);
         QVERIFY(!panel.playback()->g_bplaydllloaded());
     }
 

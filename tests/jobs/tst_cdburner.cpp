@@ -1,6 +1,7 @@
 // The CD burner: the job logic with fake drives and engine, the window's texts, and one
 // whole run through the real engine into a disc image.
 #include "FakeEngine.h"
+#include "RecordingEndActions.h"
 #include "JobMedia.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"

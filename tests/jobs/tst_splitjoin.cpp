@@ -1,4 +1,5 @@
 #include "FakeEngine.h"
+#include "RecordingEndActions.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "jobs/JobRows.h"

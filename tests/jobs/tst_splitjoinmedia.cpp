@@ -51,7 +51,7 @@ private slots:
         SplitSetup setup;
         setup.DestinationFolder = env.path("pieces/");
         QDir().mkpath(setup.DestinationFolder);
-        setup.Settings = ReadScenario(kAvi, &engine);
+        setup.Settings = ReadScenario(kAvi, &engine).value();
         setup.BoxText = "2";
         job.start(setup, itemOf(source), 1);
         QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 120000));
@@ -83,8 +83,8 @@ private slots:
         JoinJob job(engine, rows, nullptr);
         JoinSetup setup;
         setup.DestinationFolder = env.path("joined/");
-        setup.Bridge = ReadScenario(kBridge, &engine);
-        setup.Destination = ReadScenario(kAvi, &engine);
+        setup.Bridge = ReadScenario(kBridge, &engine).value();
+        setup.Destination = ReadScenario(kAvi, &engine).value();
         setup.JoinedNameTemplate = "joined.[dest_extension]";
         QVERIFY(job.start(setup));
         QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));

@@ -289,7 +289,7 @@ void gavs_frmMain::RemoveVideoFiles()
     const QList<int> rows = m_cGrid1->selectedRows();
     if (rows.isEmpty())
         return;
-    const int next = m_videoList->Remove(rows);
+    const int next = m_videoList->Remove(rows, m_cGrid1->selectedRow());
     if (next >= 0)
         m_cGrid1->selectCell(next, COL_FILE);
 }

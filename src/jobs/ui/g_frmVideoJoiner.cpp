@@ -81,13 +81,18 @@ void g_frmVideoJoiner::showPhase(JoinJob::Phase phase)
 
 void g_frmVideoJoiner::cmdStart_Click()
 {
+    // A scenario that does not load has shown the parser's box: nothing starts.
+    const std::optional<Scenario> bridge = ReadScenario(cboBridges->currentText(), cVideo1.get());
+    const std::optional<Scenario> destination = bridge ? ReadScenario(cboScens->currentText(), cVideo1.get()) : std::nullopt;
+    if (!bridge || !destination)
+        return;
     const QString folder = destinationFolder();
     if (m_rows.count() >= 2)
         SetAsDefault();
     JoinSetup setup;
     setup.DestinationFolder = folder;
-    setup.Bridge = ReadScenario(cboBridges->currentText(), cVideo1.get());
-    setup.Destination = ReadScenario(cboScens->currentText(), cVideo1.get());
+    setup.Bridge = *bridge;
+    setup.Destination = *destination;
     setup.JoinedNameTemplate = txtJoinedFileName->text();
     setup.ListName = m_listName;
     setup.EndEvents = endEventChoices();

@@ -52,13 +52,17 @@ g_frmVideoSplitter::g_frmVideoSplitter(const ItemRow &item, int row, int itemCou
 
 void g_frmVideoSplitter::cmdStart_Click()
 {
+    // A scenario that does not load has shown the parser's box: nothing starts.
+    const std::optional<Scenario> settings = ReadScenario(cboScens->currentText(), cVideo1.get());
+    if (!settings)
+        return;
     const QString folder = readyDestination();
     if (folder.isEmpty())
         return;
     SetAsDefault();
     SplitSetup setup;
     setup.DestinationFolder = folder;
-    setup.Settings = ReadScenario(cboScens->currentText(), cVideo1.get());
+    setup.Settings = *settings;
     setup.Mode = ptnSplitByParts->isChecked() ? SplitMode::Parts : SplitMode::Seconds;
     setup.BoxText = ptnSplitByParts->isChecked() ? txtSplitParts->text() : txtSplitSecs->text();
     setup.EndEvents = endEventChoices();

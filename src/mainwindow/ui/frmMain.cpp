@@ -2,7 +2,6 @@
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "settings/AppPaths.h"
-#include "effects/ui/ScriptPlayerWindow.h"
 #include "effects/ui/gavs_frmMain.h"
 #include "items/ItemsList.h"
 #include "scenarios/mdlScens.h"
@@ -94,10 +93,7 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     const auto addRecording = [this](const QString &file) { m_layout->addDroppedFiles({file}); };
     toolWindows().camera = [this, addRecording] { ShowCameraWindow(this, m_options, addRecording); };
     toolWindows().recorder = [this, addRecording] { ShowRecorderWindow(this, m_options, addRecording); };
-    ToolWindows &windows = toolWindows();
-    if (!windows.play)
-        windows.play = [this](const QString &path) { ShowPlayerWindow(path, this); };
-    windows.effects = [this](const QString &script) {
+    toolWindows().effects = [this](const QString &script) {
         const EffectsSetup setup{{m_engine, ItemTags{m_options.TagTitle, m_options.TagAuth, m_options.TagComment}, m_options.AppColor},
                                  m_layout->grid(), this, [this](const QString &path) { openToolWindow(toolWindows().play, path); },
                                  appIdentity().BackColor.toInt(), m_options.AppColor, m_options.AppFontColor};
