@@ -1,6 +1,7 @@
 #include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "settings/AppPaths.h"
 #include "extras/Credits.h"
 #include "extras/NotesFile.h"
 #include "extras/ui/frmAbout.h"
@@ -200,8 +201,9 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, file);
         QFETCH(QString, title);
-        // Pages come from the source's data folder when the home holds none.
-        QCOMPARE(HelpPages::fileOfPage(page), QFileInfo(QStringLiteral(TARVELO_SOURCE_DATA_DIR "/help/") + file).absoluteFilePath());
+        // Pages come from the shipped data (installed, or the source tree's) when the home
+        // holds none.
+        QCOMPARE(HelpPages::fileOfPage(page), QFileInfo(AppPaths::shippedDataDir() + QStringLiteral("help/") + file).absoluteFilePath());
         HelpViewer viewer;
         viewer.showPage(page);
         QCOMPARE(QFileInfo(viewer.browser()->source().toLocalFile()).fileName(), file);
