@@ -2,7 +2,7 @@
 #include "EngineTestSupport.h"
 #include "TestEnv.h"
 #include "platform/engine/EnginePresets.h"
-#include "platform/engine/MediaProbe.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/framesrv/AvsScript.h"
 #include "platform/framesrv/FrameServer.h"
 #include "platform/framesrv/ScriptSource.h"
@@ -60,7 +60,7 @@ Rendered render(const QString &script)
     MediaProbe::Interrupt interrupt{&never};
     interrupt.expireIn(120);
     av::InputPtr in;
-    r.error = MediaProbe::openInput(script, in, interrupt, &r.reason);
+    r.error = FrameServer::openInput(script, in, interrupt, &r.reason);
     if (r.error < 0)
         return r;
     r.duration = double(in->duration) / AV_TIME_BASE;

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/devices/CaptureDevices.h"
-#include "platform/engine/AvPtr.h"
+#include "platform/media/AvPtr.h"
 #include <QByteArray>
 
 struct SwrContext;

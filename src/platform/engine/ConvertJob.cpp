@@ -1,6 +1,7 @@
 #include "platform/engine/ConvertJob.h"
+#include "platform/framesrv/ScriptSource.h"
 
-#include "platform/engine/FilterChain.h"
+#include "platform/media/FilterChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +111,7 @@ bool ConvertJob::openSource()
         return fail(ErrorDestination, QStringLiteral("The file %1 already exists.").arg(run.DestinationFile));
     m_interrupt.expireIn(15.0);
     QString reason;
-    const int err = MediaProbe::openInput(run.SourceFile, m_in, m_interrupt, &reason);
+    const int err = FrameServer::openInput(run.SourceFile, m_in, m_interrupt, &reason);
     m_interrupt.expireIn(0);
     if (err < 0 && !reason.isEmpty())
         return fail(ErrorSource, QStringLiteral("Cannot open the source %1: %2").arg(run.SourceFile, reason));

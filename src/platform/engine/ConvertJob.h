@@ -1,8 +1,8 @@
 #pragma once
-#include "platform/engine/AvPtr.h"
+#include "platform/media/AvPtr.h"
 #include "platform/engine/ConvertPlan.h"
-#include "platform/engine/FilterChain.h"
-#include "platform/engine/MediaProbe.h"
+#include "platform/media/FilterChain.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/engine/OutputFile.h"
 #include "platform/engine/WorkQueue.h"
 

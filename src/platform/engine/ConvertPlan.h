@@ -3,7 +3,7 @@
 // settings decide every size, rate, format and rate-control value before anything is
 // opened for writing. No decoding, filtering or encoding happens here, so each rule can
 // be checked on its own.
-#include "platform/engine/AvPtr.h"
+#include "platform/media/AvPtr.h"
 #include "platform/engine/EnginePresets.h"
 #include "platform/engine/VideoEngine.h"
 

@@ -1,6 +1,6 @@
 #include "platform/engine/OutputFile.h"
 
-#include "platform/engine/MediaProbe.h"
+#include "platform/media/MediaProbe.h"
 
 #include <cerrno>
 #include <cstdio>

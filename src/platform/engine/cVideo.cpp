@@ -2,11 +2,76 @@
 
 #include "platform/engine/ConvertJob.h"
 #include "platform/engine/EnginePresets.h"
-#include "platform/engine/MediaProbe.h"
+#include "platform/framesrv/ScriptSource.h"
+#include "platform/media/MediaProbe.h"
+#include "support/TextHelpers.h"
 
+#include <cmath>
 #include <QDebug>
+#include <QRegularExpression>
 
 using namespace EnginePresets;
+
+namespace {
+// Probing any one file must end in a bounded time, whatever the file holds.
+constexpr double ProbeSeconds = 8.0;
+
+QString rateText(AVRational rate)
+{
+    if (rate.num <= 0 || rate.den <= 0)
+        return {};
+    return QString::number(av_q2d(rate), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QString kbpsText(int64_t bitsPerSecond)
+{
+    return bitsPerSecond > 0 ? QStringLiteral("%1 kb/s").arg((bitsPerSecond + 500) / 1000) : QString();
+}
+
+
+// Fills the readable file information; 0 when the file holds audio or video.
+int probeSource(const QString &path, SourceInfo &info, QString *reason)
+{
+    info = SourceInfo();
+    std::atomic<bool> never{false};
+    MediaProbe::Interrupt interrupt{&never};
+    interrupt.expireIn(ProbeSeconds);
+    av::InputPtr input;
+    int err = FrameServer::openInput(path, input, interrupt, reason);
+    if (err < 0)
+        return err;
+    const int v = MediaProbe::bestVideoStream(input.get());
+    const int a = MediaProbe::bestAudioStream(input.get());
+    if (v < 0 && a < 0)
+        return AVERROR_STREAM_NOT_FOUND;
+
+    int64_t audioBitrate = 0;
+    if (a >= 0) {
+        const AVCodecParameters *par = input->streams[a]->codecpar;
+        info.InfoAudioCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.InfoAudioSample = QStringLiteral("%1 Hz").arg(par->sample_rate);
+        audioBitrate = par->bit_rate;
+        info.InfoAudioBitrate = kbpsText(audioBitrate);
+        info.InfoAudioChannels = par->ch_layout.nb_channels;
+    }
+    if (v >= 0) {
+        const AVStream *st = input->streams[v];
+        const AVCodecParameters *par = st->codecpar;
+        info.InfoVideoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.InfoVideoResolution = QStringLiteral("%1x%2").arg(par->width).arg(par->height);
+        info.InfoVideoFPS = rateText(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+        // Many containers only know the total rate; the video takes what the audio leaves.
+        int64_t videoBitrate = par->bit_rate;
+        if (videoBitrate <= 0 && input->bit_rate > audioBitrate)
+            videoBitrate = input->bit_rate - audioBitrate;
+        info.InfoVideoBitrate = kbpsText(videoBitrate);
+    }
+    if (input->duration > 0)
+        info.InfoDurationSeconds = int(std::llround(double(input->duration) / AV_TIME_BASE));
+    info.InfoDurationText = SecondsToTimeText(info.InfoDurationSeconds);
+    return 0;
+}
+} // namespace
 
 cVideo::cVideo(QObject *parent) : VideoEngine(parent) {}
 
@@ -49,7 +114,7 @@ int cVideo::OpenSource(const QString &path)
     run.RangeLength = 0;
     run.RangeSizeMB = 0;
     QString reason;
-    const int err = MediaProbe::probeSource(path, info, &reason);
+    const int err = probeSource(path, info, &reason);
     if (err < 0) {
         m_openedSource.clear();
         qInfo().noquote() << "Cannot open" << path << ":" << (reason.isEmpty() ? MediaProbe::errorText(err) : reason);

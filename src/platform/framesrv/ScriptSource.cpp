@@ -1,6 +1,6 @@
 #include "platform/framesrv/ScriptSource.h"
 
-#include "platform/engine/FilterChain.h"
+#include "platform/media/FilterChain.h"
 #include "platform/framesrv/AvsScript.h"
 
 #include <algorithm>
@@ -822,6 +822,20 @@ int Render::feedWav()
 } // namespace
 
 bool isScript(const QString &path) { return path.endsWith(QLatin1String(".avs"), Qt::CaseInsensitive); }
+
+int openInput(const QString &path, av::InputPtr &input, MediaProbe::Interrupt &interrupt, QString *reason)
+{
+    if (isScript(path)) {
+        input.reset();
+        const QFileInfo file(path);
+        if (!file.isFile())
+            return AVERROR(ENOENT);
+        if (file.size() == 0)
+            return AVERROR_INVALIDDATA;
+        return openScript(path, input, interrupt, reason);
+    }
+    return MediaProbe::openInput(path, input, interrupt);
+}
 
 int openScript(const QString &path, av::InputPtr &input, MediaProbe::Interrupt &interrupt, QString *reason)
 {

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/engine/AvPtr.h"
-#include "platform/engine/MediaProbe.h"
+#include "platform/media/AvPtr.h"
+#include "platform/media/MediaProbe.h"
 
 #include <QString>
 
@@ -10,6 +10,10 @@
 namespace FrameServer {
 
 bool isScript(const QString &path);
+
+// Opens a media file, or an effects script (".avs") as one: what every reader of sources
+// calls. reason receives why a script was refused.
+int openInput(const QString &path, av::InputPtr &input, MediaProbe::Interrupt &interrupt, QString *reason = nullptr);
 
 // Opens a script like MediaProbe::openInput opens a file; 0 or an AVERROR code. reason
 // receives why a script was refused ("Line 8, column 11: ..."). The interrupt must outlive

@@ -1,7 +1,8 @@
 #include "platform/player/PlayEngine.h"
 
-#include "platform/engine/AvPtr.h"
-#include "platform/engine/MediaProbe.h"
+#include "platform/media/AvPtr.h"
+#include "platform/framesrv/ScriptSource.h"
+#include "platform/media/MediaProbe.h"
 
 #include <QFile>
 #include <atomic>
@@ -101,7 +102,7 @@ void decodeLoop(const QString &path, std::shared_ptr<PlayEngine::Shared> sh)
         return avcodec_open2(dec.get(), codec, nullptr) == 0;
     };
 
-    bool ok = MediaProbe::openInput(path, input, interrupt) == 0;
+    bool ok = FrameServer::openInput(path, input, interrupt) == 0;
     if (ok) {
         vIdx = MediaProbe::bestVideoStream(input.get());
         aIdx = MediaProbe::bestAudioStream(input.get());

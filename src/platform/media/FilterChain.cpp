@@ -1,4 +1,4 @@
-#include "platform/engine/FilterChain.h"
+#include "platform/media/FilterChain.h"
 
 #include <cstdio>
 

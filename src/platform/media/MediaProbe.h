@@ -1,6 +1,5 @@
 #pragma once
-#include "platform/engine/AvPtr.h"
-#include "platform/engine/VideoEngine.h"
+#include "platform/media/AvPtr.h"
 
 #include <atomic>
 #include <QString>
@@ -16,9 +15,9 @@ struct Interrupt {
     static int check(void *opaque);
 };
 
-// Opens and analyses a file, or renders an effects script (".avs") as one; 0 or an AVERROR
-// code. reason receives why a script was refused. The interrupt must outlive the context.
-int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt, QString *reason = nullptr);
+// Opens and analyses a media file; 0 or an AVERROR code. The interrupt must outlive the
+// context. (FrameServer::openInput opens effects scripts as well.)
+int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt);
 
 // The best audio and video streams; a cover picture is not video. -1 when missing.
 int bestVideoStream(AVFormatContext *input);
@@ -28,9 +27,6 @@ int bestAudioStream(AVFormatContext *input);
 // decoder whose channels have no order gets the usual one for their count. 0 or an
 // AVERROR code.
 int openDecoder(AVStream *stream, av::CodecPtr &decoder, int threads = 1);
-
-// Fills the readable file information; 0 when the file holds audio or video.
-int probeSource(const QString &path, SourceInfo &info, QString *reason = nullptr);
 
 // FFmpeg's reason for an error code.
 QString errorText(int code);

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/engine/AvPtr.h"
+#include "platform/media/AvPtr.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,5 @@
-#include "platform/engine/MediaProbe.h"
+#include "platform/media/MediaProbe.h"
 
-#include "platform/framesrv/ScriptSource.h"
-#include "support/TextHelpers.h"
 
 #include <cmath>
 #include <QFile>
@@ -15,22 +13,8 @@ extern "C" {
 namespace MediaProbe {
 namespace {
 
-// Probing any one file must end in a bounded time, whatever the file holds.
-constexpr double ProbeSeconds = 8.0;
 constexpr int64_t ProbeSize = 10 * 1024 * 1024;
 constexpr int64_t AnalyzeMicroseconds = 5 * AV_TIME_BASE;
-
-QString rateText(AVRational rate)
-{
-    if (rate.num <= 0 || rate.den <= 0)
-        return {};
-    return QString::number(av_q2d(rate), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
-
-QString kbpsText(int64_t bitsPerSecond)
-{
-    return bitsPerSecond > 0 ? QStringLiteral("%1 kb/s").arg((bitsPerSecond + 500) / 1000) : QString();
-}
 
 } // namespace
 
@@ -47,7 +31,7 @@ int Interrupt::check(void *opaque)
     return self->deadline && av_gettime_relative() > self->deadline;
 }
 
-int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt, QString *reason)
+int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt)
 {
     input.reset();
     // Only regular files: a FIFO or device would block before any deadline could act.
@@ -56,8 +40,6 @@ int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt, QS
         return AVERROR(ENOENT);
     if (file.size() == 0)
         return AVERROR_INVALIDDATA;
-    if (FrameServer::isScript(path))
-        return FrameServer::openScript(path, input, interrupt, reason);
 
     AVFormatContext *raw = avformat_alloc_context();
     if (!raw)
@@ -127,48 +109,6 @@ int openDecoder(AVStream *stream, av::CodecPtr &decoder, int threads)
         return err;
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC && decoder->ch_layout.nb_channels > 0)
         av_channel_layout_default(&decoder->ch_layout, decoder->ch_layout.nb_channels);
-    return 0;
-}
-
-int probeSource(const QString &path, SourceInfo &info, QString *reason)
-{
-    info = SourceInfo();
-    std::atomic<bool> never{false};
-    Interrupt interrupt{&never};
-    interrupt.expireIn(ProbeSeconds);
-    av::InputPtr input;
-    int err = openInput(path, input, interrupt, reason);
-    if (err < 0)
-        return err;
-    const int v = bestVideoStream(input.get());
-    const int a = bestAudioStream(input.get());
-    if (v < 0 && a < 0)
-        return AVERROR_STREAM_NOT_FOUND;
-
-    int64_t audioBitrate = 0;
-    if (a >= 0) {
-        const AVCodecParameters *par = input->streams[a]->codecpar;
-        info.InfoAudioCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-        info.InfoAudioSample = QStringLiteral("%1 Hz").arg(par->sample_rate);
-        audioBitrate = par->bit_rate;
-        info.InfoAudioBitrate = kbpsText(audioBitrate);
-        info.InfoAudioChannels = par->ch_layout.nb_channels;
-    }
-    if (v >= 0) {
-        const AVStream *st = input->streams[v];
-        const AVCodecParameters *par = st->codecpar;
-        info.InfoVideoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-        info.InfoVideoResolution = QStringLiteral("%1x%2").arg(par->width).arg(par->height);
-        info.InfoVideoFPS = rateText(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
-        // Many containers only know the total rate; the video takes what the audio leaves.
-        int64_t videoBitrate = par->bit_rate;
-        if (videoBitrate <= 0 && input->bit_rate > audioBitrate)
-            videoBitrate = input->bit_rate - audioBitrate;
-        info.InfoVideoBitrate = kbpsText(videoBitrate);
-    }
-    if (input->duration > 0)
-        info.InfoDurationSeconds = int(std::llround(double(input->duration) / AV_TIME_BASE));
-    info.InfoDurationText = SecondsToTimeText(info.InfoDurationSeconds);
     return 0;
 }
 
