@@ -6,9 +6,12 @@ root=sys.argv[1]; edges=collections.defaultdict(set)
 for d,_,fs in os.walk(root):
     for f in fs:
         if not f.endswith(('.h','.cpp')): continue
-        top=os.path.relpath(os.path.join(d,f),root).split('/')[0]
-        for m in re.finditer(r'#include "([a-z]+)/',open(os.path.join(d,f)).read()):
-            if m.group(1)!=top: edges[top].add(m.group(1))
+        parts=os.path.relpath(os.path.join(d,f),root).split('/')
+        # The platform folder's stand-ins count one by one: they must not lean on each other in circles.
+        top='/'.join(parts[:2]) if parts[0]=='platform' and len(parts)>2 else parts[0]
+        for m in re.finditer(r'#include "([a-z]+)/([a-z]+)?',open(os.path.join(d,f)).read()):
+            unit=m.group(1)+'/'+m.group(2) if m.group(1)=='platform' and m.group(2) else m.group(1)
+            if unit!=top: edges[top].add(unit)
 # cycle search
 state={}
 def dfs(n,path):
