@@ -6,12 +6,6 @@ const AppIdentity &appIdentity()
     return identity;
 }
 
-FeatureFlags &featureFlags()
-{
-    static FeatureFlags flags;
-    return flags;
-}
-
 const QStringList &defaultFormats()
 {
     static const QStringList names{QStringLiteral("Video AVI - Audio Video Interleave (DIVX)"),

@@ -18,7 +18,8 @@ struct AppIdentity {
     QString title() const { return Name + QLatin1Char(' ') + Version; }
 };
 
-// Build-time switches: a switch is on only when it equals 1.
+// Build-time switches: a switch is on only when it equals 1. The main window is built with
+// the defaults; tests build it with other sets.
 struct FeatureFlags {
     int Converter = 1;
     int Joiner = 1;
@@ -36,5 +37,4 @@ struct FeatureFlags {
 };
 
 const AppIdentity &appIdentity();
-FeatureFlags &featureFlags(); // mutable so tests can build other switch sets
 const QStringList &defaultFormats();

@@ -115,13 +115,7 @@ private slots:
 
     void init()
     {
-        featureFlags() = FeatureFlags{};
         opened.clear();
-    }
-
-    void cleanup()
-    {
-        featureFlags() = FeatureFlags{};
     }
 
     void noKeyIsHandledTwice()
@@ -190,8 +184,7 @@ private slots:
     void switchesShapeTheTools()
     {
         QFETCH(FeatureFlags, flags);
-        featureFlags() = flags;
-        frmMain w(&engine);
+        frmMain w(&engine, flags);
         w.load();
         wire(w);
         QTEST(texts(w.menus()->menu("mnuTools")->actions()), "tools");
@@ -255,10 +248,11 @@ private slots:
     void jobButtonsFollowTheirSwitches()
     {
         ScriptedPrompt prompt;
-        featureFlags().Joiner = 0;
-        featureFlags().Splitter = 0;
+        FeatureFlags flags;
+        flags.Joiner = 0;
+        flags.Splitter = 0;
         {
-            frmMain w(&engine);
+            frmMain w(&engine, flags);
             w.load();
             wire(w);
             Watch watch;
@@ -267,8 +261,8 @@ private slots:
             QVERIFY(prompt.shown.isEmpty());
             QVERIFY(watch.opened.isEmpty());
         }
-        featureFlags().Joiner = 1;
-        frmMain w(&engine);
+        flags.Joiner = 1;
+        frmMain w(&engine, flags);
         w.load();
         wire(w);
         fill(w, {"a.avi"});

@@ -411,12 +411,12 @@ void frmOptions::lnkOpenDestFolder_Click()
 
 void frmOptions::cmdAddSound_Click()
 {
-    FileDialogSettings &settings = fileDialogSettings();
+    FileDialogSettings settings;
     settings.Title = QStringLiteral("Select files");
     settings.Filter = {{QStringLiteral("media files (*.wav; *.mp3)"), QStringLiteral("*.wav; *.mp3")},
                        {QStringLiteral("mp3 (*.mp3)"), QStringLiteral("*.mp3")},
                        {QStringLiteral("wav (*.wav)"), QStringLiteral("*.wav")}};
-    const FileDialogResult chosen = ShowOpenFileDialog(this);
+    const FileDialogResult chosen = ShowOpenFileDialog(this, settings);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return;
     setSound(chosen.Folder + QLatin1Char('/') + chosen.Files.first());

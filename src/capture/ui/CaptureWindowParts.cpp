@@ -49,11 +49,11 @@ QPushButton *MakeButton(const QString &objectName, const QString &text, QWidget 
 
 QString ChooseRecordingFile(QWidget *owner, const QString &title, const QString &description, const QString &extension)
 {
-    FileDialogSettings &settings = fileDialogSettings();
+    FileDialogSettings settings;
     settings.Title = title;
     settings.Filter = {{description, QStringLiteral("*.") + extension}};
     settings.DefaultExtension = extension;
-    const FileDialogResult result = ShowSaveFileDialog(owner, QString());
+    const FileDialogResult result = ShowSaveFileDialog(owner, settings, QString());
     if (result.Cancelled)
         return {};
     const QString path = result.Files.value(0);

@@ -237,11 +237,11 @@ void gavs_frmFilters::pickColour(QLineEdit *edit)
 
 void gavs_frmFilters::browseWav()
 {
-    FileDialogSettings &settings = fileDialogSettings();
+    FileDialogSettings settings;
     settings.Title = QStringLiteral("Add WAV file");
     settings.Filter = {{QStringLiteral("Audio Wav File (*.wav)"), QStringLiteral("*.wav")}};
     settings.DefaultExtension = QStringLiteral("wav");
-    const FileDialogResult result = ShowOpenFileDialog(this);
+    const FileDialogResult result = ShowOpenFileDialog(this, settings);
     if (result.Cancelled || result.Files.isEmpty())
         return;
     m_boxes.value(QStringLiteral("txtAudioDubWavFile"))->setText(WithSlash(result.Folder) + result.Files.first());

@@ -265,10 +265,10 @@ QString gavs_frmMain::CreateAVS() const
 
 void gavs_frmMain::AddVideoFiles()
 {
-    FileDialogSettings &settings = fileDialogSettings();
+    FileDialogSettings settings;
     settings.Filter = SupportedInputFilterPairs();
     settings.Title = QStringLiteral("Add video files");
-    const FileDialogResult result = ShowOpenFileDialog(this);
+    const FileDialogResult result = ShowOpenFileDialog(this, settings);
     if (result.Cancelled)
         return;
     QStringList paths;
@@ -393,11 +393,11 @@ void gavs_frmMain::Run()
 
 QString gavs_frmMain::askScriptPath()
 {
-    FileDialogSettings &settings = fileDialogSettings();
+    FileDialogSettings settings;
     settings.Title = QStringLiteral("Save as AVS file");
     settings.Filter = {{QStringLiteral("AviSynth File (*.avs)"), QStringLiteral("*.avs")}};
     settings.DefaultExtension = QStringLiteral("avs");
-    const FileDialogResult result = ShowSaveFileDialog(this, QString());
+    const FileDialogResult result = ShowSaveFileDialog(this, settings, QString());
     if (result.Cancelled || result.Files.isEmpty())
         return {};
     const QString path = result.Files.first();

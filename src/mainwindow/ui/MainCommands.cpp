@@ -38,9 +38,9 @@ public:
 constexpr int kRangeTab = 2;
 }
 
-MainCommands::MainCommands(QMainWindow *window, AppOptions &options, ItemsList *items, MainLayout *layout,
-                           MainMenus *menus, MainToolbars *toolbars, BottomPanel *bottom)
-    : QObject(window), m_window(window), m_options(options), m_items(items), m_layout(layout), m_menus(menus), m_toolbars(toolbars),
+MainCommands::MainCommands(QMainWindow *window, AppOptions &options, const FeatureFlags &features, ItemsList *items,
+                           MainLayout *layout, MainMenus *menus, MainToolbars *toolbars, BottomPanel *bottom)
+    : QObject(window), m_window(window), m_options(options), m_features(features), m_items(items), m_layout(layout), m_menus(menus), m_toolbars(toolbars),
       m_bottom(bottom)
 {
     connect(menus, &MainMenus::triggered, this, &MainCommands::m_cMenu_Click);
@@ -224,7 +224,7 @@ void MainCommands::showPopupAtButton(const QString &topKey, const QString &butto
 void MainCommands::updateEditEffectsEntries()
 {
     const int row = m_layout->grid()->selectedRow();
-    const bool script = FeatureFlags::on(featureFlags().Effects) && row >= 0 && row < m_items->rowCount()
+    const bool script = FeatureFlags::on(m_features.Effects) && row >= 0 && row < m_items->rowCount()
                         && m_items->row(row).ItemName.endsWith(QLatin1String(".avs"));
     m_menus->setEntryVisible(QStringLiteral("Edit Effects Line"), script);
     m_menus->setEntryVisible(QStringLiteral("Edit Effects"), script);

@@ -1,6 +1,7 @@
 #pragma once
 #include "jobs/ui/ShowConverterWindow.h"
 #include "mainwindow/ToolWindows.h"
+#include "settings/AppIdentity.h"
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -22,7 +23,8 @@ class MainCommands : public QObject {
     Q_OBJECT
 public:
     // options: the main window's options record, read again by the Options command.
-    MainCommands(QMainWindow *window, AppOptions &options, ItemsList *items, MainLayout *layout, MainMenus *menus,
+    MainCommands(QMainWindow *window, AppOptions &options, const FeatureFlags &features, ItemsList *items,
+                 MainLayout *layout, MainMenus *menus,
                  MainToolbars *toolbars, BottomPanel *bottom);
 
     // The openers of the tool windows; each part sets its entry when its window exists.
@@ -60,6 +62,7 @@ private:
 
     QMainWindow *m_window;
     AppOptions &m_options;
+    const FeatureFlags m_features;
     ItemsList *m_items;
     MainLayout *m_layout;
     MainMenus *m_menus;

@@ -48,9 +48,9 @@ constexpr int kMessageWidthTwips = 4500;
 constexpr int kMessageHeightTwips = 1500;
 }
 
-MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptions &options, VideoEngine *engine,
-                       QWidget *parent)
-    : QWidget(parent), m_list(list), m_status(statusBar), m_options(options), m_engine(engine)
+MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptions &options,
+                       const FeatureFlags &features, VideoEngine *engine, QWidget *parent)
+    : QWidget(parent), m_list(list), m_status(statusBar), m_options(options), m_features(features), m_engine(engine)
 {
     setObjectName(QStringLiteral("MainLayout"));
     m_toolbarHost = new QWidget(this);
@@ -147,7 +147,7 @@ LayoutInput MainLayout::layoutInput() const
     in.Ht = m_toolbarHostTwips;
     in.Hb = m_bottomTwips;
     in.Hs = m_status ? m_status->height() * kTwips : 375;
-    in.listTitle = FeatureFlags::on(featureFlags().ListTitle);
+    in.listTitle = FeatureFlags::on(m_features.ListTitle);
     in.displayTitle = m_options.DisplayTitle;
     in.displayPlayer = m_options.DisplayPlayer;
     in.treeWidth = m_treeWidthTwips;
@@ -278,10 +278,10 @@ void MainLayout::AddFromLocal()
 {
     m_emptyMsg->hide();
     SetTopMost(window(), false);
-    FileDialogSettings &settings = fileDialogSettings();
+    FileDialogSettings settings;
     settings.Filter = SupportedInputFilterPairs();
     settings.Title = QStringLiteral("Add all supported media files");
-    const FileDialogResult result = ShowOpenFileDialog(window());
+    const FileDialogResult result = ShowOpenFileDialog(window(), settings);
     if (result.Cancelled) {
         updateEmptyMessage();
         return;

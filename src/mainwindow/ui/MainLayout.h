@@ -1,5 +1,6 @@
 #pragma once
 #include "mainwindow/LayoutRule.h"
+#include "settings/AppIdentity.h"
 #include "platform/system/Shell.h"
 #include <QWidget>
 
@@ -22,8 +23,8 @@ class MainLayout : public QWidget {
 public:
     // options: the main window's options record, which outlives the layout; engine: the
     // engine that probes added files.
-    MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptions &options, VideoEngine *engine,
-               QWidget *parent = nullptr);
+    MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptions &options, const FeatureFlags &features,
+               VideoEngine *engine, QWidget *parent = nullptr);
 
     ItemsGrid *grid() const { return m_grid; }
     ItemsListTree *tree() const { return m_tree; }
@@ -69,6 +70,7 @@ private:
     ItemsList *m_list;
     MainStatusBar *m_status;
     const AppOptions &m_options;
+    const FeatureFlags m_features;
     VideoEngine *m_engine;
     QWidget *m_toolbarHost;
     QFrame *m_titleProject;

@@ -4,7 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-MainMenus::MainMenus(QMenuBar *bar, QWidget *window) : QObject(window), m_tree(featureFlags())
+MainMenus::MainMenus(QMenuBar *bar, const FeatureFlags &features, QWidget *window)
+    : QObject(window), m_tree(features)
 {
     for (int i = 1; i <= m_tree.count(); ++i) {
         const MenuCommand &e = m_tree.entry(i);

@@ -15,7 +15,7 @@ class QWidget;
 class MainMenus : public QObject {
     Q_OBJECT
 public:
-    MainMenus(QMenuBar *bar, QWidget *window);
+    MainMenus(QMenuBar *bar, const FeatureFlags &features, QWidget *window);
 
     const MenuTree &tree() const { return m_tree; }
     QAction *action(int index) const { return m_actions.value(index - 1); }

@@ -61,16 +61,16 @@ void DropDownToolButton::mousePressEvent(QMouseEvent *event)
     QToolButton::mousePressEvent(event);
 }
 
-int MainToolbars::topHostTwips()
+int MainToolbars::topHostTwips(const FeatureFlags &features)
 {
-    return FeatureFlags::on(featureFlags().CompactToolbar) ? kCompactTopToolbarHostTwips : kTopToolbarHostTwips;
+    return FeatureFlags::on(features.CompactToolbar) ? kCompactTopToolbarHostTwips : kTopToolbarHostTwips;
 }
 
 MainToolbars::MainToolbars(QWidget *topHost, QWidget *treeFrame, QWidget *listBand, QWidget *controlHost,
-                           QObject *parent)
+                           const FeatureFlags &features, QObject *parent)
     : QObject(parent)
 {
-    const bool compact = FeatureFlags::on(featureFlags().CompactToolbar);
+    const bool compact = FeatureFlags::on(features.CompactToolbar);
     m_top = makeBar("tlbrTop", topHost);
     m_top->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_top->setIconSize(compact ? QSize(16, 16) : QSize(24, 24));
@@ -114,7 +114,7 @@ MainToolbars::MainToolbars(QWidget *topHost, QWidget *treeFrame, QWidget *listBa
     m_control = makeBar("cControlToolBar", controlHost);
     m_control->setIconSize(QSize(24, 24));
     m_control->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const QList<ToolButtonDef> controls = ControlToolbarButtons(featureFlags());
+    const QList<ToolButtonDef> controls = ControlToolbarButtons(features);
     fillCommandBar(m_control, controls, &controlIcon, this, &MainToolbars::commandClicked);
     int buttons = 0;
     for (const ToolButtonDef &b : controls)

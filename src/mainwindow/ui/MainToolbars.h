@@ -32,7 +32,8 @@ class MainToolbars : public QObject {
 public:
     // topHost: cToolbarHost1; treeFrame: froTreeControl; listBand, controlHost: the
     // bottom panel's rbrList band and cControlHost.
-    MainToolbars(QWidget *topHost, QWidget *treeFrame, QWidget *listBand, QWidget *controlHost, QObject *parent);
+    MainToolbars(QWidget *topHost, QWidget *treeFrame, QWidget *listBand, QWidget *controlHost,
+                 const FeatureFlags &features, QObject *parent);
 
     QToolBar *top() const { return m_top; }
     QToolBar *projects() const { return m_projects; }
@@ -40,7 +41,7 @@ public:
     QToolBar *control() const { return m_control; }
     DropDownToolButton *topButton(const QString &key) const;
     // The top host's height for this build, in twips.
-    static int topHostTwips();
+    static int topHostTwips(const FeatureFlags &features);
 
 signals:
     void topClicked(const QString &key);

@@ -39,15 +39,15 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 
-frmMain::frmMain(VideoEngine *engine, QWidget *parent)
-    : QMainWindow(parent), m_engine(engine ? engine : new cVideo(this))
+frmMain::frmMain(VideoEngine *engine, const FeatureFlags &features, QWidget *parent)
+    : QMainWindow(parent), m_engine(engine ? engine : new cVideo(this)), m_features(features)
 {
     setObjectName(QStringLiteral("frmMain"));
     // Items grid, list tree, status bar and the layout that places them.
     m_items = new ItemsList(this);
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
-    m_layout = new MainLayout(m_items, m_statusBar, m_options, m_engine, this);
+    m_layout = new MainLayout(m_items, m_statusBar, m_options, m_features, m_engine, this);
     setCentralWidget(m_layout);
     setMinimumSize(640, 420);
 }
@@ -67,11 +67,11 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     // The destination box is filled from the path history as the panel is built.
     m_bottom = new BottomPanel(m_layout->bottomPanel());
     report(QStringLiteral("Loading GUI..."));
-    m_menus = new MainMenus(menuBar(), this);
+    m_menus = new MainMenus(menuBar(), m_features, this);
     report(QStringLiteral("Loading bars..."));
     m_toolbars = new MainToolbars(m_layout->toolbarHost(), m_layout->treeToolbarFrame(), m_bottom->listBand(),
-                                  m_bottom->controlHost(), this);
-    m_layout->setToolbarHostHeight(MainToolbars::topHostTwips());
+                                  m_bottom->controlHost(), m_features, this);
+    m_layout->setToolbarHostHeight(MainToolbars::topHostTwips(m_features));
     // The application's name stands at the right end of the top toolbar's host.
     m_lblTitle = new QLabel(title, m_layout->toolbarHost());
     m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -83,7 +83,7 @@ void frmMain::load(const std::function<void(const QString &)> &status)
     hostLayout->addStretch(1);
     hostLayout->addWidget(m_lblTitle);
     hostLayout->addSpacing(12);
-    m_commands = new MainCommands(this, m_options, m_items, m_layout, m_menus, m_toolbars, m_bottom);
+    m_commands = new MainCommands(this, m_options, m_features, m_items, m_layout, m_menus, m_toolbars, m_bottom);
     toolWindows().options = [this](const QString &pageKey) { showOptions(pageKey); };
     toolWindows().notes = [this] { showNotes(); };
     toolWindows().about = [this] { showAbout(); };

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/AppOptions.h"
+#include "settings/AppIdentity.h"
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -24,7 +25,8 @@ class frmMain : public QMainWindow {
     Q_OBJECT
 public:
     // engine: the engine that probes added files; without one the window makes its own.
-    explicit frmMain(VideoEngine *engine = nullptr, QWidget *parent = nullptr);
+    explicit frmMain(VideoEngine *engine = nullptr, const FeatureFlags &features = FeatureFlags{},
+                     QWidget *parent = nullptr);
 
     // Runs the load steps in their order; status receives the text of each step.
     void load(const std::function<void(const QString &)> &status = {});
@@ -58,6 +60,7 @@ private:
     void showAbout();
 
     VideoEngine *m_engine;
+    const FeatureFlags m_features;
     AppOptions m_options;
     bool m_exiting = false;
     QPointer<frmConvertProperites> m_editor;

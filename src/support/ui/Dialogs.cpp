@@ -23,6 +23,11 @@ QSettings userSettings()
     return QSettings(AppPaths::settingsFile(), QSettings::IniFormat);
 }
 
+QString lastOpenedPath()
+{
+    return userSettings().value(QStringLiteral("path/last_path"), QStringLiteral("/")).toString();
+}
+
 QString filterText(const QList<QPair<QString, QString>> &filter)
 {
     QStringList parts;
@@ -66,17 +71,10 @@ public:
 };
 }
 
-FileDialogSettings &fileDialogSettings()
-{
-    static FileDialogSettings settings;
-    return settings;
-}
 
-FileDialogResult ShowOpenFileDialog(QWidget *owner, bool centreOverOwner)
+FileDialogResult ShowOpenFileDialog(QWidget *owner, const FileDialogSettings &s, bool centreOverOwner)
 {
-    FileDialogSettings &s = fileDialogSettings();
-    s.InitialFolder = userSettings().value(QStringLiteral("path/last_path"), QStringLiteral("/")).toString();
-    QFileDialog dialog(owner, s.Title, s.InitialFolder, filterText(s.Filter));
+    QFileDialog dialog(owner, s.Title, lastOpenedPath(), filterText(s.Filter));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     centre(&dialog, owner, centreOverOwner);
@@ -103,12 +101,12 @@ FileDialogResult ShowOpenFileDialog(QWidget *owner, bool centreOverOwner)
     return result;
 }
 
-FileDialogResult ShowSaveFileDialog(QWidget *owner, const QString &initialName, bool centreOverOwner)
+FileDialogResult ShowSaveFileDialog(QWidget *owner, const FileDialogSettings &s, const QString &initialName,
+                                    bool centreOverOwner)
 {
-    FileDialogSettings &s = fileDialogSettings();
     QString start = initialName;
-    if (!s.InitialFolder.isEmpty() && !initialName.contains(QLatin1Char('/')))
-        start = FolderOfPath(s.InitialFolder) + initialName;
+    if (!initialName.contains(QLatin1Char('/')))
+        start = FolderOfPath(lastOpenedPath()) + initialName;
     QFileDialog dialog(owner, s.Title, start, filterText(s.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -20,17 +20,17 @@ struct FileDialogResult {
     bool Cancelled = true;
 };
 
-// Shared by the open and save dialogs for the whole run.
+// What one open or save dialog shows. Both start in the folder of the file last opened,
+// which the settings keep.
 struct FileDialogSettings {
     QList<QPair<QString, QString>> Filter; // (description, pattern)
     QString Title;
     QString DefaultExtension;
-    QString InitialFolder;
 };
-FileDialogSettings &fileDialogSettings();
 
-FileDialogResult ShowOpenFileDialog(QWidget *owner, bool centreOverOwner = true);
-FileDialogResult ShowSaveFileDialog(QWidget *owner, const QString &initialName, bool centreOverOwner = true);
+FileDialogResult ShowOpenFileDialog(QWidget *owner, const FileDialogSettings &settings, bool centreOverOwner = true);
+FileDialogResult ShowSaveFileDialog(QWidget *owner, const FileDialogSettings &settings, const QString &initialName,
+                                    bool centreOverOwner = true);
 QString BrowseForFolder(const QString &title, const QString &initialFolder, QWidget *owner);
 // Colour with red in the lowest byte, or -1 when cancelled.
 int ShowColorDialog(QWidget *owner, bool centreOverOwner = false);
