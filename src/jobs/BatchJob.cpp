@@ -1,5 +1,4 @@
 #include "jobs/BatchJob.h"
-#include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
@@ -8,36 +7,17 @@
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
-#include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLoggingCategory>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcJobs, "tarvelo.jobs")
 
 namespace {
-// Nearest whole number, halves to even.
-int roundToWhole(double value)
-{
-    return int(std::nearbyint(value));
-}
-
-int wholeNumberOf(const QString &text)
-{
-    return roundToWhole(text.trimmed().toDouble());
-}
-
 // True when both paths name one existing file, through links and "..".
 bool isSameFile(const QString &a, const QString &b)
 {
     const QString canonical = QFileInfo(a).canonicalFilePath();
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-}
-
-QString timeLeftText(int seconds)
-{
-    return QStringLiteral("Time Left: ") + SecondsToTimeText(seconds);
 }
 
 QString overwriteRuleName(OverwriteRule rule)
@@ -79,28 +59,13 @@ QString BatchJobSetup::describe() const
 }
 
 BatchJob::BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
-    : QObject(parent), m_engine(engine), m_rows(rows), m_actions(actions)
+    : EngineJob(engine, actions, parent), m_rows(rows)
 {
-    Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &BatchJob::Timer1_Timer);
-    connect(&m_engine, &VideoEngine::ConvertProgress, this, &BatchJob::onProgress);
-    connect(&m_engine, &VideoEngine::ConvertDone, this, &BatchJob::onDone);
-    connect(&m_engine, &VideoEngine::ConvertError, this, &BatchJob::onError);
 }
 
 int BatchJob::rowCount() const
 {
     return m_rows.count();
-}
-
-QString BatchJob::LogLineText(const QString &text)
-{
-    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + QLatin1Char(':') + text;
-}
-
-QString BatchJob::CaptionText(const QString &jobBarText)
-{
-    return QStringLiteral("(") + jobBarText + QStringLiteral(") ") + appIdentity().title();
 }
 
 bool BatchJob::CheckDestinationFolder(QString &folder)
@@ -124,17 +89,14 @@ void BatchJob::start(const BatchJobSetup &setup)
         return;
     m_setup = setup;
     m_setup.DestinationFolder = WithSlash(m_setup.DestinationFolder);
+    m_endEvents = m_setup.EndEvents;
+    m_overwrite = m_setup.Overwrite;
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
-    JobFailed = false;
-    AbortRequested = false;
-    ErrorBoxShown = false;
     CurrentRow = 1;
     m_converted = m_skipped = m_failed = 0;
-    m_running = true;
     emit totalCaption(QStringLiteral("Total (1/%1)").arg(rowCount()));
-    emit runningChanged(true);
-    emit errorLinkVisible(false);
+    beginJob();
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
     emit currentBar(0, QStringLiteral("0 %"));
     emit jobBar(0, rowCount() * 100, QStringLiteral("0 %"));
@@ -147,7 +109,7 @@ void BatchJob::ConvertNextItem()
     // turn; a started run continues from the engine's events.
     while (m_running) {
         if (CurrentRow > rowCount() || AbortRequested) {
-            endJob();
+            endJob(m_setup.DestinationFolder);
             return;
         }
         if (startItem())
@@ -180,13 +142,7 @@ bool BatchJob::startItem()
         return false;
     }
     if (QFileInfo::exists(destination)) {
-        PromptAnswer answer = PromptAnswer::Yes;
-        if (m_setup.Overwrite == OverwriteRule::Ask)
-            answer = prompts().ask(QStringLiteral("The file: \r\n") + destination +
-                                       QStringLiteral("\r\nis already exists, overwrite it?"),
-                                   PromptIcon::Information, PromptButtons::YesNoCancel, QString());
-        else if (m_setup.Overwrite == OverwriteRule::Skip)
-            answer = PromptAnswer::No;
+        const PromptAnswer answer = askOverwrite(destination);
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
@@ -208,38 +164,17 @@ bool BatchJob::startItem()
 
     SourceSeconds = m_engine.info.InfoDurationSeconds;
     m_engine.run.SourceFile = item.Source;
-    QString shownName = FileNameOfPath(item.Source);
-    if (shownName.size() > 50)
-        shownName = shownName.left(50) + QStringLiteral("...");
-    emit currentCaption(QStringLiteral("Converting - ") + shownName);
+    emit currentCaption(QStringLiteral("Converting - ") + shownName(item.Source));
 
-    if (item.RangeAll == QLatin1String("0")) {
-        if (!item.RangeStart.isEmpty()) {
-            m_engine.run.RangeStart = wholeNumberOf(item.RangeStart);
-            m_engine.run.RangeLength = wholeNumberOf(item.RangeLen);
-        }
-        if (!item.RangeMB.isEmpty())
-            m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
-    }
+    applyItemRange(item);
     // The time left counts within the range: the engine reports positions in the source,
     // so a run that starts late would otherwise seem nearly done or barely begun.
     RangeStartSeconds = qMax(0, m_engine.run.RangeStart);
     RunSeconds = qMax(0, SourceSeconds - RangeStartSeconds);
     if (m_engine.run.RangeLength > 0 && (RunSeconds == 0 || m_engine.run.RangeLength < RunSeconds))
         RunSeconds = m_engine.run.RangeLength;
-    m_engine.run.OverwriteOutput = true;
-    m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
-    m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
-    m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
-
-    m_runActive = true;
-    DoneSeconds = 0;
-    m_engine.PrepareConvert();
-    emit logLine(QStringLiteral(" - Start convert..."));
-    Timer1.start();
-    ElapsedTicks = 1;
-    // Nothing may follow: the engine may finish the run and the job inside this call.
-    m_engine.StartConvert();
+    applyItemTags(item, CurrentRow, m_setup.Settings.ConvertTo);
+    startRun(QStringLiteral(" - Start convert..."));
     return true;
 }
 
@@ -265,126 +200,34 @@ void BatchJob::endItem(ItemEnding ending, const QString &failure)
 
 void BatchJob::finishItem(bool checkOutput)
 {
-    emit timeLeft(timeLeftText(0));
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!m_runHadError)
         m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
-    Timer1.stop();
-
-    QString failure = m_runHadError ? m_runError : QString();
-    // After a requested abort the missing output is the user's doing, not a format failure.
-    if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
-        const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
-        emit errorLinkVisible(true);
-        JobFailed = true;
-        if (failure.isEmpty())
-            failure = message;
-        emit currentCaption(message);
-        emit logLine(message);
-    }
-    if (!AbortRequested && !JobFailed)
-        emit logLine(QStringLiteral(" - Success."));
-    endItem(!failure.isEmpty() ? ItemEnding::Failed
-            : AbortRequested   ? ItemEnding::Aborted
-            : checkOutput      ? ItemEnding::Converted
-                               : ItemEnding::Skipped,
-            failure);
+    const bool failed = finishRun(checkOutput);
+    endItem(failed            ? ItemEnding::Failed
+            : AbortRequested ? ItemEnding::Aborted
+            : checkOutput    ? ItemEnding::Converted
+                             : ItemEnding::Skipped,
+            failed ? m_runError : QString());
     ++CurrentRow;
-}
-
-void BatchJob::endJob()
-{
-    Timer1.stop();
-    emit timeLeft(timeLeftText(0));
-    if (!AbortRequested && !JobFailed)
-        emit logLine(QStringLiteral(" - Done."));
-    m_running = false;
-    emit runningChanged(false);
-    emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
-    emit mainCaption(appIdentity().title());
-    if (!AbortRequested && m_actions)
-        DoEndEvents(m_setup.EndEvents, m_setup.DestinationFolder, JobFailed, *m_actions);
-    emit finished(AbortRequested);
-}
-
-bool BatchJob::askAbort()
-{
-    if (askQuestion(QStringLiteral("Abort operation?") + QString(33, QLatin1Char(' ')), PromptButtons::YesNo) !=
-        PromptAnswer::Yes)
-        return false;
-    abort();
-    return true;
-}
-
-void BatchJob::abort()
-{
-    if (!m_running || AbortRequested)
-        return;
-    AbortRequested = true;
-    emit logLine(QStringLiteral("Aborted"));
-    Timer1.stop();
-    emit mainCaption(appIdentity().title());
-    m_engine.AbortConvert();
-}
-
-void BatchJob::Timer1_Timer()
-{
-    if (!m_runActive)
-        return;
-    ++ElapsedTicks;
-    int left = 0;
-    if (DoneSeconds != 0)
-        left = qMax(0, roundToWhole(double(ElapsedTicks) / DoneSeconds * (RunSeconds - DoneSeconds)));
-    emit timeLeft(timeLeftText(left));
 }
 
 void BatchJob::onProgress(int percent, int position, double framesPerSecond)
 {
-    if (!m_runActive || AbortRequested || percent == 0)
-        return;
     const int n = rowCount();
-    DoneSeconds = qMax(0, position - RangeStartSeconds);
-    emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
-    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     m_rows.DrowProgress(CurrentRow - 1, percent);
     const int jobValue = (CurrentRow - 1) * 100 + percent;
-    const QString jobText = QString::number(roundToWhole(double(jobValue) / n)) + QStringLiteral(" %");
-    emit jobBar(jobValue, n * 100, jobText);
-    emit windowCaption(CaptionText(jobText));
-    emit mainCaption(CaptionText(jobText));
+    showProgress(percent, position, framesPerSecond, jobValue, n * 100,
+                 QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %"));
 }
 
 void BatchJob::onDone()
 {
-    if (!m_runActive)
-        return;
-    m_runActive = false;
     finishItem(true);
     ConvertNextItem();
 }
 
-void BatchJob::onError(int code, const QString &text)
+void BatchJob::onRunError(int code)
 {
-    if (!m_runActive || code == 6 || text.contains(QLatin1String("Audio encoding failed")))
-        return;
-    Timer1.stop();
-    JobFailed = true;
-    m_runHadError = true;
-    const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
     m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'));
-    emit currentCaption(text + codeText);
-    // The engine's texts may end lines with a bare LF as well as with CR LF.
-    QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
-    if (firstLine.endsWith(QLatin1Char('\r')))
-        firstLine.chop(1);
-    m_runError = firstLine + codeText;
-    firstLine.remove(QStringLiteral("Error"));
-    emit logLine(firstLine + codeText);
-    SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
-    if (!ErrorBoxShown) {
-        ErrorBoxShown = true;
-        showMessage(QStringLiteral("Erorr:") + firstLine + codeText +
-                    QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
-                    QString(17, QLatin1Char(' ')));
-    }
 }

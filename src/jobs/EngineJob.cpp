@@ -1,9 +1,12 @@
 #include "jobs/EngineJob.h"
+#include "jobs/JobNaming.h"
 #include "platform/engine/VideoEngine.h"
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
+#include <QDateTime>
+#include <QLocale>
 #include <cmath>
 
 namespace {
@@ -16,6 +19,16 @@ QString timeLeftText(int seconds)
 int RoundToWhole(double value)
 {
     return int(std::nearbyint(value));
+}
+
+QString EngineJob::LogLineText(const QString &text)
+{
+    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + QLatin1Char(':') + text;
+}
+
+QString EngineJob::CaptionText(const QString &jobBarText)
+{
+    return QStringLiteral("(") + jobBarText + QStringLiteral(") ") + appIdentity().title();
 }
 
 EngineJob::EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *parent)
@@ -89,6 +102,28 @@ QString EngineJob::shownName(const QString &path)
     return name;
 }
 
+void EngineJob::applyItemRange(const ItemRow &item)
+{
+    if (item.RangeAll != QLatin1String("0"))
+        return;
+    const auto wholeNumberOf = [](const QString &text) { return RoundToWhole(text.trimmed().toDouble()); };
+    if (!item.RangeStart.isEmpty()) {
+        m_engine.run.RangeStart = wholeNumberOf(item.RangeStart);
+        m_engine.run.RangeLength = wholeNumberOf(item.RangeLen);
+    }
+    if (!item.RangeMB.isEmpty())
+        m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
+}
+
+void EngineJob::applyItemTags(const ItemRow &item, int row, const QString &convertTo)
+{
+    const NamingValues naming{row, item.ItemName, convertTo};
+    m_engine.run.OverwriteOutput = true;
+    m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
+    m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
+    m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
+}
+
 void EngineJob::startRun(const QString &logText)
 {
     m_runActive = true;
@@ -106,11 +141,15 @@ bool EngineJob::finishRun(bool checkOutput)
     emit timeLeft(timeLeftText(0));
     Timer1.stop();
     bool runFailed = m_runHadError;
+    if (!m_runHadError)
+        m_runError.clear();
     // After a requested abort the missing output is the user's doing, not a format failure.
     if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
         emit errorLinkVisible(true);
         JobFailed = true;
+        if (!runFailed)
+            m_runError = message;
         runFailed = true;
         emit currentCaption(message);
         emit logLine(message);
@@ -123,12 +162,12 @@ bool EngineJob::finishRun(bool checkOutput)
 void EngineJob::showProgress(int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
                              const QString &jobText)
 {
-    DoneSeconds = position;
+    DoneSeconds = qMax(0, position - RangeStartSeconds);
     emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
     emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     emit jobBar(jobValue, jobMaximum, jobText);
-    emit windowCaption(BatchJob::CaptionText(jobText));
-    emit mainCaption(BatchJob::CaptionText(jobText));
+    emit windowCaption(CaptionText(jobText));
+    emit mainCaption(CaptionText(jobText));
 }
 
 bool EngineJob::askAbort()
@@ -163,9 +202,11 @@ void EngineJob::Timer1_Timer()
     ++ElapsedTicks;
     int left = 0;
     if (DoneSeconds != 0)
-        left = qMax(0, RoundToWhole(double(ElapsedTicks) / DoneSeconds * (SourceSeconds - DoneSeconds)));
+        left = qMax(0, RoundToWhole(double(ElapsedTicks) / DoneSeconds * (RunSeconds - DoneSeconds)));
     emit timeLeft(timeLeftText(left));
 }
+
+void EngineJob::onRunError(int) {}
 
 void EngineJob::onError(int code, const QString &text)
 {
@@ -174,12 +215,14 @@ void EngineJob::onError(int code, const QString &text)
     Timer1.stop();
     JobFailed = true;
     m_runHadError = true;
+    onRunError(code);
     const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
     emit currentCaption(text + codeText);
     // The engine's texts may end lines with a bare LF as well as with CR LF.
     QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
     if (firstLine.endsWith(QLatin1Char('\r')))
         firstLine.chop(1);
+    m_runError = firstLine + codeText;
     firstLine.remove(QStringLiteral("Error"));
     emit logLine(firstLine + codeText);
     SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));

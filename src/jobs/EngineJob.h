@@ -1,5 +1,5 @@
 #pragma once
-#include "jobs/BatchJob.h"
+#include "items/ItemRow.h"
 #include "jobs/EndEvents.h"
 #include "support/Prompt.h"
 #include <QObject>
@@ -7,7 +7,10 @@
 
 class VideoEngine;
 
-// What the splitter and the joiner share with the converter job: the displays they
+// What to do when a destination file exists already.
+enum class OverwriteRule { Ask, Overwrite, Skip };
+
+// What the converter, the splitter and the joiner jobs share: the displays they
 // report, the time-left tick, the engine's error handling, the abort question and the
 // overwrite question. A job drives the engine through its events; windows and the
 // command line show what it reports through these signals.
@@ -29,6 +32,11 @@ public:
 
     // The 1000 ms tick of the time-left display; public so a test can step it.
     void Timer1_Timer();
+
+    // The log line as shown: the local short date and time, ":" and the text.
+    static QString LogLineText(const QString &text);
+    // The caption that carries the job's percentage.
+    static QString CaptionText(const QString &jobBarText);
 
 signals:
     void logLine(const QString &text);
@@ -57,11 +65,15 @@ protected:
     PromptAnswer askOverwrite(const QString &destination) const;
     // The name as the progress caption shows it: at most 50 characters and "...".
     static QString shownName(const QString &path);
+    // The item's range, when it has one, into the engine's run.
+    void applyItemRange(const ItemRow &item);
+    // Output replaced as asked, and the item's tag texts, expanded, into the engine's run.
+    void applyItemTags(const ItemRow &item, int row, const QString &convertTo);
     // PrepareConvert, the log line, the timer and StartConvert. Nothing may follow a call:
     // the engine may finish the run, and the job, inside it.
     void startRun(const QString &logText);
     // After a run: time left zero, timer off, and the output check when asked for; true
-    // when the run failed.
+    // when the run failed. m_runError then tells why, in a line.
     bool finishRun(bool checkOutput);
     void showProgress(int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
                       const QString &jobText);
@@ -70,6 +82,8 @@ protected:
     virtual void stopRun();
     virtual void onDone() = 0;
     virtual void onProgress(int percent, int position, double framesPerSecond) = 0;
+    // The engine reported an error for the run in work, before it is shown and logged.
+    virtual void onRunError(int code);
 
     VideoEngine &m_engine;
     EndEventActions *m_actions;
@@ -80,11 +94,14 @@ protected:
     bool m_running = false;
     bool m_runActive = false;
     bool m_runHadError = false;
+    QString m_runError; // why the run in work failed, in a line
     bool AbortRequested = false;
     bool JobFailed = false;
     bool ErrorBoxShown = false;
     int SourceSeconds = 0;
-    int DoneSeconds = 0;
+    int RangeStartSeconds = 0; // where the run's positions start counting
+    int RunSeconds = 0;        // what the time left counts towards
+    int DoneSeconds = 0;       // converted so far, counted from RangeStartSeconds
     int ElapsedTicks = 0;
 
 private:

@@ -11,13 +11,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-namespace {
-int wholeNumberOf(const QString &text)
-{
-    return RoundToWhole(text.trimmed().toDouble());
-}
-}
-
 JoinJob::JoinJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
     : EngineJob(engine, actions, parent), m_rows(rows)
 {
@@ -136,21 +129,11 @@ bool JoinJob::startBridge()
         return false;
     }
     SourceSeconds = m_engine.info.InfoDurationSeconds;
+    RunSeconds = SourceSeconds;
     m_engine.run.SourceFile = item.Source;
     emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
-    if (item.RangeAll == QLatin1String("0")) {
-        if (!item.RangeStart.isEmpty()) {
-            m_engine.run.RangeStart = wholeNumberOf(item.RangeStart);
-            m_engine.run.RangeLength = wholeNumberOf(item.RangeLen);
-        }
-        if (!item.RangeMB.isEmpty())
-            m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
-    }
-    const NamingValues naming{CurrentRow, item.ItemName, m_setup.Bridge.ConvertTo};
-    m_engine.run.OverwriteOutput = true;
-    m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
-    m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
-    m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
+    applyItemRange(item);
+    applyItemTags(item, CurrentRow, m_setup.Bridge.ConvertTo);
     m_tempFiles.insert(destination);
     startRun(QStringLiteral(" - Start bridging..."));
     return true;
@@ -197,8 +180,8 @@ void JoinJob::onJoinProgress(const QString &file, int index, int percent)
     emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
     emit jobBar(jobValue, n * 100, jobText);
     emit currentCaption(QStringLiteral("Joining - ") + FileNameOfPath(file));
-    emit windowCaption(BatchJob::CaptionText(jobText));
-    emit mainCaption(BatchJob::CaptionText(jobText));
+    emit windowCaption(CaptionText(jobText));
+    emit mainCaption(CaptionText(jobText));
 }
 
 void JoinJob::onJoinDone()
@@ -257,13 +240,10 @@ void JoinJob::ConvertJoinedFile()
         return;
     }
     SourceSeconds = m_engine.info.InfoDurationSeconds;
+    RunSeconds = SourceSeconds;
     m_engine.run.SourceFile = source;
     emit currentCaption(QStringLiteral("Finishing - This may take some time, please wait... "));
-    const NamingValues naming{1, first.ItemName, m_setup.Destination.ConvertTo};
-    m_engine.run.OverwriteOutput = true;
-    m_engine.run.MetaTitle = ExpandTagText(first.TagTitle, naming);
-    m_engine.run.MetaAuthor = ExpandTagText(first.TagAuth, naming);
-    m_engine.run.MetaComment = ExpandTagText(first.TagComment, naming);
+    applyItemTags(first, 1, m_setup.Destination.ConvertTo);
     startRun(QStringLiteral(" - Start convert..."));
 }
 

@@ -34,6 +34,7 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
         return;
     }
     SourceSeconds = m_engine.info.InfoDurationSeconds;
+    RunSeconds = SourceSeconds;
     PieceNumber = 1;
     m_plan = PlanSplit(SourceSeconds, m_setup.Mode, m_setup.BoxText);
     if (m_plan.Refused) {
@@ -86,11 +87,7 @@ bool SplitJob::ConvertNextPiece()
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(m_item.Source));
     emit currentCaption(QStringLiteral("Splitting - ") + shownName(m_item.Source));
 
-    const NamingValues naming{CurrentRow, m_item.ItemName, m_setup.Settings.ConvertTo};
-    m_engine.run.OverwriteOutput = true;
-    m_engine.run.MetaTitle = ExpandTagText(m_item.TagTitle, naming);
-    m_engine.run.MetaAuthor = ExpandTagText(m_item.TagAuth, naming);
-    m_engine.run.MetaComment = ExpandTagText(m_item.TagComment, naming);
+    applyItemTags(m_item, CurrentRow, m_setup.Settings.ConvertTo);
     startRun(QStringLiteral(" - Start convert..."));
     return true;
 }

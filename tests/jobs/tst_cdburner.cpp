@@ -12,6 +12,7 @@
 #include "jobs/ui/g_frmVideoCDBurner.h"
 #include "platform/burner/DiscImageDrive.h"
 #include "platform/burner/cAudioBurner.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -201,6 +202,15 @@ private slots:
         QCOMPARE(bar->palette().color(QPalette::Highlight), QColor(Qt::red));
         QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QStringLiteral("Total (0/2)"));
         QVERIFY(child<QPlainTextEdit>(w, "txtLog")->toPlainText().contains("2 items to convert."));
+        QVERIFY(child<QComboBox>(w, "txtToPath")->isHidden());
+        QVERIFY(child<QCheckBox>(w, "chkOpenDestinationFolder")->isHidden());
+
+        const QString shots = qEnvironmentVariable("TARVELO_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.grab().save(shots + "/cdburner.png");
+        }
     }
 
     void aLongListStillBurnsAndTheEventsComeInOrder()

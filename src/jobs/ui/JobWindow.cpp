@@ -47,7 +47,8 @@ W *named(W *widget, const char *name)
 JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, const AppOptions &options,
                      const ConverterWindowHooks &hooks, QWidget *parent)
     : QDialog(parent), cVideo1(std::move(engine)), m_options(options), m_hooks(hooks),
-      m_endActions(std::make_unique<DesktopEndActions>(this)), m_mainScenario(hooks.mainScenario)
+      m_endActions(std::make_unique<DesktopEndActions>(this)), m_mainScenario(hooks.mainScenario),
+      m_captionShowsProgress(texts.captionShowsProgress)
 {
     setObjectName(texts.objectName);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -62,6 +63,7 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     bandPalette.setColor(QPalette::WindowText, colorFromNumber(options.AppFontColor));
     band->setPalette(bandPalette);
     m_titleBand = new QHBoxLayout(band);
+    m_titleBand->setContentsMargins(8, 6, 8, 6);
     auto *lblTitle = named(new QLabel(texts.titleBand, band), "lblTitle");
     QFont titleFont = lblTitle->font();
     titleFont.setBold(true);
@@ -74,42 +76,24 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     cTabControl1 = named(new QTabWidget(this), "cTabControl1");
     auto *properties = new QWidget(cTabControl1);
     auto *grid = new QGridLayout(properties);
-    grid->addWidget(new QLabel(texts.destinationLabel, properties), 0, 0, 1, 3);
     txtToPath = named(new QComboBox(properties), "txtToPath");
     txtToPath->setEditable(true);
-    txtToPath->setMinimumWidth(360);
-    auto *cmdSelectPath = named(new QPushButton(QStringLiteral("..."), properties), "cmdSelectPath");
-    cmdSelectPath->setToolTip(QStringLiteral("Select a new directory"));
-    cmdSelectPath->setFixedWidth(32);
-    grid->addWidget(txtToPath, 1, 0, 1, 2);
-    grid->addWidget(cmdSelectPath, 1, 2);
-    QLabel *openFolder = MakeLinkLabel(QStringLiteral("lblOpenDestinationDestinationFolder"),
-                                       QStringLiteral("Open destination folder"), properties);
-    grid->addWidget(openFolder, 2, 0, 1, 3, Qt::AlignRight);
-    grid->addWidget(new QLabel(texts.scenarioLabel, properties), 3, 0, 1, 3);
-    cboScens = named(new QComboBox(properties), "cboScens");
-    cmdEditScen = named(new QPushButton(QStringLiteral("Edit"), properties), "cmdEditScen");
-    grid->addWidget(cboScens, 4, 0, 1, 2);
-    grid->addWidget(cmdEditScen, 4, 2);
-    auto *links = new QHBoxLayout;
-    lblSetAsDefaultFormat = MakeLinkLabel(QStringLiteral("lblSetAsDefaultFormat"), QStringLiteral("Set as default"), properties);
-    lblScenInfo = MakeLinkLabel(QStringLiteral("lblScenInfo"), QStringLiteral("Scenario Properties"), properties);
-    links->addWidget(lblSetAsDefaultFormat);
-    links->addStretch();
-    links->addWidget(lblScenInfo);
-    grid->addLayout(links, 5, 0, 1, 3);
+    if (texts.destinationLabel.isEmpty())
+        txtToPath->hide();
+    else
+        buildDestinationRows(texts, grid);
     m_modeArea = new QGridLayout;
     grid->addLayout(m_modeArea, 6, 0, 1, 3);
 
     auto *events = new QGroupBox(QStringLiteral("Events when done:"), properties);
-    auto *eventsLayout = new QHBoxLayout(events);
+    m_eventsRow = new QHBoxLayout(events);
     chkPlaySound = named(new QCheckBox(QStringLiteral("Play sound"), events), "chkPlaySound");
     chkOpenDestinationFolder =
         named(new QCheckBox(QStringLiteral("Open destination folder"), events), "chkOpenDestinationFolder");
     chkTurnOffComputer = named(new QCheckBox(QStringLiteral("Turn off computer"), events), "chkTurnOffComputer");
-    eventsLayout->addWidget(chkPlaySound);
-    eventsLayout->addWidget(chkOpenDestinationFolder);
-    eventsLayout->addWidget(chkTurnOffComputer);
+    m_eventsRow->addWidget(chkPlaySound);
+    m_eventsRow->addWidget(chkOpenDestinationFolder);
+    m_eventsRow->addWidget(chkTurnOffComputer);
     grid->addWidget(events, 7, 0, 1, 3);
     grid->setRowStretch(8, 1);
 
@@ -158,18 +142,46 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
     connect(cmdAbort, &QPushButton::clicked, this, [this] { m_job->askAbort(); });
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::close);
-    connect(cmdSelectPath, &QPushButton::clicked, this, &JobWindow::cmdSelectPath_Click);
-    connect(cmdEditScen, &QPushButton::clicked, this, [this] { openEditorOn(cboScens); });
-    connect(lblSetAsDefaultFormat, &QLabel::linkActivated, this, &JobWindow::SetAsDefault);
-    connect(openFolder, &QLabel::linkActivated, this, &JobWindow::OpenDestinationFolder);
     connect(lblError, &QLabel::linkActivated, this,
             [] { OpenInTextEditor(AppPaths::home() + QStringLiteral("last_error.txt")); });
-    connect(cboScens, &QComboBox::activated, this, &JobWindow::SetDefaultFormatEna);
     connect(cTabControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (cTabControl1->widget(index) == txtLog)
             txtLog->moveCursor(QTextCursor::End);
     });
     setWindowTitle(texts.caption);
+}
+
+void JobWindow::buildDestinationRows(const Texts &texts, QGridLayout *grid)
+{
+    QWidget *page = grid->parentWidget();
+    grid->addWidget(new QLabel(texts.destinationLabel, page), 0, 0, 1, 3);
+    txtToPath->setMinimumWidth(360);
+    auto *cmdSelectPath = named(new QPushButton(QStringLiteral("..."), page), "cmdSelectPath");
+    cmdSelectPath->setToolTip(QStringLiteral("Select a new directory"));
+    cmdSelectPath->setFixedWidth(32);
+    grid->addWidget(txtToPath, 1, 0, 1, 2);
+    grid->addWidget(cmdSelectPath, 1, 2);
+    QLabel *openFolder = MakeLinkLabel(QStringLiteral("lblOpenDestinationDestinationFolder"),
+                                       QStringLiteral("Open destination folder"), page);
+    grid->addWidget(openFolder, 2, 0, 1, 3, Qt::AlignRight);
+    grid->addWidget(new QLabel(texts.scenarioLabel, page), 3, 0, 1, 3);
+    cboScens = named(new QComboBox(page), "cboScens");
+    cmdEditScen = named(new QPushButton(QStringLiteral("Edit"), page), "cmdEditScen");
+    grid->addWidget(cboScens, 4, 0, 1, 2);
+    grid->addWidget(cmdEditScen, 4, 2);
+    auto *links = new QHBoxLayout;
+    lblSetAsDefaultFormat = MakeLinkLabel(QStringLiteral("lblSetAsDefaultFormat"), QStringLiteral("Set as default"), page);
+    lblScenInfo = MakeLinkLabel(QStringLiteral("lblScenInfo"), QStringLiteral("Scenario Properties"), page);
+    links->addWidget(lblSetAsDefaultFormat);
+    links->addStretch();
+    links->addWidget(lblScenInfo);
+    grid->addLayout(links, 5, 0, 1, 3);
+
+    connect(cmdSelectPath, &QPushButton::clicked, this, &JobWindow::cmdSelectPath_Click);
+    connect(cmdEditScen, &QPushButton::clicked, this, [this] { openEditorOn(cboScens); });
+    connect(lblSetAsDefaultFormat, &QLabel::linkActivated, this, &JobWindow::SetAsDefault);
+    connect(openFolder, &QLabel::linkActivated, this, &JobWindow::OpenDestinationFolder);
+    connect(cboScens, &QComboBox::activated, this, &JobWindow::SetDefaultFormatEna);
 }
 
 JobWindow::~JobWindow()
@@ -184,39 +196,52 @@ void JobWindow::bindJob(EngineJob *job)
     connect(job, &EngineJob::logLine, this, &JobWindow::AppendLog);
     connect(job, &EngineJob::currentCaption, lblProgressCurrent, &QLabel::setText);
     connect(job, &EngineJob::totalCaption, lblProgressTotal, &QLabel::setText);
-    connect(job, &EngineJob::currentBar, this, [this](int percent, const QString &text) {
-        XP_ProgressBarCurrent->setValue(percent);
-        XP_ProgressBarCurrent->setFormat(text);
-    });
-    connect(job, &EngineJob::jobBar, this, [this](int value, int maximum, const QString &text) {
-        XP_ProgressBar1->setRange(0, qMax(1, maximum));
-        XP_ProgressBar1->setValue(value);
-        XP_ProgressBar1->setFormat(text);
-    });
+    connect(job, &EngineJob::currentBar, this, &JobWindow::showCurrentBar);
+    connect(job, &EngineJob::jobBar, this, &JobWindow::showJobBar);
     connect(job, &EngineJob::timeLeft, lblTimeLeft, &QLabel::setText);
     connect(job, &EngineJob::fps, lblFPS, &QLabel::setText);
     connect(job, &EngineJob::errorLinkVisible, lblError, &QWidget::setVisible);
-    connect(job, &EngineJob::windowCaption, this, &QWidget::setWindowTitle);
+    if (m_captionShowsProgress)
+        connect(job, &EngineJob::windowCaption, this, &QWidget::setWindowTitle);
     if (m_hooks.setMainCaption)
         connect(job, &EngineJob::mainCaption, this, m_hooks.setMainCaption);
     connect(job, &EngineJob::runningChanged, this, &JobWindow::onRunningChanged);
 }
 
+void JobWindow::showCurrentBar(int percent, const QString &text)
+{
+    XP_ProgressBarCurrent->setValue(percent);
+    XP_ProgressBarCurrent->setFormat(text);
+}
+
+void JobWindow::showJobBar(int value, int maximum, const QString &text)
+{
+    XP_ProgressBar1->setRange(0, qMax(1, maximum));
+    XP_ProgressBar1->setValue(value);
+    XP_ProgressBar1->setFormat(text);
+}
+
 void JobWindow::loadProperties(const QString &totalText, int itemCount)
 {
-    setWindowTitle(BatchJob::CaptionText(XP_ProgressBar1->format()));
+    if (m_captionShowsProgress)
+        setWindowTitle(EngineJob::CaptionText(XP_ProgressBar1->format()));
     chkOpenDestinationFolder->setChecked(m_options.OpenDestFolder);
     chkTurnOffComputer->setChecked(m_options.TurnOffComputer);
     chkPlaySound->setChecked(m_options.PlaySound);
     AppendLog(QStringLiteral("Loading properties..."));
     LoadPathHistory(txtToPath);
+    loadPage();
+    lblProgressTotal->setText(totalText);
+    AppendLog(QStringLiteral("Ready."));
+    AppendLog(QString::number(itemCount) + QStringLiteral(" items to convert."));
+}
+
+void JobWindow::loadPage()
+{
     if (txtToPath->currentText().isEmpty())
         txtToPath->setEditText(AppPaths::home());
     fillScenarios(cboScens, m_mainScenario);
     SetComboDropDownHeight(cboScens, 50);
-    lblProgressTotal->setText(totalText);
-    AppendLog(QStringLiteral("Ready."));
-    AppendLog(QString::number(itemCount) + QStringLiteral(" items to convert."));
     SetDefaultFormatEna();
 }
 
@@ -232,7 +257,7 @@ void JobWindow::fillScenarios(QComboBox *box, const QString &select)
 void JobWindow::AppendLog(const QString &text)
 {
     txtLog->moveCursor(QTextCursor::End);
-    txtLog->insertPlainText(BatchJob::LogLineText(text) + QLatin1Char('\n'));
+    txtLog->insertPlainText(EngineJob::LogLineText(text) + QLatin1Char('\n'));
     txtLog->moveCursor(QTextCursor::End);
 }
 
@@ -317,17 +342,22 @@ void JobWindow::OpenDestinationFolder()
     }
 }
 
+bool JobWindow::mayLeave() const
+{
+    return cmdExit->isEnabled();
+}
+
 // Every way out (Exit, the title bar, Escape, the window manager) ends here or in
 // closeEvent: while a job runs Exit is disabled, and so is leaving.
 void JobWindow::reject()
 {
-    if (cmdExit->isEnabled())
+    if (mayLeave())
         QDialog::reject();
 }
 
 void JobWindow::closeEvent(QCloseEvent *event)
 {
-    if (!cmdExit->isEnabled()) {
+    if (!mayLeave()) {
         event->ignore();
         return;
     }

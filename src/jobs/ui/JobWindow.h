@@ -18,14 +18,19 @@ class DesktopEndActions;
 class EngineJob;
 class VideoEngine;
 
-// The frame the splitter and the joiner windows share: the title band, destination and
-// scenario boxes, the end-of-job events, the log, the bars and Start/Abort/Exit, shown
-// for an EngineJob that does the work. Leaving is refused while a job runs.
+// The frame the job windows share: the title band, the destination and scenario boxes,
+// the end-of-job events, the log, the bars and Start/Abort/Exit, shown for an EngineJob
+// that does the work. Leaving is refused while a job runs.
 class JobWindow : public QDialog {
     Q_OBJECT
 public:
     struct Texts {
-        QString objectName, caption, titleBand, destinationLabel, scenarioLabel, startCaption;
+        QString objectName, caption, titleBand;
+        // Without a destination label the page has no destination and scenario rows: the
+        // window fills modeArea() alone and keeps a hidden destination box.
+        QString destinationLabel, scenarioLabel, startCaption;
+        // The window's caption follows the job's percentage.
+        bool captionShowsProgress = true;
     };
     JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, const AppOptions &options,
               const ConverterWindowHooks &hooks, QWidget *parent);
@@ -39,6 +44,9 @@ protected:
     // Rows of the Properties page between the scenario links and the events box.
     QGridLayout *modeArea() const { return m_modeArea; }
     QHBoxLayout *titleBand() const { return m_titleBand; }
+    QHBoxLayout *eventsRow() const { return m_eventsRow; }
+    void showCurrentBar(int percent, const QString &text);
+    void showJobBar(int value, int maximum, const QString &text);
     // The destination folder checked (and created on Yes) and put first in the history;
     // empty when the job must not start.
     QString readyDestination();
@@ -49,14 +57,20 @@ protected:
     void SetAsDefault();
     void openEditorOn(QComboBox *box);
     void loadProperties(const QString &totalText, int itemCount);
+    // The page's own part of loadProperties, after the path history is read: by default the
+    // destination offered and the scenarios listed.
+    virtual void loadPage();
+    void SetDefaultFormatEna();
     virtual void cmdStart_Click() = 0;
+    // Whether the window may close now: not while a job runs.
+    virtual bool mayLeave() const;
 
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
     std::unique_ptr<VideoEngine> cVideo1;
     const AppOptions m_options;
-    const ConverterWindowHooks m_hooks;
+    ConverterWindowHooks m_hooks;
     std::unique_ptr<DesktopEndActions> m_endActions;
     EngineJob *m_job = nullptr;
     QString m_mainScenario;
@@ -83,11 +97,13 @@ protected:
     QPushButton *cmdExit = nullptr;
 
 private:
-    void SetDefaultFormatEna();
+    void buildDestinationRows(const Texts &texts, QGridLayout *grid);
     void cmdSelectPath_Click();
     void OpenDestinationFolder();
     void onRunningChanged(bool running);
 
     QGridLayout *m_modeArea = nullptr;
     QHBoxLayout *m_titleBand = nullptr;
+    QHBoxLayout *m_eventsRow = nullptr;
+    const bool m_captionShowsProgress;
 };

@@ -1,5 +1,4 @@
 #include "jobs/ui/g_frmVideoCDBurner.h"
-#include "jobs/BatchJob.h"
 #include "jobs/CdBurnJob.h"
 #include "jobs/JobRows.h"
 #include "jobs/ui/DesktopEndActions.h"
@@ -16,24 +15,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
-QProgressBar *makeBar(const QString &name, QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setObjectName(name);
-    bar->setRange(0, 100);
-    bar->setValue(0);
-    bar->setFormat(QStringLiteral("0 %"));
-    bar->setAlignment(Qt::AlignCenter);
-    return bar;
-}
-
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -50,79 +35,77 @@ void setLabelLook(QLabel *label, const QColor &colour, bool bold)
     f.setBold(bold);
     label->setFont(f);
 }
+
+// The window reports the main window's caption through its signal.
+ConverterWindowHooks captionHook(g_frmVideoCDBurner *window)
+{
+    ConverterWindowHooks hooks;
+    hooks.setMainCaption = [window](const QString &caption) { emit window->mainCaptionChanged(caption); };
+    return hooks;
+}
 }
 
 g_frmVideoCDBurner::g_frmVideoCDBurner(JobRows &rows, std::unique_ptr<VideoEngine> engine,
                                        std::unique_ptr<cAudioBurner> burner, const AppOptions &options, QWidget *parent)
-    : QDialog(parent), m_rows(rows), cVideo1(std::move(engine)), m_burner(std::move(burner)), m_options(options),
-      m_endActions(std::make_unique<DesktopEndActions>(this))
+    : JobWindow({QStringLiteral("g_frmVideoCDBurner"), QStringLiteral("Burn an Audio CD from Video Files"),
+                 QStringLiteral("Video To Audio CD Burner"), QString(), QString(), QStringLiteral("Start"), false},
+                std::move(engine), options, captionHook(this), parent),
+      m_rows(rows), m_burner(std::move(burner))
 {
-    setObjectName(QStringLiteral("g_frmVideoCDBurner"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("Burn an Audio CD from Video Files"));
-    SetWindowIcon(this, QStringLiteral("replace2"));
-    m_job = new CdBurnJob(*cVideo1, m_rows, *m_burner, m_endActions.get(), this);
-    buildControls();
-    loadProperties();
+    m_cdJob = new CdBurnJob(*cVideo1, m_rows, *m_burner, m_endActions.get(), nullptr);
+    bindJob(&m_cdJob->conversions());
+    connect(m_cdJob, &CdBurnJob::currentBar, this, &g_frmVideoCDBurner::showCurrentBar);
+    connect(m_cdJob, &CdBurnJob::jobBar, this, &g_frmVideoCDBurner::showJobBar);
+    connect(m_cdJob, &CdBurnJob::logLine, this, &g_frmVideoCDBurner::AppendLog);
+    connect(m_cdJob, &CdBurnJob::currentCaption, lblProgressCurrent, &QLabel::setText);
+    connect(m_cdJob, &CdBurnJob::totalCaption, lblProgressTotal, &QLabel::setText);
+    connect(m_cdJob, &CdBurnJob::burningChanged, this, [this](bool burning) {
+        cmdStart->setEnabled(!burning);
+        cmdExit->setEnabled(!burning);
+        cmdAbort->setEnabled(false);
+        setDriveControlsEnabled(!burning);
+    });
+    buildPage();
+    loadProperties(QStringLiteral("Total (0/%1)").arg(m_rows.count()), m_rows.count());
 }
 
 g_frmVideoCDBurner::~g_frmVideoCDBurner()
 {
-    // The job goes first, so an engine or burner still finishing reports to nobody.
-    delete m_job;
+    // The conversions belong to the CD job: the frame must not delete them, and the job goes
+    // before the engine and burner, so one still finishing reports to nobody.
+    m_job = nullptr;
+    delete m_cdJob;
 }
 
-void g_frmVideoCDBurner::buildControls()
+void g_frmVideoCDBurner::buildPage()
 {
-    auto *root = new QVBoxLayout(this);
-    auto *lblTitle = makeLabel(QStringLiteral("lblTitle"), QStringLiteral("Video To Audio CD Burner"), this);
-    lblTitle->setAutoFillBackground(true);
-    QFont titleFont = lblTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    lblTitle->setFont(titleFont);
-    lblTitle->setContentsMargins(8, 6, 8, 6);
-    QPalette titlePalette = lblTitle->palette();
-    titlePalette.setColor(QPalette::Window, colorFromNumber(m_options.AppColor));
-    titlePalette.setColor(QPalette::WindowText, colorFromNumber(m_options.AppFontColor));
-    lblTitle->setPalette(titlePalette);
-    root->addWidget(lblTitle);
-
-    cTabControl1 = new QTabWidget(this);
-    cTabControl1->setObjectName(QStringLiteral("cTabControl1"));
-    auto *properties = new QWidget(cTabControl1);
-    auto *grid = new QGridLayout(properties);
-
-    txtToPath = new QComboBox(properties);
-    txtToPath->setObjectName(QStringLiteral("txtToPath"));
-    txtToPath->setEditable(true);
-    txtToPath->hide();
-
-    grid->addWidget(new QLabel(QStringLiteral("CDs:"), properties), 0, 0, 1, 2);
-    cboDrv = new QComboBox(properties);
+    QGridLayout *grid = modeArea();
+    QWidget *page = txtToPath->parentWidget();
+    grid->addWidget(new QLabel(QStringLiteral("CDs:"), page), 0, 0, 1, 2);
+    cboDrv = new QComboBox(page);
     cboDrv->setObjectName(QStringLiteral("cboDrv"));
     cboDrv->setMinimumWidth(300);
     grid->addWidget(cboDrv, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Speeds:"), properties), 0, 2);
-    cboSpeed = new QComboBox(properties);
+    grid->addWidget(new QLabel(QStringLiteral("Speeds:"), page), 0, 2);
+    cboSpeed = new QComboBox(page);
     cboSpeed->setObjectName(QStringLiteral("cboSpeed"));
     cboSpeed->setMinimumWidth(140);
     grid->addWidget(cboSpeed, 1, 2);
 
     auto *tray = new QHBoxLayout;
-    cmdOpenCD = new QPushButton(QStringLiteral("Open CD"), properties);
+    cmdOpenCD = new QPushButton(QStringLiteral("Open CD"), page);
     cmdOpenCD->setObjectName(QStringLiteral("cmdOpenCD"));
-    cmdClose = new QPushButton(QStringLiteral("Close CD"), properties);
+    cmdClose = new QPushButton(QStringLiteral("Close CD"), page);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     lblOpenDestinationDestinationFolder =
-        MakeLinkLabel(QStringLiteral("lblOpenDestinationDestinationFolder"), QStringLiteral("Browse with explorer"), properties);
+        MakeLinkLabel(QStringLiteral("lblOpenDestinationDestinationFolder"), QStringLiteral("Browse with explorer"), page);
     tray->addWidget(cmdOpenCD);
     tray->addWidget(cmdClose);
     tray->addStretch();
     tray->addWidget(lblOpenDestinationDestinationFolder);
     grid->addLayout(tray, 2, 0, 1, 3);
 
-    auto *disc = new QGroupBox(properties);
+    auto *disc = new QGroupBox(page);
     auto *discGrid = new QGridLayout(disc);
     lblDiskSize = makeLabel(QStringLiteral("lblDiskSize"), QString(), disc);
     lblDiskCapacity = makeLabel(QStringLiteral("lblDiskCapacity"), QString(), disc);
@@ -137,88 +120,26 @@ void g_frmVideoCDBurner::buildControls()
     discGrid->setColumnStretch(1, 1);
     grid->addWidget(disc, 3, 0, 1, 3);
 
-    lblDataSize = makeLabel(QStringLiteral("lblDataSize"), QStringLiteral("Data Size:"), properties);
+    lblDataSize = makeLabel(QStringLiteral("lblDataSize"), QStringLiteral("Data Size:"), page);
     grid->addWidget(lblDataSize, 4, 0, 1, 3);
-    prgSize = new QProgressBar(properties);
+    prgSize = new QProgressBar(page);
     prgSize->setObjectName(QStringLiteral("prgSize"));
     prgSize->setRange(0, 83);
     prgSize->setValue(0);
     prgSize->setTextVisible(false);
     grid->addWidget(prgSize, 5, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("0 MIN"), properties), 6, 0);
+    grid->addWidget(new QLabel(QStringLiteral("0 MIN"), page), 6, 0);
     // The 80-minute mark stands where 80 of the bar's 83 fall.
     auto *mark = new QHBoxLayout;
     mark->addStretch(80);
-    mark->addWidget(new QLabel(QStringLiteral("80 MIN"), properties));
+    mark->addWidget(new QLabel(QStringLiteral("80 MIN"), page));
     mark->addStretch(3);
     grid->addLayout(mark, 6, 1, 1, 2);
 
-    auto *events = new QGroupBox(QStringLiteral("Events when done:"), properties);
-    auto *eventsLayout = new QHBoxLayout(events);
-    chkPlaySound = new QCheckBox(QStringLiteral("Play sound"), events);
-    chkPlaySound->setObjectName(QStringLiteral("chkPlaySound"));
-    chkOpenDestinationFolder = new QCheckBox(QStringLiteral("Open the CD door"), events);
-    chkOpenDestinationFolder->setObjectName(QStringLiteral("chkOpenDestinationFolder"));
+    chkOpenDestinationFolder->setText(QStringLiteral("Open the CD door"));
     chkOpenDestinationFolder->hide();
-    chkTurnOffComputer = new QCheckBox(QStringLiteral("Turn off computer"), events);
-    chkTurnOffComputer->setObjectName(QStringLiteral("chkTurnOffComputer"));
-    eventsLayout->addWidget(chkPlaySound);
-    eventsLayout->addWidget(chkOpenDestinationFolder);
-    eventsLayout->addWidget(chkTurnOffComputer);
-    eventsLayout->addStretch();
-    grid->addWidget(events, 7, 0, 1, 3);
-    grid->setRowStretch(8, 1);
+    eventsRow()->addStretch();
 
-    txtLog = new QPlainTextEdit(cTabControl1);
-    txtLog->setObjectName(QStringLiteral("txtLog"));
-    txtLog->setReadOnly(true);
-    txtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    cTabControl1->addTab(properties, QStringLiteral("Properties"));
-    cTabControl1->addTab(txtLog, QStringLiteral("Log"));
-    root->addWidget(cTabControl1);
-
-    QPalette barPalette = palette();
-    barPalette.setColor(QPalette::Highlight, colorFromNumber(m_options.AppColor));
-    lblProgressCurrent = makeLabel(QStringLiteral("lblProgressCurrent"), QStringLiteral("Ready"), this);
-    XP_ProgressBarCurrent = makeBar(QStringLiteral("XP_ProgressBarCurrent"), this);
-    lblProgressTotal = makeLabel(QStringLiteral("lblProgressTotal"), QString(), this);
-    XP_ProgressBar1 = makeBar(QStringLiteral("XP_ProgressBar1"), this);
-    XP_ProgressBarCurrent->setPalette(barPalette);
-    XP_ProgressBar1->setPalette(barPalette);
-    root->addWidget(lblProgressCurrent);
-    root->addWidget(XP_ProgressBarCurrent);
-    root->addWidget(lblProgressTotal);
-    root->addWidget(XP_ProgressBar1);
-    auto *speed = new QHBoxLayout;
-    lblTimeLeft = makeLabel(QStringLiteral("lblTimeLeft"), QStringLiteral("Time Left: 00:00:00"), this);
-    lblFPS = makeLabel(QStringLiteral("lblFPS"), QStringLiteral("FPS:0"), this);
-    speed->addWidget(lblTimeLeft);
-    speed->addStretch();
-    speed->addWidget(lblFPS);
-    root->addLayout(speed);
-    lblError = MakeLinkLabel(QStringLiteral("lblError"), QStringLiteral("An error appears, click here for more details."), this);
-    lblError->hide();
-    root->addWidget(lblError);
-
-    auto *buttons = new QHBoxLayout;
-    cmdStart = new QPushButton(QStringLiteral("Start"), this);
-    cmdStart->setObjectName(QStringLiteral("cmdStart"));
-    cmdStart->setDefault(true);
-    cmdAbort = new QPushButton(QStringLiteral("Abort"), this);
-    cmdAbort->setObjectName(QStringLiteral("cmdAbort"));
-    cmdAbort->setEnabled(false);
-    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    buttons->addStretch();
-    buttons->addWidget(cmdStart);
-    buttons->addWidget(cmdAbort);
-    buttons->addWidget(cmdExit);
-    root->addLayout(buttons);
-    root->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(cmdStart, &QPushButton::clicked, this, &g_frmVideoCDBurner::cmdStart_Click);
-    connect(cmdAbort, &QPushButton::clicked, this, [this] { m_job->conversions().askAbort(); });
-    connect(cmdExit, &QPushButton::clicked, this, &QDialog::close);
     connect(cboDrv, &QComboBox::currentIndexChanged, this, &g_frmVideoCDBurner::cboDrv_Click);
     connect(cboSpeed, &QComboBox::currentIndexChanged, this, &g_frmVideoCDBurner::cboSpeed_Click);
     connect(cmdOpenCD, &QPushButton::clicked, this, [this] {
@@ -234,62 +155,16 @@ void g_frmVideoCDBurner::buildControls()
         if (!folder.isEmpty())
             OpenWithShell(WithSlash(folder));
     });
-    connect(lblError, &QLabel::linkActivated, this,
-            [] { OpenInTextEditor(AppPaths::home() + QStringLiteral("last_error.txt")); });
-
-    BatchJob &conversions = m_job->conversions();
-    connect(&conversions, &BatchJob::logLine, this, &g_frmVideoCDBurner::AppendLog);
-    connect(&conversions, &BatchJob::currentCaption, lblProgressCurrent, &QLabel::setText);
-    connect(&conversions, &BatchJob::totalCaption, lblProgressTotal, &QLabel::setText);
-    connect(&conversions, &BatchJob::timeLeft, lblTimeLeft, &QLabel::setText);
-    connect(&conversions, &BatchJob::fps, lblFPS, &QLabel::setText);
-    connect(&conversions, &BatchJob::errorLinkVisible, lblError, &QWidget::setVisible);
-    connect(&conversions, &BatchJob::mainCaption, this, &g_frmVideoCDBurner::mainCaptionChanged);
-    connect(&conversions, &BatchJob::runningChanged, this, [this](bool running) {
-        cmdStart->setEnabled(!running);
-        cmdExit->setEnabled(!running);
-        cmdAbort->setEnabled(running);
-    });
-    const auto currentBar = [this](int percent, const QString &text) {
-        XP_ProgressBarCurrent->setValue(percent);
-        XP_ProgressBarCurrent->setFormat(text);
-    };
-    const auto jobBar = [this](int value, int maximum, const QString &text) {
-        XP_ProgressBar1->setRange(0, qMax(1, maximum));
-        XP_ProgressBar1->setValue(value);
-        XP_ProgressBar1->setFormat(text);
-    };
-    connect(&conversions, &BatchJob::currentBar, this, currentBar);
-    connect(&conversions, &BatchJob::jobBar, this, jobBar);
-    connect(m_job, &CdBurnJob::currentBar, this, currentBar);
-    connect(m_job, &CdBurnJob::jobBar, this, jobBar);
-    connect(m_job, &CdBurnJob::logLine, this, &g_frmVideoCDBurner::AppendLog);
-    connect(m_job, &CdBurnJob::currentCaption, lblProgressCurrent, &QLabel::setText);
-    connect(m_job, &CdBurnJob::totalCaption, lblProgressTotal, &QLabel::setText);
-    connect(m_job, &CdBurnJob::burningChanged, this, [this](bool burning) {
-        cmdStart->setEnabled(!burning);
-        cmdExit->setEnabled(!burning);
-        cmdAbort->setEnabled(false);
-        setDriveControlsEnabled(!burning);
-    });
 }
 
-void g_frmVideoCDBurner::loadProperties()
+void g_frmVideoCDBurner::loadPage()
 {
-    chkOpenDestinationFolder->setChecked(m_options.OpenDestFolder);
-    chkTurnOffComputer->setChecked(m_options.TurnOffComputer);
-    chkPlaySound->setChecked(m_options.PlaySound);
-    AppendLog(QStringLiteral("Loading properties..."));
-    LoadPathHistory(txtToPath);
     txtToPath->setEditText(CdBurnerFolder());
-    m_job->setTempFolder(txtToPath->currentText() + QStringLiteral("tmpcd/"));
+    m_cdJob->setTempFolder(txtToPath->currentText() + QStringLiteral("tmpcd/"));
     for (int i = 1; i <= m_burner->DriveCount(); ++i)
         cboDrv->addItem(m_burner->DriveName(i));
     if (cboDrv->count() > 0)
         cboDrv->setCurrentIndex(0);
-    lblProgressTotal->setText(QStringLiteral("Total (0/%1)").arg(m_rows.count()));
-    AppendLog(QStringLiteral("Ready."));
-    AppendLog(QString::number(m_rows.count()) + QStringLiteral(" items to convert."));
 }
 
 void g_frmVideoCDBurner::setTotalTime(const QString &totalTime)
@@ -341,14 +216,13 @@ void g_frmVideoCDBurner::cboDrv_Click()
 
 void g_frmVideoCDBurner::cboSpeed_Click()
 {
-    m_job->choose(chosenDrive(), cboSpeed->currentData().toInt());
+    m_cdJob->choose(chosenDrive(), cboSpeed->currentData().toInt());
 }
 
 void g_frmVideoCDBurner::cmdStart_Click()
 {
     lblError->hide();
-    m_job->start({chkPlaySound->isChecked(), chkOpenDestinationFolder->isChecked(), chkTurnOffComputer->isChecked(),
-                  m_options.PlayAtEndFile, m_options.NoticeApp, m_options.AppNotice});
+    m_cdJob->start(endEventChoices());
 }
 
 void g_frmVideoCDBurner::setDriveControlsEnabled(bool enabled)
@@ -358,28 +232,17 @@ void g_frmVideoCDBurner::setDriveControlsEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-void g_frmVideoCDBurner::AppendLog(const QString &text)
+// While a job converts or burns, Exit is disabled, and so is leaving.
+bool g_frmVideoCDBurner::mayLeave() const
 {
-    txtLog->moveCursor(QTextCursor::End);
-    txtLog->insertPlainText(BatchJob::LogLineText(text) + QLatin1Char('\n'));
-    txtLog->moveCursor(QTextCursor::End);
-}
-
-// Every way out (Exit, the title bar, Escape) ends here or in closeEvent: while a job
-// converts or burns Exit is disabled, and so is leaving.
-void g_frmVideoCDBurner::reject()
-{
-    if (cmdExit->isEnabled())
-        QDialog::reject();
+    return JobWindow::mayLeave() && !m_cdJob->isBusy();
 }
 
 void g_frmVideoCDBurner::closeEvent(QCloseEvent *event)
 {
-    if (!cmdExit->isEnabled() || m_job->isBusy()) {
-        event->ignore();
+    JobWindow::closeEvent(event);
+    if (!event->isAccepted())
         return;
-    }
     m_burner->ReleaseBurner();
-    m_job->DeleteWavFiles();
-    QDialog::closeEvent(event);
+    m_cdJob->DeleteWavFiles();
 }
