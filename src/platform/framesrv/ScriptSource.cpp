@@ -105,6 +105,7 @@ private:
     int decodeInto(AVCodecContext *decoder, const AVPacket *packet, AVFrame *frame, const std::function<int(AVFrame *)> &use);
     int pull(AVFilterContext *sink, const std::function<int(AVFrame *)> &push);
     int pullVideo();
+    int pushPartVideo(AVFrame *frame);
     int pullAudio(Chain &normalizer);
     int pushAudio(AVFrame *frame);
     int padAudio();
@@ -711,6 +712,20 @@ int Render::padAudio()
     return 0;
 }
 
+// A decoded picture of the current part, timed from the part's start, into its fitting graph.
+int Render::pushPartVideo(AVFrame *frame)
+{
+    if (frame->pts != AV_NOPTS_VALUE) {
+        const int64_t start = m_part.in->start_time == AV_NOPTS_VALUE ? 0 : m_part.in->start_time;
+        frame->pts -= av_rescale_q(start, AV_TIME_BASE_Q, m_part.in->streams[m_part.video]->time_base);
+        if (m_part.lastPts != AV_NOPTS_VALUE && frame->pts > m_part.lastPts)
+            m_part.lastStep = frame->pts - m_part.lastPts;
+        m_part.lastPts = frame->pts;
+    }
+    const int err = av_buffersrc_add_frame_flags(m_partVideo.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    return err < 0 ? err : pullVideo();
+}
+
 int Render::feedPart()
 {
     if (!m_part.in) {
@@ -740,19 +755,8 @@ int Render::feedPart()
         return endPart();
     if (err < 0)
         return err;
-    const int64_t start = m_part.in->start_time == AV_NOPTS_VALUE ? 0 : m_part.in->start_time;
     if (packet->stream_index == m_part.video) {
-        const AVRational tb = m_part.in->streams[m_part.video]->time_base;
-        err = decodeInto(m_part.videoDecoder.get(), packet, m_part.frame.get(), [&](AVFrame *f) {
-            if (f->pts != AV_NOPTS_VALUE) {
-                f->pts -= av_rescale_q(start, AV_TIME_BASE_Q, tb);
-                if (m_part.lastPts != AV_NOPTS_VALUE && f->pts > m_part.lastPts)
-                    m_part.lastStep = f->pts - m_part.lastPts;
-                m_part.lastPts = f->pts;
-            }
-            const int e = av_buffersrc_add_frame_flags(m_partVideo.source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
-            return e < 0 ? e : pullVideo();
-        });
+        err = decodeInto(m_part.videoDecoder.get(), packet, m_part.frame.get(), [this](AVFrame *f) { return pushPartVideo(f); });
     } else if (packet->stream_index == m_part.audio && m_part.audioDecoder) {
         err = decodeInto(m_part.audioDecoder.get(), packet, m_part.frame.get(), [&](AVFrame *f) {
             const int e = av_buffersrc_add_frame_flags(m_partAudio.source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
@@ -765,10 +769,8 @@ int Render::feedPart()
 
 int Render::endPart()
 {
-    int err = decodeInto(m_part.videoDecoder.get(), nullptr, m_part.frame.get(), [&](AVFrame *f) {
-        const int e = av_buffersrc_add_frame_flags(m_partVideo.source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
-        return e < 0 ? e : pullVideo();
-    });
+    // A decoder that reorders pictures hands its last ones over only now.
+    int err = decodeInto(m_part.videoDecoder.get(), nullptr, m_part.frame.get(), [this](AVFrame *f) { return pushPartVideo(f); });
     // Ending where the last picture ends lets the rate filter keep that picture.
     const AVStream *st = m_part.in->streams[m_part.video];
     const int64_t step = m_part.lastStep ? m_part.lastStep : std::max<int64_t>(1, av_rescale_q(1, av_inv_q(m_rate), st->time_base));
