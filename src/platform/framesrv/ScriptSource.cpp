@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
@@ -400,7 +401,9 @@ void Render::addEffect(FilterChain &video, FilterChain *audio, const AvsScript::
 void Render::planEffects(const QSize &size)
 {
     int width = size.width(), height = size.height();
-    FilterChain video;
+    // The effects run in the reader's thread, between the decoder and the encoder; sliced
+    // over the cores they keep the encoder fed as a file's decoder would.
+    FilterChain video(av_cpu_count());
     video.add("buffer", {{"width", number(int64_t(width))}, {"height", number(int64_t(height))},
                          {"pix_fmt", av_get_pix_fmt_name(Pixels)}, {"time_base", rational(av_inv_q(m_rate))},
                          {"pixel_aspect", "1/1"}, {"frame_rate", rational(m_rate)}});
@@ -540,7 +543,7 @@ int Render::read(void *opaque, uint8_t *buffer, int size)
     auto *self = static_cast<Render *>(opaque);
     // Rendering runs as the reader asks, one step at a time, so a cancel is seen between steps.
     while (self->m_readAt >= self->m_pending.size()) {
-        self->m_pending.clear();
+        self->m_pending.resize(0); // keeps its memory: every picture needs as much again
         self->m_readAt = 0;
         if (self->m_finished)
             return AVERROR_EOF;
@@ -740,7 +743,7 @@ int Render::feedPart()
         m_part = openMedia(m_script.sources[m_partIndex], 0, what);
         if (m_part.video < 0)
             refuse(0, QStringLiteral("%1 holds no pictures.").arg(what));
-        int err = MediaProbe::openDecoder(m_part.in->streams[m_part.video], m_part.videoDecoder);
+        int err = MediaProbe::openDecoder(m_part.in->streams[m_part.video], m_part.videoDecoder, av_cpu_count());
         if (err >= 0 && m_sourceSound && m_part.audio >= 0)
             err = MediaProbe::openDecoder(m_part.in->streams[m_part.audio], m_part.audioDecoder);
         if (err < 0)
