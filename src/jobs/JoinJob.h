@@ -37,6 +37,8 @@ public:
     // The joined file written by the last job; empty until one was.
     QString joinedFile() const { return m_joinedFile; }
     static QString TempJoinedFileName() { return QStringLiteral("TempJoinedFile.mpeg"); }
+    // The joined file's name template a new job starts with.
+    static QString DefaultJoinedName() { return QStringLiteral("Joined_File-[date]-[time].[dest_extension]"); }
 
     // Deletes the temporary files this window's jobs made in "tmp/"; nothing else there.
     void DeleteTempFiles();

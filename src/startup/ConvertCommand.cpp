@@ -1,28 +1,18 @@
 #include "startup/ConvertCommand.h"
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "settings/AppPaths.h"
 #include "items/AddFiles.h"
-#include "items/ItemsListFile.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
-#include "support/FileHelpers.h"
+#include "startup/JobCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-int usageError(const QString &text)
-{
-    std::fprintf(stderr, "tarvelo convert: %s\n", qPrintable(text));
-    return 2;
-}
-
 // How an item ended, as its line ends.
 QString endingText(BatchJob::ItemEnding ending, const QString &reason)
 {
@@ -34,52 +24,6 @@ QString endingText(BatchJob::ItemEnding ending, const QString &reason)
     }
     return QStringLiteral("failed: ") + reason;
 }
-
-// Prints the lines it is given (one per item, and the job's log with --verbose), and on a
-// terminal keeps one progress line redrawn under them.
-class ConsoleReport {
-public:
-    explicit ConsoleReport(BatchJob &job) : m_job(job), m_terminal(isatty(fileno(stdout)) == 1) {}
-
-    void line(const QString &text)
-    {
-        clearProgress();
-        std::printf("%s\n", qPrintable(text));
-        std::fflush(stdout);
-        drawProgress();
-    }
-    void setPercent(const QString &text) { m_percent = text; drawProgress(); }
-    void setFps(const QString &text) { m_fps = text.mid(text.indexOf(QLatin1Char(':')) + 1); drawProgress(); }
-    void setTimeLeft(const QString &text) { m_timeLeft = text.mid(text.indexOf(QLatin1Char(':')) + 2); drawProgress(); }
-    void finish() { clearProgress(); m_active = false; }
-
-private:
-    void clearProgress()
-    {
-        if (m_terminal && m_shown) {
-            std::printf("\r\033[K");
-            m_shown = false;
-        }
-    }
-    void drawProgress()
-    {
-        if (!m_terminal || !m_active || !m_job.isRunning())
-            return;
-        const int n = m_job.rowCount();
-        std::printf("\r\033[K%5s  item %d/%d  fps %s  time left %s", qPrintable(m_percent),
-                    qMin(m_job.currentRow(), n), n, qPrintable(m_fps), qPrintable(m_timeLeft));
-        std::fflush(stdout);
-        m_shown = true;
-    }
-
-    BatchJob &m_job;
-    const bool m_terminal;
-    bool m_shown = false;
-    bool m_active = true;
-    QString m_percent = QStringLiteral("0 %");
-    QString m_fps = QStringLiteral("0");
-    QString m_timeLeft = QStringLiteral("0:00:00");
-};
 }
 
 int runConvertCommand(int argc, char **argv)
@@ -112,20 +56,9 @@ int runConvertCommand(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."),
                                  QStringLiteral("[file...]"));
 
-    QStringList arguments = app.arguments();
-    arguments.removeAt(1); // "convert"
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        // The parser names the program by its path alone; the usage line must show the command.
-        QString help = parser.helpText();
-        help.replace(help.indexOf(arguments.first()), arguments.first().size(), QStringLiteral("tarvelo convert"));
-        std::fputs(qPrintable(help), stdout);
-        return 0;
-    }
-    // A wrong option is a usage error like any other: nothing starts, status 2.
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    const QString command = QStringLiteral("convert");
+    if (const std::optional<int> status = JobCommand::parse(parser, command, app))
+        return *status;
     const bool verbose = parser.isSet(verboseOption);
     // The description of the job and the engine's run lines are for --verbose only.
     if (!verbose)
@@ -133,72 +66,42 @@ int runConvertCommand(int argc, char **argv)
 
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(listOption) == !files.isEmpty())
-        return usageError(QStringLiteral("give either --list FILE.flst or media files"));
+        return JobCommand::usageError(command, QStringLiteral("give either --list FILE.flst or media files"));
     if (parser.isSet(overwriteOption) && parser.isSet(skipOption))
-        return usageError(QStringLiteral("--overwrite and --skip-existing exclude each other"));
+        return JobCommand::usageError(command, QStringLiteral("--overwrite and --skip-existing exclude each other"));
 
     // The command line reads the options for itself: the default tags of new rows.
     AppOptions options;
     GetOptions(options);
     const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
     const QString scenarioName = parser.isSet(scenarioOption) ? parser.value(scenarioOption) : DefaultScenarioName();
-    if (!ScenarioExists(scenarioName))
-        return usageError(QStringLiteral("no converting scenario named \"%1\" in %2").arg(scenarioName, ScenarioFolder()));
-
-    QString folder = parser.value(toOption);
-    if (folder.isEmpty())
-        folder = LoadPathHistory().value(0);
-    if (folder.isEmpty())
-        folder = AppPaths::home();
-    folder = WithSlash(QFileInfo(folder).absoluteFilePath());
-    if (!QFileInfo(folder).isDir()) {
-        if (MakeFolderPath(folder) != 0)
-            return usageError(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
-        std::printf("created %s\n", qPrintable(folder));
-    }
-
     cVideo engine;
+    const std::optional<Scenario> settings = JobCommand::readScenario(command, scenarioName, engine);
+    if (!settings)
+        return JobCommand::Usage;
+    const QString folder = JobCommand::destinationFolder(command, parser.value(toOption));
+    if (folder.isEmpty())
+        return JobCommand::Usage;
+
     ItemRowList rows;
     int unusable = 0;
-    if (parser.isSet(listOption)) {
-        const QString listFile = parser.value(listOption);
-        if (!QFileInfo(listFile).isFile())
-            return usageError(QStringLiteral("cannot read the list %1").arg(listFile));
-        for (const ItemRow &row : ParseItemsListText(ReadTextFile(listFile)).rows)
-            rows.append(row);
-    } else {
-        // The same rows the desktop makes when files are added to a list.
-        for (const QString &file : files) {
-            const QString path = QFileInfo(file).absoluteFilePath();
-            if (!QFileInfo(path).isFile() || engine.OpenSource(path) != 0) {
-                std::fprintf(stderr, "tarvelo convert: cannot open %s\n", qPrintable(file));
-                ++unusable;
-                continue;
-            }
-            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info, tags));
-        }
-    }
+    if (!JobCommand::readRows(command, parser.value(listOption), files, engine, tags, rows, unusable))
+        return JobCommand::Usage;
     if (rows.count() == 0)
-        return usageError(QStringLiteral("nothing to convert"));
+        return JobCommand::usageError(command, QStringLiteral("nothing to convert"));
 
     BatchJobSetup setup;
     setup.DestinationFolder = folder;
     setup.ScenarioName = scenarioName;
-    QString scenarioMessage;
-    const std::optional<Scenario> settings = ReadScenario(scenarioName, &engine, &scenarioMessage);
-    if (!settings)
-        return usageError(QStringLiteral("the converting scenario \"%1\" cannot be read: %2")
-                              .arg(scenarioName, scenarioMessage.simplified()));
     setup.Settings = *settings;
     setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);
-    ConsoleReport report(job);
-    if (verbose)
-        QObject::connect(&job, &BatchJob::logLine, [&](const QString &text) { report.line(BatchJob::LogLineText(text)); });
-    QObject::connect(&job, &BatchJob::jobBar, [&](int, int, const QString &text) { report.setPercent(text); });
-    QObject::connect(&job, &BatchJob::fps, [&](const QString &text) { report.setFps(text); });
-    QObject::connect(&job, &BatchJob::timeLeft, [&](const QString &text) { report.setTimeLeft(text); });
+    JobCommand::ConsoleReport report([&] {
+        return job.isRunning() ? QStringLiteral("item %1/%2").arg(qMin(job.currentRow(), rows.count())).arg(rows.count())
+                               : QString();
+    });
+    report.follow(job, verbose);
     QObject::connect(&job, &BatchJob::itemEnded,
                      [&](int row, const QString &destination, BatchJob::ItemEnding ending, const QString &reason) {
                          report.line(QStringLiteral("[%1/%2] %3 -> %4 ... %5")
@@ -206,15 +109,12 @@ int runConvertCommand(int argc, char **argv)
                                          .arg(rows.count())
                                          .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
                      });
-    QObject::connect(&job, &BatchJob::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-
     job.start(setup);
-    if (job.isRunning())
-        app.exec();
+    JobCommand::runToEnd(app, job);
     report.finish();
 
     const int total = rows.count() + unusable;
     std::printf("%d of %d converted, %d skipped, %d failed\n", job.convertedCount(), total, job.skippedCount(),
                 job.failedCount() + unusable);
-    return job.convertedCount() == total ? 0 : 1;
+    return job.convertedCount() == total ? JobCommand::Done : JobCommand::Failed;
 }

@@ -5,6 +5,7 @@
 #include "startup/ui/Startup.h"
 #include "startup/CdCommand.h"
 #include "startup/ConvertCommand.h"
+#include "startup/SplitJoinCommands.h"
 #include "capture/CaptureCommands.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ QString usageText()
         "  tarvelo              start the application (\"-st\" starts hidden)\n"
         "  tarvelo --install    set up the settings store and the application home\n"
         "  tarvelo convert ...  convert a list headless (tarvelo convert --help)\n"
+        "  tarvelo split ...    cut a file into pieces headless (tarvelo split --help)\n"
+        "  tarvelo join ...     join a list or files into one file headless (tarvelo join --help)\n"
         "  tarvelo play FILE    play a file in a player window\n"
         "  tarvelo cd ...       write a list as an audio CD or a disc image (tarvelo cd --help)\n"
         "  tarvelo record ...   record a sound device into a wave file (tarvelo record --help)\n"
@@ -102,6 +105,10 @@ int main(int argc, char **argv)
     const auto is = [&](const char *word) { return argc > 1 && std::strcmp(argv[1], word) == 0; };
     if (is("convert"))
         return runConvertCommand(argc, argv);
+    if (is("split"))
+        return runSplitCommand(argc, argv);
+    if (is("join"))
+        return runJoinCommand(argc, argv);
     if (is("play"))
         return runPlayCommand(argc, argv);
     if (is("cd"))

@@ -13,6 +13,7 @@
 #include "mainwindow/ui/frmMain.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
+#include "platform/engine/EnginePresets.h"
 #include "platform/engine/cVideo.h"
 #include "support/FileHelpers.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -37,6 +39,25 @@ class TestEffects : public QObject {
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The first picture of a file as gray bytes, decoded by the ffmpeg program.
+    static QByteArray firstPicture(const QString &path)
+    {
+        QProcess p;
+        p.start("ffmpeg", {"-v", "error", "-i", path, "-frames:v", "1", "-vf", "scale=160:120,format=gray", "-f", "rawvideo", "-"});
+        p.waitForFinished(60000);
+        return p.readAllStandardOutput();
+    }
+    // The share of pixels that differ plainly, beyond what encoding changes.
+    static double changedShare(const QByteArray &a, const QByteArray &b)
+    {
+        if (a.size() != b.size() || a.isEmpty())
+            return 1;
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            changed += qAbs(int(uchar(a[i])) - int(uchar(b[i]))) > 48;
+        return double(changed) / double(a.size());
     }
 
     // Presses OK on an editor and returns what it confirmed; empty when nothing was.
@@ -151,6 +172,56 @@ private slots:
         QVERIFY(!editor.g_bEdit);
         QCOMPARE(pressOk(editor), text);
         QCOMPARE(GetIconEffectIdByName(text), EffectPageIcon(page));
+    }
+
+    // Each page's default, written by the window and converted by the engine: a playable
+    // file in which the effect shows, or the same pictures where the default changes
+    // nothing (zero borders, crop, bands, blur and sharpening). The sound page's default
+    // names no file, which the script refuses with its reason.
+    void pageDefaultsConvert_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("changed");
+        const QSize same(160, 120);
+        QTest::newRow("Rotates") << "Rotates" << QSize(120, 160) << true;
+        QTest::newRow("SubTitle") << "SubTitle" << same << true;
+        QTest::newRow("Reverse") << "Reverse" << same << true;
+        QTest::newRow("Flip") << "Flip" << same << true;
+        QTest::newRow("Fade") << "Fade" << same << true;
+        for (const char *page : {"Borders", "Crop", "Letterbox", "Blur", "Sharpen"})
+            QTest::newRow(page) << page << same << false;
+        QTest::newRow("AudioDub") << "AudioDub" << QSize() << false;
+    }
+    void pageDefaultsConvert()
+    {
+        QFETCH(QString, page);
+        QFETCH(QSize, size);
+        QFETCH(bool, changed);
+        gavs_frmFilters editor;
+        editor.showPage(page);
+        const QString script = m_dir.filePath(page + ".avs");
+        QVERIFY(SaveTextFile(CreateAVS({m_clip}, {pressOk(editor)}, false), script));
+        const QString out = m_dir.filePath(page + ".mp4");
+        cVideo engine;
+        const bool opened = enginetest::prepare(engine, script, out, EnginePresets::FormatMP4);
+        const enginetest::RunResult r = enginetest::runEngine(engine);
+        if (!size.isValid()) {
+            QVERIFY(!opened);
+            QVERIFY2(r.errorText.contains("WavSource names no sound file."), qPrintable(r.errorText));
+            return;
+        }
+        QVERIFY2(opened && r.finished && r.errorCode == 0, qPrintable(r.errorText));
+        const enginetest::Probed p = enginetest::probeFile(out);
+        QVERIFY(p.ok);
+        QCOMPARE(QSize(p.width, p.height), size);
+        QVERIFY2(qAbs(p.duration - 2.0) < 0.1, qPrintable(QString::number(p.duration)));
+        // The first picture, against the first of the clip converted as it is.
+        const QByteArray plain = firstPicture(m_clip);
+        QVERIFY(!plain.isEmpty());
+        const QByteArray first = firstPicture(out);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(changedShare(first, plain) > 0.003, changed);
     }
 
     // SetFunction then OK gives the text back, for every page and for texts that hold

@@ -390,6 +390,37 @@ private slots:
         QVERIFY(first.meanLuma(0, 0, 0, 100, 30) > first.meanLuma(0, 0, 40, 100, 140) + 5);
     }
 
+    // Every picture of the source comes out, whether its decoder hands pictures back at
+    // once or holds them for reordering (B-frames), with sound or without; and the engine
+    // converts each of them.
+    void everyPictureIsServed_data()
+    {
+        QTest::addColumn<QStringList>("codecs");
+        QTest::newRow("intra only") << QStringList{"-c:v", "ffv1", "-c:a", "pcm_s16le", "clip.mkv"};
+        QTest::newRow("reordered pictures") << QStringList{"-c:v", "libx264", "-bf", "3", "-c:a", "aac", "clip.mp4"};
+        QTest::newRow("reordered, no sound") << QStringList{"-c:v", "libx264", "-bf", "3", "-an", "mute.mp4"};
+        QTest::newRow("no reordering") << QStringList{"-c:v", "libx264", "-bf", "0", "-c:a", "aac", "flat.mp4"};
+    }
+    void everyPictureIsServed()
+    {
+        QFETCH(QStringList, codecs);
+        const QString source = m_dir.filePath("served-" + codecs.takeLast());
+        QVERIFY(makeClip(source, QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30", "-f", "lavfi", "-i",
+                                             "sine=sample_rate=48000", "-t", "2", "-pix_fmt", "yuv420p"} + codecs));
+        const QString script = writeScript("served.avs", QStringLiteral("File1 = Directshowsource(\"%1\")\r\n"
+                                                                        "videoclip = File1\r\nreturn videoclip\r\n").arg(source));
+        const Rendered served = render(script);
+        QVERIFY2(served.error == 0, qPrintable(served.reason));
+        QCOMPARE(served.pictures.size(), 60);
+
+        cVideo engine;
+        const QString out = m_dir.filePath("served.mp4");
+        QVERIFY(enginetest::prepare(engine, script, out, EnginePresets::FormatMP4));
+        const enginetest::RunResult r = enginetest::runEngine(engine);
+        QVERIFY2(r.finished && r.errorCode == 0, qPrintable(r.errorText));
+        QCOMPARE(decodeLuma(out).pictures.size(), 60);
+    }
+
     // A refused script fails the run with its reason.
     void engineReportsTheReason()
     {

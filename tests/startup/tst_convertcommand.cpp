@@ -203,7 +203,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("named");
-        QTest::newRow("unknown command") << QStringList{"split", "a.avi"} << "split";
+        QTest::newRow("unknown command") << QStringList{"splice", "a.avi"} << "splice";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus";
         QTest::newRow("a file") << QStringList{"a.avi"} << "a.avi";
         QTest::newRow("-st twice") << QStringList{"-st", "-st"} << "-st";

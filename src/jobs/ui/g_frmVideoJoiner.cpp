@@ -41,7 +41,7 @@ g_frmVideoJoiner::g_frmVideoJoiner(JobRows &rows, const QString &listName, std::
     area->addWidget(cboBridges, 1, 0);
     area->addWidget(cmdEditBridge, 1, 1);
     area->addWidget(new QLabel(QStringLiteral("File Name Format:"), this), 2, 0, 1, 2);
-    txtJoinedFileName = new QLineEdit(QStringLiteral("Joined_File-[date]-[time].[dest_extension]"), this);
+    txtJoinedFileName = new QLineEdit(JoinJob::DefaultJoinedName(), this);
     txtJoinedFileName->setObjectName(QStringLiteral("txtJoinedFileName"));
     area->addWidget(txtJoinedFileName, 3, 0, 1, 2);
     area->setColumnStretch(0, 1);

@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
@@ -105,6 +106,7 @@ private:
     int decodeInto(AVCodecContext *decoder, const AVPacket *packet, AVFrame *frame, const std::function<int(AVFrame *)> &use);
     int pull(AVFilterContext *sink, const std::function<int(AVFrame *)> &push);
     int pullVideo();
+    int pushPartVideo(AVFrame *frame);
     int pullAudio(Chain &normalizer);
     int pushAudio(AVFrame *frame);
     int padAudio();
@@ -399,7 +401,9 @@ void Render::addEffect(FilterChain &video, FilterChain *audio, const AvsScript::
 void Render::planEffects(const QSize &size)
 {
     int width = size.width(), height = size.height();
-    FilterChain video;
+    // The effects run in the reader's thread, between the decoder and the encoder; sliced
+    // over the cores they keep the encoder fed as a file's decoder would.
+    FilterChain video(av_cpu_count());
     video.add("buffer", {{"width", number(int64_t(width))}, {"height", number(int64_t(height))},
                          {"pix_fmt", av_get_pix_fmt_name(Pixels)}, {"time_base", rational(av_inv_q(m_rate))},
                          {"pixel_aspect", "1/1"}, {"frame_rate", rational(m_rate)}});
@@ -539,7 +543,7 @@ int Render::read(void *opaque, uint8_t *buffer, int size)
     auto *self = static_cast<Render *>(opaque);
     // Rendering runs as the reader asks, one step at a time, so a cancel is seen between steps.
     while (self->m_readAt >= self->m_pending.size()) {
-        self->m_pending.clear();
+        self->m_pending.resize(0); // keeps its memory: every picture needs as much again
         self->m_readAt = 0;
         if (self->m_finished)
             return AVERROR_EOF;
@@ -711,6 +715,20 @@ int Render::padAudio()
     return 0;
 }
 
+// A decoded picture of the current part, timed from the part's start, into its fitting graph.
+int Render::pushPartVideo(AVFrame *frame)
+{
+    if (frame->pts != AV_NOPTS_VALUE) {
+        const int64_t start = m_part.in->start_time == AV_NOPTS_VALUE ? 0 : m_part.in->start_time;
+        frame->pts -= av_rescale_q(start, AV_TIME_BASE_Q, m_part.in->streams[m_part.video]->time_base);
+        if (m_part.lastPts != AV_NOPTS_VALUE && frame->pts > m_part.lastPts)
+            m_part.lastStep = frame->pts - m_part.lastPts;
+        m_part.lastPts = frame->pts;
+    }
+    const int err = av_buffersrc_add_frame_flags(m_partVideo.source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    return err < 0 ? err : pullVideo();
+}
+
 int Render::feedPart()
 {
     if (!m_part.in) {
@@ -725,7 +743,7 @@ int Render::feedPart()
         m_part = openMedia(m_script.sources[m_partIndex], 0, what);
         if (m_part.video < 0)
             refuse(0, QStringLiteral("%1 holds no pictures.").arg(what));
-        int err = MediaProbe::openDecoder(m_part.in->streams[m_part.video], m_part.videoDecoder);
+        int err = MediaProbe::openDecoder(m_part.in->streams[m_part.video], m_part.videoDecoder, av_cpu_count());
         if (err >= 0 && m_sourceSound && m_part.audio >= 0)
             err = MediaProbe::openDecoder(m_part.in->streams[m_part.audio], m_part.audioDecoder);
         if (err < 0)
@@ -740,19 +758,8 @@ int Render::feedPart()
         return endPart();
     if (err < 0)
         return err;
-    const int64_t start = m_part.in->start_time == AV_NOPTS_VALUE ? 0 : m_part.in->start_time;
     if (packet->stream_index == m_part.video) {
-        const AVRational tb = m_part.in->streams[m_part.video]->time_base;
-        err = decodeInto(m_part.videoDecoder.get(), packet, m_part.frame.get(), [&](AVFrame *f) {
-            if (f->pts != AV_NOPTS_VALUE) {
-                f->pts -= av_rescale_q(start, AV_TIME_BASE_Q, tb);
-                if (m_part.lastPts != AV_NOPTS_VALUE && f->pts > m_part.lastPts)
-                    m_part.lastStep = f->pts - m_part.lastPts;
-                m_part.lastPts = f->pts;
-            }
-            const int e = av_buffersrc_add_frame_flags(m_partVideo.source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
-            return e < 0 ? e : pullVideo();
-        });
+        err = decodeInto(m_part.videoDecoder.get(), packet, m_part.frame.get(), [this](AVFrame *f) { return pushPartVideo(f); });
     } else if (packet->stream_index == m_part.audio && m_part.audioDecoder) {
         err = decodeInto(m_part.audioDecoder.get(), packet, m_part.frame.get(), [&](AVFrame *f) {
             const int e = av_buffersrc_add_frame_flags(m_partAudio.source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
@@ -765,10 +772,8 @@ int Render::feedPart()
 
 int Render::endPart()
 {
-    int err = decodeInto(m_part.videoDecoder.get(), nullptr, m_part.frame.get(), [&](AVFrame *f) {
-        const int e = av_buffersrc_add_frame_flags(m_partVideo.source, f, AV_BUFFERSRC_FLAG_KEEP_REF);
-        return e < 0 ? e : pullVideo();
-    });
+    // A decoder that reorders pictures hands its last ones over only now.
+    int err = decodeInto(m_part.videoDecoder.get(), nullptr, m_part.frame.get(), [this](AVFrame *f) { return pushPartVideo(f); });
     // Ending where the last picture ends lets the rate filter keep that picture.
     const AVStream *st = m_part.in->streams[m_part.video];
     const int64_t step = m_part.lastStep ? m_part.lastStep : std::max<int64_t>(1, av_rescale_q(1, av_inv_q(m_rate), st->time_base));

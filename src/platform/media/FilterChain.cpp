@@ -6,12 +6,12 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-FilterChain::FilterChain() : m_graph(avfilter_graph_alloc())
+FilterChain::FilterChain(int threads) : m_graph(avfilter_graph_alloc())
 {
     if (!m_graph)
         m_error = AVERROR(ENOMEM);
     else
-        m_graph->nb_threads = 1; // each graph already runs beside the codecs' own threads
+        m_graph->nb_threads = threads;
 }
 
 FilterChain &FilterChain::add(const char *name, const Options &options)

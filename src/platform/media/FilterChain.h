@@ -12,7 +12,8 @@ class FilterChain {
 public:
     using Options = std::vector<std::pair<const char *, std::string>>;
 
-    FilterChain();
+    // threads: how many threads the graph's filters may slice their work over.
+    explicit FilterChain(int threads = 1);
     FilterChain &add(const char *name, const Options &options = {});
     // Configures the graph after the last filter (a buffer sink) was added; 0 or an AVERROR.
     int configure();

@@ -1,0 +1,160 @@
+#include "startup/JobCommand.h"
+#include "items/AddFiles.h"
+#include "items/ItemsListFile.h"
+#include "jobs/BatchJob.h"
+#include "platform/engine/VideoEngine.h"
+#include "scenarios/mdlScens.h"
+#include "settings/AppPaths.h"
+#include "support/FileHelpers.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace JobCommand {
+
+int usageError(const QString &command, const QString &text)
+{
+    std::fprintf(stderr, "tarvelo %s: %s\n", qPrintable(command), qPrintable(text));
+    return Usage;
+}
+
+std::optional<int> parse(QCommandLineParser &parser, const QString &command, const QCoreApplication &app)
+{
+    QStringList arguments = app.arguments();
+    arguments.removeAt(1); // the command's word
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        // The parser names the program by its path alone; the usage line must show the command.
+        QString help = parser.helpText();
+        help.replace(help.indexOf(arguments.first()), arguments.first().size(), QStringLiteral("tarvelo ") + command);
+        std::fputs(qPrintable(help), stdout);
+        return Done;
+    }
+    // A wrong option is a usage error like any other: nothing starts.
+    if (!parser.parse(arguments))
+        return usageError(command, parser.errorText());
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("tarvelo %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return Done;
+    }
+    return std::nullopt;
+}
+
+QString destinationFolder(const QString &command, const QString &given)
+{
+    QString folder = given;
+    if (folder.isEmpty())
+        folder = LoadPathHistory().value(0);
+    if (folder.isEmpty())
+        folder = AppPaths::home();
+    folder = WithSlash(QFileInfo(folder).absoluteFilePath());
+    if (!QFileInfo(folder).isDir()) {
+        if (MakeFolderPath(folder) != 0) {
+            usageError(command, QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
+            return QString();
+        }
+        std::printf("created %s\n", qPrintable(folder));
+    }
+    return folder;
+}
+
+std::optional<Scenario> readScenario(const QString &command, const QString &name, VideoEngine &engine)
+{
+    if (!ScenarioExists(name)) {
+        usageError(command, QStringLiteral("no converting scenario named \"%1\" in %2").arg(name, ScenarioFolder()));
+        return std::nullopt;
+    }
+    QString message;
+    std::optional<Scenario> settings = ReadScenario(name, &engine, &message);
+    if (!settings)
+        usageError(command, QStringLiteral("the converting scenario \"%1\" cannot be read: %2").arg(name, message.simplified()));
+    return settings;
+}
+
+bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
+              const ItemTags &tags, ItemRowList &rows, int &unusable)
+{
+    if (!listFile.isEmpty()) {
+        if (!QFileInfo(listFile).isFile()) {
+            usageError(command, QStringLiteral("cannot read the list %1").arg(listFile));
+            return false;
+        }
+        for (const ItemRow &row : ParseItemsListText(ReadTextFile(listFile)).rows)
+            rows.append(row);
+        return true;
+    }
+    // The same rows the desktop makes when files are added to a list.
+    for (const QString &file : files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (!QFileInfo(path).isFile() || engine.OpenSource(path) != 0) {
+            std::fprintf(stderr, "tarvelo %s: cannot open %s\n", qPrintable(command), qPrintable(file));
+            ++unusable;
+            continue;
+        }
+        rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info, tags));
+    }
+    return true;
+}
+
+ConsoleReport::ConsoleReport(std::function<QString()> where)
+    : m_where(std::move(where)), m_terminal(isatty(fileno(stdout)) == 1)
+{
+}
+
+void ConsoleReport::line(const QString &text)
+{
+    clearProgress();
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+    drawProgress();
+}
+
+void ConsoleReport::finish()
+{
+    clearProgress();
+    m_active = false;
+}
+
+void ConsoleReport::logLine(const QString &text) { line(BatchJob::LogLineText(text)); }
+
+void ConsoleReport::setPercent(const QString &text)
+{
+    m_percent = text;
+    drawProgress();
+}
+
+void ConsoleReport::setFps(const QString &text)
+{
+    m_fps = text.mid(text.indexOf(QLatin1Char(':')) + 1);
+    drawProgress();
+}
+
+void ConsoleReport::setTimeLeft(const QString &text)
+{
+    m_timeLeft = text.mid(text.indexOf(QLatin1Char(':')) + 2);
+    drawProgress();
+}
+
+void ConsoleReport::clearProgress()
+{
+    if (m_terminal && m_shown) {
+        std::printf("\r\033[K");
+        m_shown = false;
+    }
+}
+
+void ConsoleReport::drawProgress()
+{
+    if (!m_terminal || !m_active)
+        return;
+    const QString where = m_where();
+    if (where.isEmpty())
+        return;
+    std::printf("\r\033[K%5s  %s  fps %s  time left %s", qPrintable(m_percent), qPrintable(where), qPrintable(m_fps),
+                qPrintable(m_timeLeft));
+    std::fflush(stdout);
+    m_shown = true;
+}
+
+} // namespace JobCommand

@@ -1,0 +1,91 @@
+#pragma once
+#include "jobs/JobRows.h"
+#include "scenarios/Scenario.h"
+#include <QCoreApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QCommandLineParser;
+class VideoEngine;
+struct ItemTags;
+
+// What the headless job commands ("tarvelo convert", "split", "join") share: their exit
+// statuses and usage errors, the reading of their words, the folder and scenario they work
+// with, the rows they read, and the report of a running job on the terminal.
+namespace JobCommand {
+
+// 0: the job did all it was asked; 1: some of it failed; 2: the command could not start.
+enum Status { Done = 0, Failed = 1, Usage = 2 };
+
+// Prints "tarvelo COMMAND: text" on stderr; returns Usage.
+int usageError(const QString &command, const QString &text);
+
+// Reads the words after "tarvelo COMMAND". Returns the status to end with after the help,
+// the version or a wrong word was printed; nullopt when the command goes on.
+std::optional<int> parse(QCommandLineParser &parser, const QString &command, const QCoreApplication &app);
+
+// The folder given (or, when none is, the most recent folder, then the application home),
+// absolute with a final "/" and created when missing. Empty when it cannot be created;
+// the usage error is printed then.
+QString destinationFolder(const QString &command, const QString &given);
+
+// The named converting scenario, read; nullopt after the usage error is printed.
+std::optional<Scenario> readScenario(const QString &command, const QString &name, VideoEngine &engine);
+
+// The rows of a list file, or of media files each probed as the desktop adds it. A file
+// that cannot be opened is told on stderr and counted in unusable. False when the list
+// cannot be read (the usage error is printed then).
+bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
+              const ItemTags &tags, ItemRowList &rows, int &unusable);
+
+// Prints the lines it is given and, on a terminal, keeps one progress line redrawn under
+// them: the job's percent, where the job is ("item 2/5"), its frames per second and time
+// left. where returns an empty text while the job is not running.
+class ConsoleReport {
+public:
+    explicit ConsoleReport(std::function<QString()> where);
+
+    // Shows the job's progress signals, and its log lines with verbose.
+    template <class Job>
+    void follow(Job &job, bool verbose)
+    {
+        if (verbose)
+            QObject::connect(&job, &Job::logLine, [this](const QString &text) { logLine(text); });
+        QObject::connect(&job, &Job::jobBar, [this](int, int, const QString &text) { setPercent(text); });
+        QObject::connect(&job, &Job::fps, [this](const QString &text) { setFps(text); });
+        QObject::connect(&job, &Job::timeLeft, [this](const QString &text) { setTimeLeft(text); });
+    }
+
+    void line(const QString &text);
+    void finish();
+
+private:
+    void logLine(const QString &text);
+    void setPercent(const QString &text);
+    void setFps(const QString &text);
+    void setTimeLeft(const QString &text);
+    void clearProgress();
+    void drawProgress();
+
+    std::function<QString()> m_where;
+    const bool m_terminal;
+    bool m_shown = false;
+    bool m_active = true;
+    QString m_percent = QStringLiteral("0 %");
+    QString m_fps = QStringLiteral("0");
+    QString m_timeLeft = QStringLiteral("0:00:00");
+};
+
+// Runs the events until the job has finished, if it is running.
+template <class Job>
+void runToEnd(QCoreApplication &app, Job &job)
+{
+    QObject::connect(&job, &Job::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (job.isRunning())
+        app.exec();
+}
+
+} // namespace JobCommand

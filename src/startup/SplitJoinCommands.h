@@ -1,0 +1,10 @@
+#pragma once
+
+// "tarvelo split ...": cuts one file into pieces with a scenario, the same job the video
+// splitter window runs. "tarvelo join ...": bridges, joins and converts a list or files
+// into one file, the same job the video joiner window runs. Both return the process exit
+// status as "tarvelo convert" does: 0 when the job did all it was asked (pieces or a joined
+// file whose destination existed are left alone without --overwrite), 1 when it failed,
+// 2 for a command that cannot start.
+int runSplitCommand(int argc, char **argv);
+int runJoinCommand(int argc, char **argv);

@@ -1,0 +1,191 @@
+#include "JobMedia.h"
+#include "TestEnv.h"
+#include "items/ItemsListFile.h"
+#include "scenarios/mdlScens.h"
+#include "support/FileHelpers.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+const QString kBridge = QStringLiteral("A Joining Bridge - MPEG");
+const QString kAvi = QStringLiteral("Video AVI - Audio Video Interleave (DIVX)");
+}
+
+// "tarvelo split" and "tarvelo join", run as separate processes the way a user runs them,
+// on generated clips whose results are probed back.
+class TestSplitJoinCommands : public QObject {
+    Q_OBJECT
+    TestEnv env;
+
+    struct Result {
+        int status = -1;
+        QString stdOut, stdErr;
+    };
+    Result run(const QStringList &arguments)
+    {
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), arguments);
+        if (!p.waitForFinished(240000))
+            p.kill();
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    static double seconds(const QString &path)
+    {
+        const enginetest::Probed p = enginetest::probeFile(path);
+        return p.ok ? p.duration : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("TARVELO_BIN"))
+            QSKIP("TARVELO_BIN names the program under test");
+        env.writeSettings("[General]\nMainScen=A General\n[Events]\n[IDv%20Tags]\n");
+        QVERIFY(QDir().mkpath(ScenarioFolder()));
+        for (const QString &name : {kBridge, kAvi})
+            QVERIFY(QFile::copy(QStringLiteral(TARVELO_SOURCE_DATA_DIR "/Scens/") + name + ".xml",
+                                ScenarioFolder() + name + ".xml"));
+        if (!makeClip(env.path("trip.avi"), 5) || !makeClip(env.path("clip.avi"), 2))
+            QSKIP("the ffmpeg program is needed to make test clips");
+    }
+
+    // Both modes cut the whole source into the pieces the plan names; a second run leaves
+    // the pieces that exist alone and says so, with --overwrite it makes them again.
+    void splitMakesThePieces_data()
+    {
+        QTest::addColumn<QStringList>("mode");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("2 parts") << QStringList{"--parts", "2"} << QStringList{"1.AVI", "2.AVI"};
+        QTest::newRow("each 2 s") << QStringList{"--seconds", "2"} << QStringList{"1.AVI", "2.AVI", "3.AVI"};
+    }
+    void splitMakesThePieces()
+    {
+        QFETCH(QStringList, mode);
+        QFETCH(QStringList, pieces);
+        const QString folder = env.path("pieces-" + mode.join('-') + "/");
+        const QStringList arguments = mode + QStringList{"--scenario", kAvi, "--to", folder, "trip.avi"};
+        Result r = run(QStringList{"split"} + arguments);
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY(r.stdOut.endsWith(QString("%1 of %1 pieces made in %2\n").arg(pieces.size()).arg(folder)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), pieces);
+        double total = 0;
+        for (const QString &piece : pieces)
+            total += seconds(folder + piece);
+        QVERIFY2(qAbs(total - 5.0) <= 1.0, qPrintable(QString::number(total)));
+
+        const QDateTime written = QFileInfo(folder + "1.AVI").lastModified();
+        r = run(QStringList{"split"} + arguments);
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.stdOut.endsWith(QString("0 of %1 pieces made in %2\n").arg(pieces.size()).arg(folder)));
+        QCOMPARE(QFileInfo(folder + "1.AVI").lastModified(), written);
+        r = run(QStringList{"split", "--overwrite"} + arguments);
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.stdOut.endsWith(QString("%1 of %1 pieces made in %2\n").arg(pieces.size()).arg(folder)));
+    }
+
+    // A source no longer than one piece is the job's refusal: status 1 and nothing written.
+    void splitRefusesAShortSource()
+    {
+        const QString folder = env.path("short/");
+        const Result r = run({"split", "--seconds", "60", "--scenario", kAvi, "--to", folder, "clip.avi"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.stdErr.contains("Source file length is to small."), qPrintable(r.stdErr));
+        QVERIFY(r.stdOut.endsWith("0 of 0 pieces made in " + folder + "\n"));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+
+    // Two files and a list of them join into one file as long as both; the bridged files
+    // are gone afterwards. An existing joined file is left alone without --overwrite.
+    void joinMakesOneFile()
+    {
+        const QString folder = env.path("joined/");
+        Result r = run({"join", "--scenario", kAvi, "--to", folder, "--name", "both.avi", "trip.avi", "clip.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY(r.stdOut.endsWith("2 items joined into " + folder + "both.avi\n"));
+        QVERIFY2(qAbs(seconds(folder + "both.avi") - 7.0) <= 1.0, qPrintable(QString::number(seconds(folder + "both.avi"))));
+        QCOMPARE(QDir(folder + "tmp").entryList(QDir::Files), QStringList{});
+
+        r = run({"join", "--scenario", kAvi, "--to", folder, "--name", "both.avi", "trip.avi", "clip.avi"});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.stdOut.endsWith("nothing joined: the joined file exists (--overwrite replaces it)\n"));
+
+        ItemRow a, b;
+        a.ItemName = "clip.avi";
+        a.Source = env.path("clip.avi");
+        b = a;
+        b.ItemName = "trip.avi";
+        b.Source = env.path("trip.avi");
+        QVERIFY(SaveTextFile(ItemsListText({a, b, a}), env.path("three.flst")));
+        r = run({"join", "--bridge", kBridge, "--scenario", kAvi, "--to", folder, "--name", "[dest_extension]-three",
+                 "--list", "three.flst"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY(r.stdOut.endsWith("3 items joined into " + folder + "avi-three\n"));
+        QVERIFY(qAbs(seconds(folder + "avi-three") - 9.0) <= 1.0);
+    }
+
+    // Words that cannot start a job: status 2, the reason, nothing written.
+    void refusesWhatCannotStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason");
+        const QStringList where{"--scenario", kAvi, "--to", "refused"};
+        QTest::newRow("split: no file") << QStringList{"split", "--parts", "2"} + where << "give one media file to split";
+        QTest::newRow("split: two files") << QStringList{"split", "--parts", "2", "trip.avi", "clip.avi"} + where
+                                          << "give one media file to split";
+        QTest::newRow("split: no mode") << QStringList{"split", "trip.avi"} + where << "give either --parts N or --seconds S";
+        QTest::newRow("split: both modes") << QStringList{"split", "--parts", "2", "--seconds", "2", "trip.avi"} + where
+                                           << "give either --parts N or --seconds S";
+        for (const char *value : {"0", "", "abc", "-3", "2.5"})
+            QTest::addRow("split: parts \"%s\"", value) << QStringList{"split", "--parts", value, "trip.avi"} + where
+                                                        << QString("--parts takes a whole number of 1 or more, not \"%1\"").arg(value);
+        QTest::newRow("split: no folder") << QStringList{"split", "--parts", "2", "--scenario", kAvi, "trip.avi"}
+                                          << "--scenario NAME and --to DIR are needed";
+        QTest::newRow("split: unknown scenario") << QStringList{"split", "--parts", "2", "--scenario", "Nope", "--to", "refused", "trip.avi"}
+                                                 << "no converting scenario named \"Nope\"";
+        QTest::newRow("split: missing file") << QStringList{"split", "--parts", "2", "gone.avi"} + where << "cannot open gone.avi";
+        QTest::newRow("join: one file") << QStringList{"join", "trip.avi"} + where << "nothing to join: give two or more items";
+        QTest::newRow("join: list and files") << QStringList{"join", "--list", "x.flst", "trip.avi"} + where
+                                              << "give either --list FILE.flst or media files";
+        QTest::newRow("join: unknown bridge") << QStringList{"join", "--bridge", "Nope", "trip.avi", "clip.avi"} + where
+                                              << "no converting scenario named \"Nope\"";
+        QTest::newRow("join: a file that does not open") << QStringList{"join", "trip.avi", "gone.avi"} + where
+                                                         << "every file must open to be joined";
+        QTest::newRow("join: unknown option") << QStringList{"join", "--bogus"} << "Unknown option 'bogus'.";
+    }
+    void refusesWhatCannotStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        const Result r = run(arguments);
+        QCOMPARE(r.status, 2);
+        const QString command = arguments.first();
+        QVERIFY2(r.stdErr.startsWith("tarvelo " + command + ": "), qPrintable(r.stdErr));
+        QVERIFY2(r.stdErr.contains(reason), qPrintable(r.stdErr));
+        QVERIFY(!QFileInfo::exists(env.path("refused")));
+    }
+
+    void helpNamesTheCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("option");
+        QTest::newRow("split") << "split" << "--seconds <S>";
+        QTest::newRow("join") << "join" << "--bridge <name>";
+    }
+    void helpNamesTheCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, option);
+        Result r = run({command, "--help"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.stdOut.startsWith("Usage: tarvelo " + command + " [options]"), qPrintable(r.stdOut));
+        QVERIFY(r.stdOut.contains(option));
+        r = run({"--help"});
+        QVERIFY(r.stdOut.contains("tarvelo " + command + " ..."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSplitJoinCommands)
+#include "tst_splitjoincommands.moc"
