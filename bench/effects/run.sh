@@ -16,6 +16,7 @@ for tool in ffmpeg ffprobe /usr/bin/time; do
 done
 
 work=$top/bench/out/effects
+. "$top/bench/common.sh"
 mkdir -p "$work/tarvelo" "$work/ffmpeg"
 src=$work/source.mp4
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y \
@@ -27,19 +28,7 @@ printf '#The files:\r\nFile1 = Directshowsource("%s")\r\nvideoclip = File1\r\n\r
 kernel="256 512 256 512 1024 512 256 512 256"
 vf="transpose=dir=cclock,convolution=0m=$kernel:1m=$kernel:2m=$kernel:0rdiv=1/4096:1rdiv=1/4096:2rdiv=1/4096,fade=type=in:start_frame=0:nb_frames=25"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export TARVELO_HOME="$home/home" XDG_CONFIG_HOME="$home/config" TARVELO_NO_POWEROFF=1 QT_QPA_PLATFORM=offscreen
-"$bin" --install >/dev/null
-mkdir -p "$TARVELO_HOME/Scens"
-printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>As Default</VideoCodec>\r\n\t\t<VideoBitrate>2000</VideoBitrate>\r\n\t\t<AudioCodec>MP4-AAC</AudioCodec>\r\n\t\t<AudioBitrate>128</AudioBitrate>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-  > "$TARVELO_HOME/Scens/Bench Effects.xml"
-
-timed() { # prints the wall seconds; fails when the command fails
-  /usr/bin/time -f %e -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; return 1; }
-  cat "$work/time.txt"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bench_home "$bin" "Bench Effects"
 : > "$work/tarvelo.txt"; : > "$work/ffmpeg.txt"
 for i in $(seq 1 "$pairs"); do
   t=$(timed "$bin" convert --overwrite --scenario "Bench Effects" --to "$work/tarvelo" "$script")
@@ -47,7 +36,6 @@ for i in $(seq 1 "$pairs"); do
   echo "$t" >> "$work/tarvelo.txt"; echo "$f" >> "$work/ffmpeg.txt"
   echo "pair $i: tarvelo $t s, ffmpeg $f s"
 done
-frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
 ssim=$(ffmpeg -hide_banner -i "$work/tarvelo/effects.mp4" -i "$work/ffmpeg/effects.mp4" -lavfi ssim -f null - 2>&1 | sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -1)
 ts=$(median < "$work/tarvelo.txt"); fs=$(median < "$work/ffmpeg.txt")
 echo "frames: tarvelo $(frames "$work/tarvelo/effects.mp4"), ffmpeg $(frames "$work/ffmpeg/effects.mp4"); SSIM between them $ssim"

@@ -20,11 +20,7 @@ bin=$build/src/tarvelo
 
 work=$top/bench/out/splitjoin
 mkdir -p "$work"
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-timed() { # prints the wall seconds; fails when the command fails
-  /usr/bin/time -f %e -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; return 1; }
-  cat "$work/time.txt"
-}
+. "$top/bench/common.sh"
 
 # Joining.
 for n in 1 2 3; do
@@ -50,13 +46,7 @@ src=$work/source.mp4
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y \
   -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 -t 60 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 160k -ac 2 "$src"
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export TARVELO_HOME="$home/home" XDG_CONFIG_HOME="$home/config" TARVELO_NO_POWEROFF=1 QT_QPA_PLATFORM=offscreen
-"$bin" --install >/dev/null
-mkdir -p "$TARVELO_HOME/Scens"
-printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>As Default</VideoCodec>\r\n\t\t<VideoBitrate>2000</VideoBitrate>\r\n\t\t<AudioCodec>MP4-AAC</AudioCodec>\r\n\t\t<AudioBitrate>128</AudioBitrate>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-  > "$TARVELO_HOME/Scens/Bench Split.xml"
+bench_home "$bin" "Bench Split"
 pieces() { # the six cuts the way a user runs them, one program run each
   for s in 0 10 20 30 40 50; do
     ffmpeg -hide_banner -loglevel error -y -ss "$s" -t 10 -i "$src" -c:v libx264 -b:v 2000k -c:a aac -b:a 128k "$work/ffmpeg/$((s / 10 + 1)).mp4" || return 1
@@ -72,7 +62,6 @@ for i in $(seq 1 "$pairs"); do
   echo "$t" >> "$work/split.txt"; echo "$f" >> "$work/ffmpeg.txt"
   echo "split pair $i: tarvelo split $t s, six ffmpeg runs $f s"
 done
-frames() { ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$1"; }
 echo "pieces: tarvelo $(for n in 1 2 3 4 5 6; do frames "$work/tarvelo/$n.MP4"; done | awk '{ s += $1 } END { print s }') frames, ffmpeg $(for n in 1 2 3 4 5 6; do frames "$work/ffmpeg/$n.mp4"; done | awk '{ s += $1 } END { print s }') frames"
 ts=$(median < "$work/split.txt"); fs=$(median < "$work/ffmpeg.txt")
 awk -v ts="$ts" -v fs="$fs" 'BEGIN { printf "split median: tarvelo %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 0.8)\n", ts, fs, ts / fs }'

@@ -32,8 +32,17 @@ QString JoinJob::ExpandJoinedName(const QString &nameTemplate, const QString &co
 
 QString JoinJob::bridgedFile(int row) const
 {
-    QString name = m_rows.row(row - 1).ItemName;
+    const QString itemName = m_rows.row(row - 1).ItemName;
+    QString name = itemName;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    // Items of one name (files from different folders, or one file twice) each keep their
+    // own bridged file, so none is joined in the place of another.
+    for (int earlier = 1; earlier < row; ++earlier) {
+        if (m_rows.row(earlier - 1).ItemName == itemName) {
+            name += QLatin1Char('-') + QString::number(row);
+            break;
+        }
+    }
     return m_setup.DestinationFolder + QStringLiteral("tmp/") + name + QStringLiteral(".mpeg");
 }
 

@@ -286,6 +286,22 @@ private slots:
         QVERIFY(QFile::exists(f.setup.DestinationFolder + "my movie.avi"));
     }
 
+    // Items of one name from different folders are bridged apart and joined each in its
+    // place, without a question about the other's bridged file.
+    void sameNamesJoinApart()
+    {
+        ItemRow other = item("clip.avi");
+        other.Source = "/elsewhere/take2.avi";
+        JoinFixture f({item("clip.avi"), other, item("clip.avi")});
+        QVERIFY(f.job.start(f.setup));
+        QVERIFY(f.waitForIdle());
+        QCOMPARE(f.prompt.texts(), QStringList{});
+        QCOMPARE(f.engine.runs.size(), 4);
+        QCOMPARE(f.engine.runs[1].DestinationFile, f.tmp("clip.avi-2.mpeg"));
+        QCOMPARE(f.engine.runs[2].DestinationFile, f.tmp("clip.avi-3.mpeg"));
+        QCOMPARE(readFile(f.tmp("TempJoinedFile.mpeg")), QByteArray("clip.avi;take2.avi;clip.avi;"));
+    }
+
     void nothingToJoin()
     {
         JoinFixture f({item("clip.avi")});

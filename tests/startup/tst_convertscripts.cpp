@@ -1,4 +1,5 @@
 #include "JobMedia.h"
+#include "ProgramRun.h"
 #include "TestEnv.h"
 #include "items/ItemsListFile.h"
 #include "scenarios/mdlScens.h"
@@ -13,20 +14,7 @@ class TestConvertScripts : public QObject {
     Q_OBJECT
     TestEnv env;
 
-    struct Result {
-        int status = -1;
-        QString stdOut, stdErr;
-    };
-    Result run(const QStringList &arguments)
-    {
-        QProcess p;
-        p.setWorkingDirectory(env.home());
-        p.start(qEnvironmentVariable("TARVELO_BIN"), QStringList{"convert"} + arguments);
-        if (!p.waitForFinished(240000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    ProgramRun run(const QStringList &arguments) { return runTarvelo(env.home(), QStringList{"convert"} + arguments); }
     QString script(const QString &name, const QString &source, const QString &effect)
     {
         const QString text = QStringLiteral("#The files:\r\nFile1 = Directshowsource(\"%1\")\r\nvideoclip = File1\r\n\r\n"
@@ -69,7 +57,7 @@ private slots:
         QVERIFY(!turned.isEmpty() && !cropped.isEmpty() && !broken.isEmpty());
         const QString out = env.path("out/");
 
-        Result r = run({"--to", out, "plain.avi", "turned.avs", "clip.mp4", "cropped.avs"});
+        ProgramRun r = run({"--to", out, "plain.avi", "turned.avs", "clip.mp4", "cropped.avs"});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
         QVERIFY(r.stdOut.endsWith("4 of 4 converted, 0 skipped, 0 failed\n"));
         const struct {

@@ -1,4 +1,5 @@
 #include "JobMedia.h"
+#include "ProgramRun.h"
 #include "TestEnv.h"
 #include "items/ItemsListFile.h"
 #include "scenarios/mdlScens.h"
@@ -18,20 +19,7 @@ class TestSplitJoinCommands : public QObject {
     Q_OBJECT
     TestEnv env;
 
-    struct Result {
-        int status = -1;
-        QString stdOut, stdErr;
-    };
-    Result run(const QStringList &arguments)
-    {
-        QProcess p;
-        p.setWorkingDirectory(env.home());
-        p.start(qEnvironmentVariable("TARVELO_BIN"), arguments);
-        if (!p.waitForFinished(240000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    ProgramRun run(const QStringList &arguments) { return runTarvelo(env.home(), arguments); }
     static double seconds(const QString &path)
     {
         const enginetest::Probed p = enginetest::probeFile(path);
@@ -67,7 +55,7 @@ private slots:
         QFETCH(QStringList, pieces);
         const QString folder = env.path("pieces-" + mode.join('-') + "/");
         const QStringList arguments = mode + QStringList{"--scenario", kAvi, "--to", folder, "trip.avi"};
-        Result r = run(QStringList{"split"} + arguments);
+        ProgramRun r = run(QStringList{"split"} + arguments);
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
         QVERIFY(r.stdOut.endsWith(QString("%1 of %1 pieces made in %2\n").arg(pieces.size()).arg(folder)));
         QCOMPARE(QDir(folder).entryList(QDir::Files), pieces);
@@ -90,7 +78,7 @@ private slots:
     void splitRefusesAShortSource()
     {
         const QString folder = env.path("short/");
-        const Result r = run({"split", "--seconds", "60", "--scenario", kAvi, "--to", folder, "clip.avi"});
+        const ProgramRun r = run({"split", "--seconds", "60", "--scenario", kAvi, "--to", folder, "clip.avi"});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.stdErr.contains("Source file length is to small."), qPrintable(r.stdErr));
         QVERIFY(r.stdOut.endsWith("0 of 0 pieces made in " + folder + "\n"));
@@ -102,7 +90,7 @@ private slots:
     void joinMakesOneFile()
     {
         const QString folder = env.path("joined/");
-        Result r = run({"join", "--scenario", kAvi, "--to", folder, "--name", "both.avi", "trip.avi", "clip.avi"});
+        ProgramRun r = run({"join", "--scenario", kAvi, "--to", folder, "--name", "both.avi", "trip.avi", "clip.avi"});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
         QVERIFY(r.stdOut.endsWith("2 items joined into " + folder + "both.avi\n"));
         QVERIFY2(qAbs(seconds(folder + "both.avi") - 7.0) <= 1.0, qPrintable(QString::number(seconds(folder + "both.avi"))));
@@ -159,7 +147,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, reason);
-        const Result r = run(arguments);
+        const ProgramRun r = run(arguments);
         QCOMPARE(r.status, 2);
         const QString command = arguments.first();
         QVERIFY2(r.stdErr.startsWith("tarvelo " + command + ": "), qPrintable(r.stdErr));
@@ -178,7 +166,7 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, option);
-        Result r = run({command, "--help"});
+        ProgramRun r = run({command, "--help"});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.stdOut.startsWith("Usage: tarvelo " + command + " [options]"), qPrintable(r.stdOut));
         QVERIFY(r.stdOut.contains(option));
