@@ -223,6 +223,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(env.path(file)) || file == QLatin1String("nosound.avi"));
     }
 
+    // A full disk mid-capture is reported once; the pictures and sound written up to
+    // it stay a file FFmpeg reads.
+    void diskFillsUpWhileCapturing()
+    {
+        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        camera.settings().mode = {320, 240, 15};
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        const QString path = env.path(QStringLiteral("full.avi"));
+        camera.SetCaptureFile(path);
+        QVERIFY(camera.Connect(0));
+        {
+            capturetest::DiskFullAt full(400000);
+            QVERIFY(camera.StartCapture(true));
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 15000);
+        }
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("The capture file cannot be written."));
+        QVERIFY(!camera.IsCapturing());
+        QVERIFY(camera.IsConnected());
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        QVERIFY2(s.video > 0.3 && s.audio > 0.3, qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(s.video).arg(s.audio)));
+        QTest::qWait(200);
+        QCOMPARE(errors.count(), 1);
+    }
+
     void cameraThatCannotOpen()
     {
         cVidCam camera({{QStringLiteral("Gone"), QStringLiteral("v4l2"), QStringLiteral("/dev/video-none"), false}}, {});
