@@ -198,6 +198,24 @@ private slots:
         QCOMPARE(errors.count(), 1);
     }
 
+    // A sound device unplugged mid-capture ends the capture with one report; the file
+    // keeps both tracks, ending together.
+    void vanishingMicrophoneLeavesAPlayableFile()
+    {
+        cVidCam camera({testPatternCamera()}, {testToneMicrophone(1.2)});
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        const QString path = env.path(QStringLiteral("mic-unplugged.avi"));
+        QVERIFY(capture(camera, path, true, 0));
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), AVERROR_EOF);
+        QVERIFY(errors.first().at(1).toString().startsWith(QStringLiteral("The sound device stopped: ")));
+        QVERIFY(camera.IsConnected()); // the camera itself is fine
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        QVERIFY2(s.video > 0.6 && qAbs(s.audio - s.video) <= 1.0 / 15,
+                 qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(s.video).arg(s.audio)));
+    }
+
     void faultsAreReported_data()
     {
         QTest::addColumn<QString>("file");
