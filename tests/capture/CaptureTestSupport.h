@@ -2,12 +2,39 @@
 // Reading capture files back: how long each stream of a file runs.
 #include <QFile>
 #include <QString>
+#include <csignal>
+#include <sys/resource.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 namespace capturetest {
+
+// A full disk, as far as this process can tell: while it lives, no file grows past
+// the given size; writes beyond fail (EFBIG) instead of raising SIGXFSZ.
+class DiskFullAt {
+public:
+    explicit DiskFullAt(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~DiskFullAt()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    DiskFullAt(const DiskFullAt &) = delete;
+    DiskFullAt &operator=(const DiskFullAt &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = SIG_DFL;
+};
 
 struct StreamLengths {
     bool ok = false;

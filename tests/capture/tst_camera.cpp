@@ -4,6 +4,9 @@
 #include "platform/engine/cVideo.h"
 #include <QProcess>
 #include <QtTest>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 Q_DECLARE_METATYPE(VideoMode)
 
@@ -91,6 +94,64 @@ private slots:
         QCOMPARE(engine.info.InfoAudioCodec.isEmpty(), !audio);
     }
 
+    void soundKeepsToThePictures_data()
+    {
+        QTest::addColumn<double>("pace");  // the tone's pace against the clock
+        QTest::addColumn<int>("busy");     // spinning threads per core
+        QTest::addColumn<int>("limit");    // 0: stopped after 2.5 s
+        QTest::newRow("sound device losing half its samples") << 0.5 << 0 << 0;
+        QTest::newRow("sound device delivering twice as much") << 2.0 << 0 << 0;
+        QTest::newRow("sound device losing half, time limit") << 0.5 << 0 << 2;
+        QTest::newRow("loaded machine") << 1.0 << 2 << 0;
+        QTest::newRow("loaded machine, time limit") << 1.0 << 2 << 2;
+    }
+    // Whatever the sound device delivers and however busy the machine, a capture's
+    // sound and pictures end within a frame interval of each other.
+    void soundKeepsToThePictures()
+    {
+        QFETCH(double, pace);
+        QFETCH(int, busy);
+        QFETCH(int, limit);
+        CaptureDevice tone = testToneMicrophone();
+        tone.url.replace(QStringLiteral(",arealtime"), QStringLiteral(",arealtime=speed=") + QString::number(pace));
+        cVidCam camera({testPatternCamera()}, {tone});
+        camera.settings().mode = {320, 240, 25};
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        QSignalSpy done(&camera, &CameraDevice::captureDone);
+        const QString path = env.path(QStringLiteral("%1.avi").arg(QTest::currentDataTag()));
+        camera.SetCaptureFile(path);
+        QVERIFY(camera.Connect(0));
+
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> load;
+        for (unsigned i = 0; i < busy * std::max(1u, std::thread::hardware_concurrency()); ++i)
+            load.emplace_back([&stop] {
+                volatile unsigned long spin = 0;
+                while (!stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+        const bool started = camera.StartCapture(true, limit);
+        if (started && limit == 0) {
+            QTest::qWait(2500);
+            camera.StopCapture();
+        }
+        const bool finished = started && (done.count() == 1 || done.wait(20000));
+        stop = true;
+        for (std::thread &t : load)
+            t.join();
+        QVERIFY(finished);
+        QCOMPARE(errors.count(), 0);
+
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        const QString lengths = QStringLiteral("video %1 s, audio %2 s").arg(s.video).arg(s.audio);
+        QVERIFY2(qAbs(s.audio - s.video) <= 1.0 / 25, qPrintable(lengths));
+        if (limit > 0)
+            QVERIFY2(qAbs(s.video - limit) <= 1.0 / 25, qPrintable(lengths));
+        else
+            QVERIFY2(s.video > 1.5, qPrintable(lengths));
+    }
+
     void previewRunsWhileRecording()
     {
         cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
@@ -137,6 +198,24 @@ private slots:
         QCOMPARE(errors.count(), 1);
     }
 
+    // A sound device unplugged mid-capture ends the capture with one report; the file
+    // keeps both tracks, ending together.
+    void vanishingMicrophoneLeavesAPlayableFile()
+    {
+        cVidCam camera({testPatternCamera()}, {testToneMicrophone(1.2)});
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        const QString path = env.path(QStringLiteral("mic-unplugged.avi"));
+        QVERIFY(capture(camera, path, true, 0));
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toInt(), AVERROR_EOF);
+        QVERIFY(errors.first().at(1).toString().startsWith(QStringLiteral("The sound device stopped: ")));
+        QVERIFY(camera.IsConnected()); // the camera itself is fine
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        QVERIFY2(s.video > 0.6 && qAbs(s.audio - s.video) <= 1.0 / 15,
+                 qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(s.video).arg(s.audio)));
+    }
+
     void faultsAreReported_data()
     {
         QTest::addColumn<QString>("file");
@@ -160,6 +239,31 @@ private slots:
         QVERIFY(!camera.IsCapturing());
         QVERIFY(camera.IsConnected());
         QVERIFY(!QFileInfo::exists(env.path(file)) || file == QLatin1String("nosound.avi"));
+    }
+
+    // A full disk mid-capture is reported once; the pictures and sound written up to
+    // it stay a file FFmpeg reads.
+    void diskFillsUpWhileCapturing()
+    {
+        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        camera.settings().mode = {320, 240, 15};
+        QSignalSpy errors(&camera, &CameraDevice::CaptureError);
+        const QString path = env.path(QStringLiteral("full.avi"));
+        camera.SetCaptureFile(path);
+        QVERIFY(camera.Connect(0));
+        {
+            capturetest::DiskFullAt full(400000);
+            QVERIFY(camera.StartCapture(true));
+            QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 15000);
+        }
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("The capture file cannot be written."));
+        QVERIFY(!camera.IsCapturing());
+        QVERIFY(camera.IsConnected());
+        const capturetest::StreamLengths s = capturetest::streamLengths(path);
+        QVERIFY(s.ok);
+        QVERIFY2(s.video > 0.3 && s.audio > 0.3, qPrintable(QStringLiteral("video %1 s, audio %2 s").arg(s.video).arg(s.audio)));
+        QTest::qWait(200);
+        QCOMPARE(errors.count(), 1);
     }
 
     void cameraThatCannotOpen()

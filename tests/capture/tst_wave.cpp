@@ -1,3 +1,4 @@
+#include "CaptureTestSupport.h"
 #include "EngineTestSupport.h"
 #include "TestEnv.h"
 #include "capture/CaptureFiles.h"
@@ -66,8 +67,16 @@ private slots:
         QTest::addColumn<QList<int>>("fields"); // channels, rate, avg, align, bits, extra
         QTest::newRow("defaults") << "16" << "44100" << "Stereo" << QList<int>{2, 44100, 176400, 4, 16, 0};
         QTest::newRow("8-bit 22050 mono") << "8" << "22050" << "Mono" << QList<int>{1, 22050, 22050, 1, 8, 0};
-        QTest::newRow("16-bit 8000 mono") << "16" << "8000" << "Mono" << QList<int>{1, 8000, 16000, 2, 16, 0};
-        QTest::newRow("8-bit 11025 stereo") << "8" << "11025" << "Stereo" << QList<int>{2, 11025, 22050, 2, 8, 0};
+        // Every other combination of the three lists.
+        for (const QString &bits : BitsPerSampleChoices())
+            for (const QString &rate : SamplesPerSecChoices())
+                for (const QString &channels : ChannelChoices()) {
+                    const int b = bits.toInt(), r = rate.toInt(), c = channels == QLatin1String("Stereo") ? 2 : 1;
+                    if ((b == 16 && r == 44100 && c == 2) || (b == 8 && r == 22050 && c == 1))
+                        continue;
+                    QTest::addRow("%s-bit %s %s", qPrintable(bits), qPrintable(rate), qPrintable(channels))
+                        << bits << rate << channels << QList<int>{c, r, r * c * b / 8, c * b / 8, b, 0};
+                }
     }
     // Each format of the lists records a file whose header reads back as chosen, and
     // whose samples FFmpeg decodes at the same rate and width.
@@ -218,6 +227,43 @@ private slots:
         QVERIFY(!wave.IsPlaying());
         QTest::qWait(100);
         QCOMPARE(done.count(), 0);
+    }
+
+    void diskFillsUpWhileRecording_data()
+    {
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("channels");
+        QTest::newRow("defaults") << "16" << "44100" << "Stereo";
+        QTest::newRow("8-bit 22050 mono") << "8" << "22050" << "Mono";
+    }
+    // The recording ends by itself when the disk is full; the file holds whole
+    // samples and its header describes exactly those.
+    void diskFillsUpWhileRecording()
+    {
+        QFETCH(QString, bits);
+        QFETCH(QString, rate);
+        QFETCH(QString, channels);
+        const WaveFormat f = RecorderWaveFormat(bits, rate, channels);
+        const QString path = env.path(QStringLiteral("full-%1.wav").arg(QTest::currentDataTag()));
+        cWave wave({testToneMicrophone()});
+        QSignalSpy done(&wave, &WaveDevice::DoneRecord);
+        const qint64 room = 20001; // less than a second of each format, and odd
+        {
+            capturetest::DiskFullAt full(room);
+            QCOMPARE(wave.RecordStart(0, path, f), int(WaveDevice::NoError));
+            QVERIFY(done.wait(5000));
+        }
+        QVERIFY(!wave.IsRecording());
+        wave.RecordStop();
+        const RawHeader h = rawHeader(path);
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(size <= room);
+        QCOMPARE(qint64(h.dataSize), size - 46);
+        QCOMPARE(qint64(h.riffSize), size - 8);
+        QCOMPARE(h.dataSize % f.blockAlign, 0u);
+        QVERIFY(h.dataSize > 0);
+        QVERIFY(enginetest::probeFile(path).ok);
     }
 
     void failuresReturnCodes_data()

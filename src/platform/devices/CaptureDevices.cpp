@@ -39,9 +39,11 @@ QList<CaptureDevice> avdeviceSources(const char *format)
     }
     for (int i = 0; i < list->nb_devices; ++i) {
         const AVDeviceInfo *d = list->devices[i];
-        // Monitors of outputs are not microphones, nor is ALSA's silence source.
+        // Monitors of outputs are not microphones. ALSA also lists its plugins (rate
+        // converters, mixers, bridges to sound servers that may not run); only the
+        // entries bound to a sound card are inputs.
         const QByteArray name(d->device_name);
-        if (name.endsWith(".monitor") || name == "null")
+        if (name.endsWith(".monitor") || (qstrcmp(format, "alsa") == 0 && !name.contains("CARD=")))
             continue;
         found.append({QString::fromUtf8(d->device_description ? d->device_description : d->device_name),
                       QString::fromLatin1(format), QString::fromUtf8(d->device_name), false});

@@ -17,7 +17,8 @@ bool virtualDevicesWanted();
 
 // V4L2 cameras under /dev/video* that capture video, by the name the driver gives.
 QList<CaptureDevice> cameraDevices();
-// Sound inputs: PulseAudio sources, else ALSA's, then the "Test tone" when wanted.
+// Sound inputs: PulseAudio sources, else the ALSA inputs of the sound cards, then the
+// "Test tone" when wanted.
 QList<CaptureDevice> soundDevices();
 
 // The generated sources. A lavfi video source that ends stands for a camera that is

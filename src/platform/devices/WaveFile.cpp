@@ -25,7 +25,8 @@ bool WaveWriter::open(const QString &path, const WaveFormat &format)
     m_file.close();
     m_file.setFileName(path);
     m_dataBytes = 0;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered, so a failed write is known at once and for exactly what it lost.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     QDataStream out(&m_file);
     out.setByteOrder(QDataStream::LittleEndian);
@@ -43,8 +44,12 @@ bool WaveWriter::write(const char *data, qint64 bytes)
 {
     if (!m_file.isOpen())
         return false;
-    if (m_file.write(data, bytes) != bytes)
+    if (m_file.write(data, bytes) != bytes) {
+        // A full disk can take part of a block: the file is cut back to the samples
+        // its header counts, so it stays a complete wave file.
+        m_file.resize(HeaderBytes + m_dataBytes);
         return false;
+    }
     m_dataBytes += bytes;
     return writeSizes();
 }

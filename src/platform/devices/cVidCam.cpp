@@ -36,6 +36,8 @@ public:
         sws_scale(m_sws.get(), in->data, in->linesize, 0, in->height, m_out->data, m_out->linesize);
         return m_out.get();
     }
+    // The picture converted last, or nullptr.
+    AVFrame *last() const { return m_out && m_out->data[0] ? m_out.get() : nullptr; }
 private:
     SwsPtr m_sws;
     av::FramePtr m_out;
@@ -86,8 +88,14 @@ public:
     int fps = 15;
 };
 
-// One AVI file being written: MJPEG or MPEG-4 pictures placed by the wall clock since
-// the capture began, PCM sound placed by its sample count, so both stay in step.
+// One AVI file being written: MJPEG or MPEG-4 pictures placed by the capture clock (the
+// time since the capture began), PCM sound placed by its sample count and held to the
+// same clock. A sound device can deliver more or less than the clock says: samples it
+// had buffered before the start, samples lost to an overrun, a reading thread starved
+// on a loaded machine, a source that falls behind its pace. Counting samples alone
+// lets those errors add up until sound and pictures run seconds apart, so a block
+// that ends too far from the clock is cut or preceded by silence, and at the end the
+// shorter track is completed.
 class CaptureRecording {
 public:
     ~CaptureRecording() { finish(); }
@@ -153,8 +161,7 @@ public:
         std::lock_guard lock(m_lock);
         if (!m_open || videoDone())
             return true;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
-        const qint64 pts = std::llround(elapsed * m_fps);
+        const qint64 pts = std::llround(elapsed() * m_fps);
         if (pts <= m_lastPts)
             return true;
         AVFrame *frame = m_converter.convert(picture, m_encoder->pix_fmt);
@@ -166,22 +173,25 @@ public:
     }
     bool addSound(const QByteArray &pcm)
     {
+        const double now = elapsed();
         std::lock_guard lock(m_lock);
         if (!m_open || !m_audio || audioDone())
             return true;
         const int blockAlign = 2 * m_channels;
+        const char *data = pcm.constData();
         qint64 samples = pcm.size() / blockAlign;
-        if (m_audioEnd >= 0)
-            samples = qMin(samples, m_audioEnd - m_samples);
-        const av::PacketPtr packet = av::makePacket();
-        if (samples <= 0 || av_new_packet(packet.get(), int(samples * blockAlign)) < 0)
-            return true;
-        memcpy(packet->data, pcm.constData(), size_t(samples) * blockAlign);
-        packet->stream_index = m_audio->index;
-        packet->pts = packet->dts = m_samples;
-        packet->duration = samples;
-        m_samples += samples;
-        return av_interleaved_write_frame(m_output.get(), packet.get()) >= 0;
+        // Where this block ends by the clock; a device delivers up to a block ahead
+        // of it and a reader can be late, so only larger errors are mended.
+        const qint64 due = std::llround(now * m_rate);
+        const qint64 ahead = m_samples + samples - due;
+        if (ahead > std::llround(kSoundAhead * m_rate)) {
+            const qint64 cut = qMin(samples, ahead);
+            data += cut * blockAlign;
+            samples -= cut;
+        } else if (-ahead > std::llround(kSoundBehind * m_rate) && !writeSound(nullptr, -ahead)) {
+            return false;
+        }
+        return writeSound(data, samples);
     }
     // Both streams have reached the time limit.
     // True once per recording, for the first fault, so the user hears of it once.
@@ -189,7 +199,9 @@ public:
     bool limitReached()
     {
         std::lock_guard lock(m_lock);
-        return m_videoEnd >= 0 && videoDone() && (!m_audio || audioDone());
+        // A sound device that stalls does not hold the capture open; finish() fills in.
+        return m_videoEnd >= 0 && videoDone()
+               && (!m_audio || audioDone() || elapsed() * m_rate > m_audioEnd + kSoundBehind * m_rate);
     }
     // Drains the encoder and writes the index; the file is playable afterwards.
     void finish()
@@ -198,13 +210,57 @@ public:
         if (!m_open)
             return;
         m_open = false;
+        if (m_audio)
+            endTogether();
         encode(nullptr);
         av_write_trailer(m_output.get());
         m_output.reset();
     }
 
 private:
+    // How far sound may run ahead of the clock (a device hands out a block at a time)
+    // and behind it (a reading thread held up) before it is mended, in seconds.
+    static constexpr double kSoundAhead = 0.1;
+    static constexpr double kSoundBehind = 0.25;
+
+    double elapsed() const { return std::chrono::duration<double>(Clock::now() - m_start).count(); }
     bool videoDone() const { return m_videoEnd >= 0 && m_lastPts >= m_videoEnd - 1; }
+    // Writes samples, or silence when data is null, up to the time limit.
+    bool writeSound(const char *data, qint64 samples)
+    {
+        if (m_audioEnd >= 0)
+            samples = qMin(samples, m_audioEnd - m_samples);
+        const int blockAlign = 2 * m_channels;
+        const av::PacketPtr packet = av::makePacket();
+        if (samples <= 0 || av_new_packet(packet.get(), int(samples * blockAlign)) < 0)
+            return true;
+        if (data)
+            memcpy(packet->data, data, size_t(samples) * blockAlign);
+        else
+            memset(packet->data, 0, size_t(samples) * blockAlign);
+        packet->stream_index = m_audio->index;
+        packet->pts = packet->dts = m_samples;
+        packet->duration = samples;
+        m_samples += samples;
+        return av_interleaved_write_frame(m_output.get(), packet.get()) >= 0;
+    }
+    // The shorter track is completed: sound with silence, pictures by holding the
+    // last one, so both end within a frame of each other.
+    void endTogether()
+    {
+        const qint64 videoEnd = (m_lastPts + 1) * m_rate / m_fps;
+        if (m_samples < videoEnd) {
+            writeSound(nullptr, videoEnd - m_samples);
+            return;
+        }
+        AVFrame *last = m_converter.last();
+        const qint64 pts = (m_samples * m_fps + m_rate - 1) / m_rate - 1;
+        if (last && pts > m_lastPts) {
+            m_lastPts = m_videoEnd >= 0 ? qMin(pts, m_videoEnd - 1) : pts;
+            last->pts = m_lastPts;
+            encode(last);
+        }
+    }
     bool audioDone() const { return m_audioEnd >= 0 && m_samples >= m_audioEnd; }
     bool encode(const AVFrame *frame)
     {

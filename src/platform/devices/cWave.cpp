@@ -33,7 +33,15 @@ public:
         stream->codecpar->sample_rate = int(format.samplesPerSec);
         av_channel_layout_default(&stream->codecpar->ch_layout, format.channels);
         stream->time_base = {1, int(format.samplesPerSec)};
-        return avformat_write_header(ctx, nullptr);
+        m_blockAlign = qMax<int>(1, format.blockAlign);
+        m_samples = 0;
+        // PulseAudio holds back two seconds by default before it plays; the player
+        // feeds at the real pace, so what is heard would trail the position shown,
+        // and a short file could end before a sound is made.
+        av::Dictionary options;
+        if (device.format == QLatin1String("pulse"))
+            options.set("buffer_duration", "200");
+        return avformat_write_header(ctx, options.address());
     }
     int write(const QByteArray &pcm)
     {
@@ -41,6 +49,10 @@ public:
         if (av_new_packet(packet.get(), int(pcm.size())) < 0)
             return AVERROR(ENOMEM);
         memcpy(packet->data, pcm.constData(), size_t(pcm.size()));
+        // The stream's time base counts samples.
+        packet->pts = packet->dts = m_samples;
+        packet->duration = pcm.size() / m_blockAlign;
+        m_samples += packet->duration;
         return av_write_frame(m_output.get(), packet.get());
     }
     void close()
@@ -51,6 +63,8 @@ public:
     }
 private:
     av::OutputPtr m_output;
+    int m_blockAlign = 1;
+    qint64 m_samples = 0;
 };
 }
 
