@@ -303,7 +303,7 @@ void BatchJob::endJob()
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
     emit mainCaption(appIdentity().title());
     if (!AbortRequested && m_actions)
-        DoEndEvents(m_setup.EndEvents, m_setup.DestinationFolder, JobFailed, *m_actions);
+        DoEndEvents(m_setup.EndEvents, m_setup.DestinationFolder, outcome(), *m_actions);
     emit finished(AbortRequested);
 }
 

@@ -41,6 +41,7 @@ void EngineJob::beginJob()
     JobFailed = false;
     AbortRequested = false;
     ErrorBoxShown = false;
+    m_runsEnded = m_runsFailed = 0;
     m_running = true;
     emit runningChanged(true);
     emit errorLinkVisible(false);
@@ -65,7 +66,8 @@ void EngineJob::endJob(const QString &destinationFolder)
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
     emit mainCaption(appIdentity().title());
     if (!AbortRequested && m_actions)
-        DoEndEvents(m_endEvents, destinationFolder, JobFailed, *m_actions);
+        DoEndEvents(m_endEvents, destinationFolder, {JobFailed, m_runsEnded - m_runsFailed, m_runsEnded, m_runsFailed},
+                    *m_actions);
     emit finished(AbortRequested);
 }
 
@@ -117,6 +119,8 @@ bool EngineJob::finishRun(bool checkOutput)
     }
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Success."));
+    ++m_runsEnded;
+    m_runsFailed += runFailed ? 1 : 0;
     return runFailed;
 }
 

@@ -86,6 +86,7 @@ protected:
     int SourceSeconds = 0;
     int DoneSeconds = 0;
     int ElapsedTicks = 0;
+    int m_runsEnded = 0, m_runsFailed = 0;
 
 private:
     void onError(int code, const QString &text);

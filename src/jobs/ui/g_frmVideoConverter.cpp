@@ -124,6 +124,9 @@ void g_frmVideoConverter::buildControls()
     eventsLayout->addWidget(chkPlaySound);
     eventsLayout->addWidget(chkOpenDestinationFolder);
     eventsLayout->addWidget(chkTurnOffComputer);
+    chkDesktopNotice = new QCheckBox(QStringLiteral("Desktop notification"), events);
+    chkDesktopNotice->setObjectName(QStringLiteral("chkDesktopNotice"));
+    eventsLayout->addWidget(chkDesktopNotice);
     grid->addWidget(events, 6, 0, 1, 3);
     grid->setRowStretch(7, 1);
 
@@ -227,6 +230,7 @@ void g_frmVideoConverter::loadProperties()
     chkOpenDestinationFolder->setChecked(options.OpenDestFolder);
     chkTurnOffComputer->setChecked(options.TurnOffComputer);
     chkPlaySound->setChecked(options.PlaySound);
+    chkDesktopNotice->setChecked(options.DesktopNotice);
     AppendLog(QStringLiteral("Loading properties..."));
     LoadPathHistory(txtToPath);
     if (txtToPath->currentText().isEmpty())
@@ -301,7 +305,8 @@ void g_frmVideoConverter::cmdStart_Click()
     setup.Settings = *settings;
     const AppOptions &options = m_options;
     setup.EndEvents = {chkPlaySound->isChecked(), chkOpenDestinationFolder->isChecked(),
-                       chkTurnOffComputer->isChecked(), options.PlayAtEndFile, options.NoticeApp, options.AppNotice};
+                       chkTurnOffComputer->isChecked(), options.PlayAtEndFile, options.NoticeApp, options.AppNotice,
+                       chkDesktopNotice->isChecked()};
     m_job->start(setup);
 }
 

@@ -87,6 +87,7 @@ private:
     QCheckBox *chkPlaySound = nullptr;
     QCheckBox *chkOpenDestinationFolder = nullptr;
     QCheckBox *chkTurnOffComputer = nullptr;
+    QCheckBox *chkDesktopNotice = nullptr;
     QPushButton *cmdStart = nullptr;
     QPushButton *cmdAbort = nullptr;
     QPushButton *cmdExit = nullptr;
