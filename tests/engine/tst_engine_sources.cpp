@@ -126,7 +126,7 @@ private slots:
         NoProgress progress;
         ScriptedPrompt prompt;
         QCOMPARE(AddFilesToList({source}, list, &engine, progress, {}), 1);
-        QCOMPARE(prompt.shown, QStringList());
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.shown.value(0).text));
         QCOMPARE(list.row(0).Type, video ? 2 : 3); // audio items carry the audio icon
 
         const Probed p = convert(source, folder + QStringLiteral("/out.mkv"), FormatMKV);
@@ -201,7 +201,8 @@ private slots:
                  qPrintable(p.tags.value(QStringLiteral("creation_time"))));
         if (format == FormatMKV)
             QCOMPARE(p.tags.value(QStringLiteral("location")), QStringLiteral("+48.8577+002.2950/"));
-        QVERIFY(!p.tags.contains(QStringLiteral("major_brand")));
+        if (format == FormatMKV) // an MP4 names its own brand
+            QVERIFY(!p.tags.contains(QStringLiteral("major_brand")));
     }
 
     void chaptersCarriedOver_data()
@@ -228,8 +229,9 @@ private slots:
         file.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
                    "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n");
         file.close();
-        QVERIFY(makeClip(source, avSource + QStringList{"-i", meta, "-map", "0", "-map", "1", "-map_chapters", "2", "-c:v",
-                                                        "libx264", "-pix_fmt", "yuv420p", "-c:a", "libopus"}));
+        QVERIFY(makeClip(source, QStringList{"-i", meta} + avSource +
+                                     QStringList{"-map", "1", "-map", "2", "-map_chapters", "0", "-c:v", "libx264", "-pix_fmt",
+                                                 "yuv420p", "-c:a", "libopus"}));
         const QString out = folder + QStringLiteral("/out.") + ConvertToExtension(format);
         QVERIFY(convert(source, out, format, VideoAsDefault, AudioAsDefault, [&](cVideo &e) { e.run.RangeStart = rangeStart; }).ok);
         QStringList found;

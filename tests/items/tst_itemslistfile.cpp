@@ -259,7 +259,7 @@ private slots:
     {
         const QString &f = SupportedInputFilter();
         QVERIFY(f.startsWith(QStringLiteral("All supported audio files (*.avi;")));
-        QCOMPARE(f.count(QChar(0)), 30);
+        QCOMPARE(f.count(QChar(0)), 32);
         // The first entries stand as they were; the later ones follow them and "All files" ends the list.
         QVERIFY(f.contains(QStringLiteral("Windows Media Video files (*.wmv;*.asf)") + QChar(0) + QStringLiteral("*.wmv;*.asf")
                            + QChar(0) + QStringLiteral("Audio files (")));

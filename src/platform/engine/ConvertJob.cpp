@@ -376,24 +376,27 @@ int ConvertJob::writeTags()
     return err;
 }
 
-// The chapters that fall within the range, moved to the range's start.
+// The chapters that fall within the range, moved to the range's start. A chapter the range
+// only grazes stays behind: a file whose audio starts a few milliseconds early would
+// otherwise open with a blip of the chapter before.
 int ConvertJob::copyChapters()
 {
     AVFormatContext *out = m_out.get();
     for (unsigned i = 0; i < m_in->nb_chapters; ++i) {
         const AVChapter *in = m_in->chapters[i];
-        const int64_t offset = av_rescale_q(m_inputStart + int64_t(m_startSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, in->time_base);
-        const int64_t length = m_lengthSeconds > 0 ? av_rescale_q(int64_t(m_lengthSeconds * AV_TIME_BASE), AV_TIME_BASE_Q, in->time_base)
-                                                   : INT64_MAX;
-        if (in->end < offset || (length != INT64_MAX && in->start > offset + length))
+        const auto ticks = [in](double seconds) { return av_rescale_q(int64_t(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, in->time_base); };
+        const int64_t offset = av_rescale_q(m_inputStart, AV_TIME_BASE_Q, in->time_base) + ticks(m_startSeconds);
+        const int64_t length = m_lengthSeconds > 0 ? ticks(m_lengthSeconds) : INT64_MAX;
+        const int64_t start = std::max<int64_t>(0, in->start - offset), end = std::min(length, in->end - offset);
+        if (end - start <= 0 || end - start < std::min(ticks(0.5), (in->end - in->start) / 2))
             continue;
         auto *chapter = static_cast<AVChapter *>(av_mallocz(sizeof(AVChapter)));
         if (!chapter)
             return AVERROR(ENOMEM);
         chapter->id = in->id;
         chapter->time_base = in->time_base;
-        chapter->start = std::max<int64_t>(0, in->start - offset);
-        chapter->end = std::min(length, in->end - offset);
+        chapter->start = start;
+        chapter->end = end;
         // Owned by the output from here on; avformat_free_context frees it.
         int err = av_dynarray_add_nofree(&out->chapters, reinterpret_cast<int *>(&out->nb_chapters), chapter);
         if (err < 0) {
