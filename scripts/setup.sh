@@ -16,7 +16,7 @@ packages=(
   libavdevice-dev libavutil-dev libburn-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
-  ffmpeg xvfb xauth ccache pulseaudio
+  ffmpeg xvfb xauth ccache pulseaudio dbus-daemon
 )
 [ "$mode" = bench ] && packages+=(handbrake-cli hyperfine time)
 

@@ -4,8 +4,11 @@
 # every run under /usr/bin/time -v for its wall time and peak memory.
 #   P1  20 s 1280x720 30 fps H.264/AAC MP4 -> MP4 H.264 2000 kb/s + AAC 128 kb/s
 #   P2  the same source -> AVI MPEG-4 (DIVX) 1500 kb/s + MP3 128 kb/s
+#   P4  the same source -> MKV H.265 + Opus 128 kb/s (libx265 preset fast, its own rate factor)
+#   P5  the same source -> WebM VP9 + Opus 128 kb/s (libvpx-vp9 rate factor 32, cpu-used 4, row-mt)
+#       P4 and P5 also compare the pictures: SSIM of each output against the source.
 # Usage: bench/engine/cli_vs_ffmpeg.sh [build folder | tarvelo binary]
-#   PAIRS=n pairs per case (default 5); CASES="P1 P2" chooses the cases.
+#   PAIRS=n pairs per case (default 5); CASES="P1 P2 P4 P5" chooses the cases (default P1 P2).
 # Prints one line per run (raw figures) and the medians of each side.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,6 +40,8 @@ scenario() { # name format videocodec videokbps audiocodec audiokbps
 }
 scenario "Bench P1" "MP4 - MPEG4 Container" "As Default" 2000 "MP4-AAC" 128
 scenario "Bench P2" "AVI - Audio-Video Interleave" "DivX Codec" 1500 "MP3 (LAME)" 128
+scenario "Bench P4" "MKV - Matroska Multimedia Container" "H.265/HEVC" -1 "Opus" 128
+scenario "Bench P5" "WEBM - WebM Web Video" "VP9" -1 "Opus" 128
 
 # One timed run: prints "seconds peak_kib"; fails when the command fails.
 timed() {
@@ -46,6 +51,11 @@ timed() {
               /Maximum resident set size/ { kb = $2 }
               END { printf "%.2f %d\n", s, kb }' "$log"
 }
+# SSIM (All) of a file's pictures against the source's.
+ssim() {
+  ffmpeg -hide_banner -nostats -i "$1" -i "$src" -lavfi "[0:v][1:v]ssim" -f null - 2>&1 |
+    awk '/SSIM/ { for (i = 1; i <= NF; ++i) if ($i ~ /^All:/) { sub("All:", "", $i); print $i } }'
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for case in $cases; do
@@ -54,6 +64,8 @@ for case in $cases; do
   case $case in
     P1) ext=mp4; ff=(-c:v libx264 -b:v 2000k -c:a aac -b:a 128k) ;;
     P2) ext=avi; ff=(-c:v mpeg4 -vtag DIVX -b:v 1500k -c:a libmp3lame -b:a 128k) ;;
+    P4) ext=mkv; ff=(-c:v libx265 -preset fast -x265-params log-level=error -c:a libopus -b:a 128k) ;;
+    P5) ext=webm; ff=(-c:v libvpx-vp9 -crf 32 -b:v 0 -deadline good -cpu-used 4 -row-mt 1 -c:a libopus -b:a 128k) ;;
     *) echo "unknown case $case" >&2; exit 1 ;;
   esac
   : > "$out/tarvelo.txt"; : > "$out/ffmpeg.txt"
@@ -64,9 +76,15 @@ for case in $cases; do
     echo "$t" >> "$out/tarvelo.txt"; echo "$f" >> "$out/ffmpeg.txt"
     echo "  pair $i: tarvelo ${t% *} s ${t#* } KiB   ffmpeg ${f% *} s ${f#* } KiB"
   done
-  # The figures count only when tarvelo wrote the file with the wanted codecs.
-  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$out/tarvelo/p1_source.$ext" | tr '\n' ' '
+  # The figures count only when tarvelo wrote the file with the wanted codecs. The
+  # destination template keeps the extension as the format's entry spells it (MP4, AVI).
+  written=$(ls "$out"/tarvelo/p1_source.*)
+  ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$written" | tr '\n' ' '
   echo "(tarvelo output codecs)"
+  if [ "$case" = P4 ] || [ "$case" = P5 ]; then
+    st=$(ssim "$written"); sf=$(ssim "$out/ffmpeg/p1_source.$ext")
+    awk -v t="$st" -v f="$sf" -v c="$case" 'BEGIN { printf "  %s SSIM: tarvelo %.4f, ffmpeg %.4f, difference %+.4f\n", c, t, f, t - f }'
+  fi
   ts=$(cut -d' ' -f1 "$out/tarvelo.txt" | median); fs=$(cut -d' ' -f1 "$out/ffmpeg.txt" | median)
   tm=$(cut -d' ' -f2 "$out/tarvelo.txt" | median); fm=$(cut -d' ' -f2 "$out/ffmpeg.txt" | median)
   awk -v ts="$ts" -v fs="$fs" -v tm="$tm" -v fm="$fm" -v c="$case" 'BEGIN {

@@ -76,6 +76,7 @@ void GetOptions(AppOptions &o)
     o.PlayAtEndFile = sound;
     readFlag(store, "chkNoticeApp", o.NoticeApp);
     o.AppNotice = readText(store, "txtAppNotice");
+    readFlag(store, "chkDesktopNotice", o.DesktopNotice);
 
     store.Subkey = QStringLiteral("IDv Tags");
     o.TagTitle = readText(store, "txtIDvTitle");

@@ -26,6 +26,7 @@ struct AppOptions {
     QString PlayAtEndFile;
     bool NoticeApp = false;
     QString AppNotice;
+    bool DesktopNotice = false; // a desktop notification tells how the job went
     // Tags
     QString TagTitle, TagAuth, TagComment;
 };

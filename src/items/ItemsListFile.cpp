@@ -194,6 +194,14 @@ QList<QPair<QString, QString>> SupportedInputFilterPairs()
         {QStringLiteral("MPEG-4 files (*.mp4;*.m4v)"), QStringLiteral("*.mp4;*.m4v")},
         {QStringLiteral("QuickTime files (*.*.qt;*.mov)"), QStringLiteral("*.*.qt;*.mov")},
         {QStringLiteral("Windows Media Video files (*.wmv;*.asf)"), QStringLiteral("*.wmv;*.asf")},
+        {QStringLiteral("Audio files (*.mp3;*.wav;*.flac;*.ogg;*.opus;*.m4a;*.aac;*.ac3;*.wma;*.aiff)"),
+         QStringLiteral("*.mp3;*.wav;*.flac;*.ogg;*.opus;*.m4a;*.aac;*.ac3;*.wma;*.aiff")},
+        {QStringLiteral("Matroska and WebM files (*.mkv;*.webm)"), QStringLiteral("*.mkv;*.webm")},
+        {QStringLiteral("MPEG transport streams (*.ts;*.m2ts;*.mts)"), QStringLiteral("*.ts;*.m2ts;*.mts")},
+        {QStringLiteral("Phone and camera files (*.3gp;*.3g2;*.m4v;*.mov)"), QStringLiteral("*.3gp;*.3g2;*.m4v;*.mov")},
+        {QStringLiteral("DV files (*.dv)"), QStringLiteral("*.dv")},
+        {QStringLiteral("DVD video files (*.vob)"), QStringLiteral("*.vob")},
+        {QStringLiteral("All files (*)"), QStringLiteral("*")},
     };
 }
 
@@ -211,7 +219,5 @@ const QString &SupportedInputFilter()
 bool CheckFormatSupported(const QString &path)
 {
     const QString ext = path.split(QLatin1Char('.')).last().toLower();
-    // The audio recorder's own wave files join the list too, though the filter offers
-    // video files only.
-    return SupportedInputFilter().contains(QStringLiteral("*.") + ext) || ext == QLatin1String("wav");
+    return SupportedInputFilter().contains(QStringLiteral("*.") + ext);
 }

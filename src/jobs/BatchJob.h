@@ -41,6 +41,7 @@ public:
     int convertedCount() const { return m_converted; }
     int skippedCount() const { return m_skipped; }
     int failedCount() const { return m_failed; }
+    JobOutcome outcome() const override { return {JobFailed, m_converted, rowCount(), m_failed}; }
     int currentRow() const { return CurrentRow; }
     int rowCount() const;
 

@@ -23,6 +23,10 @@ public:
     void openFolder(const QString &) override { m_burner.OpenTray(m_drive); }
     void startNotice(const QString &commandLine) override { m_desktop.startNotice(commandLine); }
     void showTurnOffCountdown(int seconds) override { m_desktop.showTurnOffCountdown(seconds); }
+    void notifyDesktop(const QString &summary, const QString &body, const QString &folder) override
+    {
+        m_desktop.notifyDesktop(summary, body, folder);
+    }
 
 private:
     EndEventActions &m_desktop;
@@ -192,7 +196,7 @@ void CdBurnJob::onBurnDone()
     endBurn();
     if (!m_conversions.abortRequested() && m_actions) {
         TrayEndActions actions(*m_actions, m_burner, m_drive);
-        DoEndEvents(m_events, m_tempFolder, m_conversions.jobFailed(), actions);
+        DoEndEvents(m_events, m_tempFolder, m_conversions.outcome(), actions);
     }
     emit finished(true);
 }

@@ -9,6 +9,15 @@ struct EndEventChoices {
     QString PlayAtEndFile;
     bool NoticeApp = false;
     QString AppNotice; // the user's own command line
+    bool DesktopNotice = false;
+};
+
+// How a job went, for the events that tell of it.
+struct JobOutcome {
+    bool failed = false; // some run of the job failed
+    int converted = 0;   // items (or runs) that gave their file
+    int total = 0;       // items (or runs) of the job
+    int failures = 0;    // items (or runs) that failed
 };
 
 // The desktop side of the end-of-job events; tests record the calls instead.
@@ -19,12 +28,19 @@ public:
     virtual void openFolder(const QString &folder) = 0;
     virtual void startNotice(const QString &commandLine) = 0;
     virtual void showTurnOffCountdown(int seconds) = 0;  // returns when the countdown closes
+    // A desktop notification whose action opens the folder; returns at once, and shows
+    // nothing where the desktop has no notification service.
+    virtual void notifyDesktop(const QString &summary, const QString &body, const QString &folder) = 0;
 };
 
 // The events of a job that was not aborted, in their fixed order. The notice program runs
 // whenever it is set; the countdown only when no run of the job failed.
-void DoEndEvents(const EndEventChoices &choices, const QString &destinationFolder, bool jobFailed,
+void DoEndEvents(const EndEventChoices &choices, const QString &destinationFolder, const JobOutcome &outcome,
                  EndEventActions &actions);
+
+// The texts of the desktop notification.
+QString EndNoticeSummary();
+QString EndNoticeBody(const JobOutcome &outcome);
 
 // Starts a command line detached from this process, split the way a shell splits words
 // (no shell runs it). False when it is empty or could not be started.

@@ -54,6 +54,7 @@ void EngineJob::beginJob()
     JobFailed = false;
     AbortRequested = false;
     ErrorBoxShown = false;
+    m_runsEnded = m_runsFailed = 0;
     m_running = true;
     emit runningChanged(true);
     emit errorLinkVisible(false);
@@ -78,7 +79,7 @@ void EngineJob::endJob(const QString &destinationFolder)
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
     emit mainCaption(appIdentity().title());
     if (!AbortRequested && m_actions)
-        DoEndEvents(m_endEvents, destinationFolder, JobFailed, *m_actions);
+        DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions);
     emit finished(AbortRequested);
 }
 
@@ -156,6 +157,8 @@ bool EngineJob::finishRun(bool checkOutput)
     }
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Success."));
+    ++m_runsEnded;
+    m_runsFailed += runFailed ? 1 : 0;
     return runFailed;
 }
 

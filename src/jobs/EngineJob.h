@@ -29,6 +29,8 @@ public:
     bool isRunning() const { return m_running; }
     bool jobFailed() const { return JobFailed; }
     bool abortRequested() const { return AbortRequested; }
+    // How the job went, counted in engine runs unless a job counts otherwise.
+    virtual JobOutcome outcome() const { return {JobFailed, m_runsEnded - m_runsFailed, m_runsEnded, m_runsFailed}; }
 
     // The 1000 ms tick of the time-left display; public so a test can step it.
     void Timer1_Timer();
@@ -103,6 +105,7 @@ protected:
     int RunSeconds = 0;        // what the time left counts towards
     int DoneSeconds = 0;       // converted so far, counted from RangeStartSeconds
     int ElapsedTicks = 0;
+    int m_runsEnded = 0, m_runsFailed = 0;
 
 private:
     void onError(int code, const QString &text);

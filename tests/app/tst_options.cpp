@@ -198,7 +198,7 @@ private slots:
         frmOptions dialog(AppOptions{}, hooks);
         child<QComboBox>(&dialog, "txtToPath")->setEditText(newDir);
         for (const char *name : {"chkDisplayGridHotTrack", "chkCloseAddWindowAfterAddingFiles", "chkOpenAddMenu",
-                                 "chkTurnOffComputer", "chkOpenDestFolder", "chkNoticeApp", "chkPlaySound"})
+                                 "chkTurnOffComputer", "chkOpenDestFolder", "chkNoticeApp", "chkPlaySound", "chkDesktopNotice"})
             child<QCheckBox>(&dialog, name)->setChecked(true);
         child<QCheckBox>(&dialog, "chkDisplaySplash")->setChecked(false);
         child<QCheckBox>(&dialog, "chkDisplayTitle")->setChecked(false);
@@ -226,6 +226,7 @@ private slots:
             {"Events", "chkOpenDestFolder", "1"},   {"Events", "chkTurnOffComputer", "1"},
             {"Events", "chkPlaySound", "1"},        {"Events", "txtPlayAtEnd", env.home() + "sound/notify.wav"},
             {"Events", "chkNoticeApp", "1"},        {"Events", "txtAppNotice", "notify-send done"},
+            {"Events", "chkDesktopNotice", "1"},
             {"IDv Tags", "txtIDvTitle", "T"},       {"IDv Tags", "txtIDvAuthor", "A"},
             {"IDv Tags", "txtIDvComment", "C, with a comma"}};
         for (const auto &[group, name, value] : expected)
@@ -234,6 +235,7 @@ private slots:
         QCOMPARE(applied.ItemsListDir, newDir);
         QCOMPARE(applied.VideoPlayerMode, 0);
         QVERIFY(applied.DisplayGridHotTrack && !applied.DisplayTitle && applied.TurnOffComputer && applied.PlaySound);
+        QVERIFY(applied.DesktopNotice);
         QCOMPARE(applied.AppNotice, QStringLiteral("notify-send done"));
         QCOMPARE(applied.TagComment, QStringLiteral("C, with a comma"));
         QCOMPARE(applied.AppColor, 255);

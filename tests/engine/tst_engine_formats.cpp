@@ -77,6 +77,8 @@ private slots:
         QTest::newRow("AC3") << 16 << "ac3" << "" << "ac3" << 0;
         QTest::newRow("MP2") << 17 << "mp3" << "" << "mp2" << 0; // libavformat reads MPEG audio as "mp3"
         QTest::newRow("WMA") << 18 << "asf" << "" << "wmav2" << 0;
+        QTest::newRow("MKV") << 19 << "matroska,webm" << "h264" << "opus" << 160;
+        QTest::newRow("WEBM") << 20 << "matroska,webm" << "vp9" << "opus" << 160;
     }
 
     void everyFormatWithDefaults()
@@ -131,11 +133,20 @@ private slots:
         QTest::newRow("s16be in MOV") << 4 << 1 << 14 << "h264" << "pcm_s16be";
         QTest::newRow("s16le in WAV") << 13 << 1 << 15 << "" << "pcm_s16le";
         QTest::newRow("u8 in WAV") << 13 << 1 << 16 << "" << "pcm_u8";
+        QTest::newRow("H.265 in MKV") << 19 << 19 << 1 << "hevc" << "opus";
+        QTest::newRow("H.265 in MP4") << 7 << 19 << 1 << "hevc" << "aac";
+        QTest::newRow("VP9 in WebM") << 20 << 20 << 1 << "vp9" << "opus";
+        QTest::newRow("AV1 in WebM") << 20 << 21 << 1 << "av1" << "opus";
+        QTest::newRow("AV1 in MKV") << 19 << 21 << 1 << "av1" << "opus";
+        QTest::newRow("Opus in MKV") << 19 << 1 << 19 << "h264" << "opus";
+        QTest::newRow("Vorbis in WebM") << 20 << 1 << 12 << "vp9" << "vorbis";
+        QTest::newRow("FLAC in MKV") << 19 << 1 << 20 << "h264" << "flac";
         QTest::newRow("video Empty") << 1 << 2 << 1 << "" << "mp3";
         QTest::newRow("audio Empty") << 1 << 1 << 2 << "mpeg4" << "";
         // No destination format stores unsigned 16-bit PCM: the run is refused with a reason.
         QTest::newRow("u16be refused") << 4 << 1 << 17 << "refused" << "pcm_u16be";
         QTest::newRow("u16le refused") << 13 << 1 << 18 << "refused" << "pcm_u16le";
+        QTest::newRow("MP3 in WebM refused") << 20 << 1 << 8 << "refused" << "libmp3lame";
     }
 
     void everyCodecEntry()

@@ -24,6 +24,7 @@ struct Source {
     int videoKbps = 0;
     AVCodecID audioCodec = AV_CODEC_ID_AAC;
     int sampleRate = 48000, channels = 2;
+    int rotation = 0;
 };
 
 struct Ask {
@@ -116,13 +117,44 @@ const Case cases[] = {
     {"unsigned 16-bit PCM refused", {}, {.format = FormatWAV, .audio = 18}, {.error = "WAV files cannot hold pcm_u16le audio"}},
     {"absurd picture size refused", {.width = 300000, .height = 300000}, {}, {.error = "too large"}},
     {"video only into an audio format", {.audio = false}, {.format = FormatMP3}, {.error = "no audio stream"}},
+    {"MKV defaults", {}, {.format = FormatMKV},
+     {.video = "libx264", .width = 1280, .height = 720, .bitrate = 0, .audio = "libopus", .sampleRate = 48000, .audioBitrate = 128000}},
+    {"WebM defaults", {}, {.format = FormatWebM}, {.video = "libvpx-vp9", .bitrate = 0, .rateFactor = 32, .audio = "libopus"}},
+    {"H.265 in MKV is a rate factor", {}, {.format = FormatMKV, .video = VideoHEVC}, {.video = "libx265", .bitrate = 0, .rateFactor = -1}},
+    {"AV1 in WebM", {}, {.format = FormatWebM, .video = VideoAV1, .videoKbps = 1500}, {.video = "libsvtav1", .bitrate = 1500000}},
+    {"FLAC in MKV keeps every bit", {.sampleRate = 96000}, {.format = FormatMKV, .audio = AudioFLAC},
+     {.audio = "flac", .sampleRate = 96000, .audioBitrate = 0}},
+    {"Opus from 44.1 kHz", {.sampleRate = 44100}, {.format = FormatMKV, .audio = AudioOpus, .audioKbps = 96},
+     {.audio = "libopus", .sampleRate = 48000, .audioBitrate = 96000, .adjustments = {"sample rate 44100 -> 48000"}}},
+    {"Opus ceiling per channel", {}, {.format = FormatMKV, .audio = AudioOpus, .audioKbps = 528, .channels = 1},
+     {.channels = 1, .audioBitrate = 256000, .adjustments = {"audio bit rate 528 -> 256"}}},
+    {"WebM refuses MP3 and says what it holds", {}, {.format = FormatWebM, .audio = 8},
+     {.error = "WEBM files cannot hold libmp3lame audio. Choose another audio codec. WEBM files hold VP8, VP9 or AV1 video with Vorbis or Opus audio."}},
+    {"WebM refuses H.265", {}, {.format = FormatWebM, .video = VideoHEVC}, {.error = "WEBM files cannot hold libx265 video"}},
+    {"WebM refuses FLAC", {}, {.format = FormatWebM, .audio = AudioFLAC}, {.error = "WEBM files cannot hold flac audio"}},
+    {"WebM takes the same codecs as its own", {}, {.format = FormatWebM, .video = VideoSame, .audio = AudioSame},
+     {.video = "libvpx-vp9", .audio = "libopus", .adjustments = {"video encoded with the WEBM default", "audio encoded with the WEBM default"}}},
+    {"MKV copies the same codecs", {}, {.format = FormatMKV, .video = VideoSame, .audio = AudioSame}, {.video = "copy", .audio = "copy"}},
+    {"phone video turned upright", {.width = 1920, .height = 1080, .rotation = 90}, {},
+     {.width = 1080, .height = 1920, .adjustments = {"picture turned 90 degrees"}}},
+    {"upside down keeps its sides", {.rotation = 180}, {}, {.width = 1280, .height = 720, .adjustments = {"picture turned 180 degrees"}}},
+    {"rotated odd sides", {.width = 161, .height = 121, .rotation = 270}, {.format = FormatAVI, .video = 4},
+     {.width = 122, .height = 162, .adjustments = {"picture turned 270 degrees", "video size 121x161 -> 122x162"}}},
+    {"a rotated copy is not turned", {.rotation = 90}, {.video = VideoSame, .audio = AudioSame}, {.video = "copy"}},
+    {"10-bit HEVC into 8-bit MPEG-4", {.pixel = AV_PIX_FMT_YUV420P10LE, .videoCodec = AV_CODEC_ID_HEVC}, {.format = FormatAVI, .video = 4},
+     {.video = "mpeg4", .pixel = "yuv420p", .adjustments = {"pixel format yuv420p10le -> yuv420p"}}},
+    {"10-bit HEVC into H.265 plays everywhere", {.pixel = AV_PIX_FMT_YUV420P10LE, .videoCodec = AV_CODEC_ID_HEVC},
+     {.format = FormatMKV, .video = VideoHEVC}, {.video = "libx265", .pixel = "yuv420p", .adjustments = {"pixel format yuv420p10le -> yuv420p"}}},
+    {"192 kHz FLAC into MP3", {.audioCodec = AV_CODEC_ID_FLAC, .sampleRate = 192000}, {.format = FormatMP3},
+     {.video = "", .audio = "libmp3lame", .sampleRate = 48000, .adjustments = {"sample rate 192000 -> 48000"}}},
 };
 
 SourceStreams sourceOf(const Source &s)
 {
     SourceStreams streams;
     if (s.video)
-        streams.video = VideoSource{s.videoCodec, s.width, s.height, s.pixel, s.fps, int64_t(s.videoKbps) * 1000, 0, s.lengthPrefixed};
+        streams.video = VideoSource{s.videoCodec, s.width, s.height, s.pixel, s.fps, int64_t(s.videoKbps) * 1000, 0, s.lengthPrefixed,
+                                    s.rotation};
     if (s.audio)
         streams.audio = AudioSource{s.audioCodec, s.sampleRate, AV_SAMPLE_FMT_FLTP, s.channels, 0};
     return streams;

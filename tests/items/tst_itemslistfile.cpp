@@ -231,8 +231,19 @@ private slots:
         QTest::newRow("prefix of a pattern") << "/v/a.mp" << "a.mp" << true;
         QTest::newRow("qt through *.*.qt") << "/v/a.qt" << "a.qt" << true;
         QTest::newRow("no dot") << "/v/clip" << "clip" << false;
-        QTest::newRow("unknown") << "/v/a.mkv" << "a.mkv" << false;
+        QTest::newRow("unknown") << "/v/a.xyz" << "a.xyz" << false;
         QTest::newRow("the recorder's wave files") << "/v/rec.WAV" << "rec.WAV" << true;
+        QTest::newRow("Matroska") << "/v/a.mkv" << "a.mkv" << true;
+        QTest::newRow("WebM") << "/v/a.webm" << "a.webm" << true;
+        QTest::newRow("transport stream") << "/v/a.m2ts" << "a.m2ts" << true;
+        QTest::newRow("camera stream") << "/v/a.MTS" << "a.MTS" << true;
+        QTest::newRow("phone") << "/v/a.3g2" << "a.3g2" << true;
+        QTest::newRow("DV") << "/v/a.dv" << "a.dv" << true;
+        QTest::newRow("VOB") << "/v/a.vob" << "a.vob" << true;
+        QTest::newRow("FLAC") << "/v/a.flac" << "a.flac" << true;
+        QTest::newRow("Opus") << "/v/a.opus" << "a.opus" << true;
+        QTest::newRow("AIFF") << "/v/a.aiff" << "a.aiff" << true;
+        QTest::newRow("All files adds no extension") << "/v/a.exe" << "a.exe" << false;
         QTest::newRow("first of each odd char removed") << "/v/a:b:c?*.avi" << "ab:c.avi" << true;
     }
     void itemNameAndFormats()
@@ -248,9 +259,11 @@ private slots:
     {
         const QString &f = SupportedInputFilter();
         QVERIFY(f.startsWith(QStringLiteral("All supported audio files (*.avi;")));
-        QCOMPARE(f.count(QChar(0)), 18);
-        QVERIFY(f.endsWith(QStringLiteral("Windows Media Video files (*.wmv;*.asf)") + QChar(0)
-                           + QStringLiteral("*.wmv;*.asf") + QChar(0)));
+        QCOMPARE(f.count(QChar(0)), 32);
+        // The first entries stand as they were; the later ones follow them and "All files" ends the list.
+        QVERIFY(f.contains(QStringLiteral("Windows Media Video files (*.wmv;*.asf)") + QChar(0) + QStringLiteral("*.wmv;*.asf")
+                           + QChar(0) + QStringLiteral("Audio files (")));
+        QVERIFY(f.endsWith(QStringLiteral("All files (*)") + QChar(0) + QStringLiteral("*") + QChar(0)));
     }
 };
 

@@ -359,6 +359,7 @@ private slots:
         Fixture f({item("a.avi"), item("b.avi"), item("c.avi")});
         f.setup.EndEvents.NoticeApp = true;
         f.setup.EndEvents.AppNotice = "notify-send done";
+        f.setup.EndEvents.DesktopNotice = true;
         int runNo = 0;
         f.engine.onStart = [&](FakeEngine &e) {
             ++runNo;
@@ -391,7 +392,9 @@ private slots:
         QVERIFY(f.job.jobFailed());
         QCOMPARE(f.job.failedCount(), 2);
         QCOMPARE(f.job.convertedCount(), 1);
-        QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav", "notice notify-send done"}));
+        QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav",
+                                               "notification Conversion finished / 1 of 3 converted, 2 failed / " + f.setup.DestinationFolder,
+                                               "notice notify-send done"}));
         // Each item's ending names the engine's error as it came, in one line.
         QCOMPARE(ended.size(), 3);
         QCOMPARE(ended[0][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Failed);
@@ -545,11 +548,11 @@ private slots:
         QFETCH(QStringList, expected);
         RecordingEndActions actions;
         EndEventChoices choices{true, true, true, "/s.wav", true, "app --x"};
-        DoEndEvents(choices, "/out/", failed, actions);
+        DoEndEvents(choices, "/out/", JobOutcome{failed}, actions);
         QCOMPARE(actions.calls, expected);
         // The notice program does not depend on the check boxes.
         actions.calls.clear();
-        DoEndEvents({false, false, false, "/s.wav", true, "app"}, "/out/", false, actions);
+        DoEndEvents({false, false, false, "/s.wav", true, "app"}, "/out/", JobOutcome{}, actions);
         QCOMPARE(actions.calls, QStringList{"notice app"});
     }
 

@@ -82,7 +82,7 @@ private slots:
     void opensWithItsControls()
     {
         TestEnv env;
-        env.writeSettings("[General]\nMainScen=Video MP3\n[Events]\nchkPlaySound=1\n[IDv%20Tags]\n");
+        env.writeSettings("[General]\nMainScen=Video MP3\n[Events]\nchkPlaySound=1\nchkDesktopNotice=1\n[IDv%20Tags]\n");
         QVERIFY(QDir().mkpath(ScenarioFolder()));
         QVERIFY(WriteScenarioFile(Scenario{}, "A General"));
         QVERIFY(WriteScenarioFile(Scenario{}, "Video MP3"));
@@ -106,6 +106,8 @@ private slots:
         QVERIFY(!child<QPushButton>(w, "cmdAbort")->isEnabled());
         QVERIFY(child<QLabel>(w, "lblError")->isHidden());
         QVERIFY(child<QCheckBox>(w, "chkPlaySound")->isChecked());
+        QVERIFY(child<QCheckBox>(w, "chkDesktopNotice")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "chkTurnOffComputer")->isChecked());
         auto *tabs = child<QTabWidget>(w, "cTabControl1");
         QCOMPARE(tabs->tabText(0), QString("Properties"));
         QCOMPARE(tabs->tabText(1), QString("Log"));

@@ -1,4 +1,5 @@
 #include "FakePresetEngine.h"
+#include "platform/engine/EnginePresets.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "scenarios/CurrentScenario.h"
@@ -87,9 +88,9 @@ private slots:
     {
         // Entry counts and the texts whose blanks matter.
         const QList<QPair<ScenarioField, int>> counts = {
-            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 18}, {ScenarioField::VideoCodec, 18},
+            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 20}, {ScenarioField::VideoCodec, 21},
             {ScenarioField::VideoResolution, 20}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
-            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 18}, {ScenarioField::AudioRate, 13},
+            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 20}, {ScenarioField::AudioRate, 13},
             {ScenarioField::AudioSample, 7}, {ScenarioField::AudioChannels, 3}, {ScenarioField::AudioProfile, 3}};
         for (const auto &[field, count] : counts)
             QCOMPARE(scenarioFieldInfo(field).entries.size(), count);
@@ -103,6 +104,32 @@ private slots:
         QCOMPARE(ScenarioListIndex(ScenarioField::ConvertTo, QStringLiteral("WMA - Windows Media Audio")), 17);
         QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("pcm unsigned 16 bit little endian format")), 17);
         QCOMPARE(ScenarioListIndex(ScenarioField::VideoFPS, QStringLiteral("High Quality MP4")), 9);
+        // Entries added later follow the old ones, so stored positions keep their meaning.
+        QCOMPARE(ScenarioListIndex(ScenarioField::ConvertTo, QStringLiteral("MKV - Matroska Multimedia Container")), 18);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("Snow")), 17);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("AV1")), 20);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("FLAC")), 19);
+    }
+
+    // The engine is told positions in these lists, so its tables must hold the same
+    // entries in the same order.
+    void listsMatchTheEngineTables()
+    {
+        const auto same = [](ScenarioField field, auto rows) {
+            const QStringList &entries = scenarioFieldInfo(field).entries;
+            QCOMPARE(entries.size(), qsizetype(rows.size()));
+            for (qsizetype i = 0; i < entries.size(); ++i)
+                QCOMPARE(entries.at(i), QString::fromLatin1(rows[size_t(i)].entry));
+        };
+        same(ScenarioField::ConvertTo, EnginePresets::formats());
+        same(ScenarioField::VideoCodec, EnginePresets::videoCodecs());
+        same(ScenarioField::VideoResolution, EnginePresets::resolutions());
+        same(ScenarioField::VideoRate, EnginePresets::videoRates());
+        same(ScenarioField::VideoAspect, EnginePresets::aspects());
+        same(ScenarioField::VideoFPS, EnginePresets::frameRates());
+        same(ScenarioField::AudioCodec, EnginePresets::audioCodecs());
+        same(ScenarioField::AudioRate, EnginePresets::audioRates());
+        same(ScenarioField::AudioSample, EnginePresets::samples());
     }
 
     void writerIsByteExact()

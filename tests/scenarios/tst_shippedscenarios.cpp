@@ -18,7 +18,9 @@ const QStringList &shippedNames()
 {
     static const QStringList names{QStringLiteral("A General"), QStringLiteral("A Joining Bridge - MPEG"),
                                    QStringLiteral("Video AVI - Audio Video Interleave (DIVX)"),
-                                   QStringLiteral("Video MPEG - Moving Picture Experts Group")};
+                                   QStringLiteral("Video MKV - H.265 + Opus"),
+                                   QStringLiteral("Video MPEG - Moving Picture Experts Group"),
+                                   QStringLiteral("Video WebM - VP9 + Opus")};
     return names;
 }
 
@@ -96,7 +98,9 @@ private slots:
         QTest::newRow("general") << shippedNames().at(0) << "mov,mp4,m4a,3gp,3g2,mj2" << "" << "" << 160 << 0;
         QTest::newRow("bridge") << shippedNames().at(1) << "mpeg" << "mpeg1video" << "mp2" << 352 << 44100;
         QTest::newRow("avi") << shippedNames().at(2) << "avi" << "mpeg4" << "mp3" << 160 << 44100;
-        QTest::newRow("mpeg") << shippedNames().at(3) << "mpeg" << "mpeg2video" << "mp2" << 160 << 48000;
+        QTest::newRow("mkv") << shippedNames().at(3) << "matroska,webm" << "hevc" << "opus" << 160 << 48000;
+        QTest::newRow("mpeg") << shippedNames().at(4) << "mpeg" << "mpeg2video" << "mp2" << 160 << 48000;
+        QTest::newRow("webm") << shippedNames().at(5) << "matroska,webm" << "vp9" << "opus" << 160 << 48000;
     }
     void convertsAClip()
     {

@@ -227,6 +227,8 @@ QWidget *frmOptions::buildEvents()
     soundRow->addWidget(add);
     soundRow->addWidget(test);
     v->addLayout(soundRow);
+    m_chkDesktopNotice = checkBox("chkDesktopNotice", QStringLiteral("Desktop notification"));
+    v->addWidget(m_chkDesktopNotice);
     v->addWidget(separator());
 
     m_chkNoticeApp = checkBox("chkNoticeApp", QStringLiteral("Notice application "));
@@ -339,6 +341,7 @@ void frmOptions::fillControls()
     setSound(o.PlayAtEndFile);
     m_chkNoticeApp->setChecked(o.NoticeApp);
     m_txtAppNotice->setPlainText(o.AppNotice);
+    m_chkDesktopNotice->setChecked(o.DesktopNotice);
     m_txtIDvTitle->setText(o.TagTitle);
     m_txtIDvAuthor->setText(o.TagAuth);
     m_txtIDvComment->setText(o.TagComment);
@@ -485,6 +488,7 @@ void frmOptions::cmdOK_Click()
     write("txtPlayAtEnd", m_soundPath);
     write("chkNoticeApp", flag(m_chkNoticeApp));
     write("txtAppNotice", m_txtAppNotice->toPlainText());
+    write("chkDesktopNotice", flag(m_chkDesktopNotice));
 
     store.Subkey = QStringLiteral("IDv Tags");
     write("txtIDvTitle", m_txtIDvTitle->text());

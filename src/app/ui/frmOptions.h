@@ -78,7 +78,7 @@ private:
     QCheckBox *m_chkOpenAddMenu = nullptr, *m_chkDisplaySplash = nullptr, *m_chkCloseAdd = nullptr;
     QRadioButton *m_ptnDirectShow = nullptr, *m_ptnFFMpeg = nullptr;
     QCheckBox *m_chkPlaySound = nullptr, *m_chkNoticeApp = nullptr, *m_chkOpenDestFolder = nullptr,
-              *m_chkTurnOffComputer = nullptr;
+              *m_chkTurnOffComputer = nullptr, *m_chkDesktopNotice = nullptr;
     QLineEdit *m_txtPlayAtEnd = nullptr;
     QWidget *m_cmdAddSound = nullptr, *m_cmdTestSound = nullptr;
     QPlainTextEdit *m_txtAppNotice = nullptr;

@@ -1,6 +1,12 @@
 #include "jobs/ui/DesktopEndActions.h"
 #include "jobs/ui/frmTurnOff.h"
 #include "platform/system/Shell.h"
+#include "settings/AppIdentity.h"
+
+DesktopEndActions::DesktopEndActions(QWidget *owner)
+    : m_owner(owner), m_notifier(appIdentity().Name, QDBusConnection::sessionBus())
+{
+}
 
 void DesktopEndActions::playSound(const QString &file)
 {
@@ -20,4 +26,9 @@ void DesktopEndActions::startNotice(const QString &commandLine)
 void DesktopEndActions::showTurnOffCountdown(int seconds)
 {
     ShowTurnOffCountdown(seconds, m_owner);
+}
+
+void DesktopEndActions::notifyDesktop(const QString &summary, const QString &body, const QString &folder)
+{
+    m_notifier.notify({summary, body, QStringLiteral("Open destination folder"), [folder] { OpenWithShell(folder); }});
 }

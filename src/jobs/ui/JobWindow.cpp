@@ -94,6 +94,8 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     m_eventsRow->addWidget(chkPlaySound);
     m_eventsRow->addWidget(chkOpenDestinationFolder);
     m_eventsRow->addWidget(chkTurnOffComputer);
+    chkDesktopNotice = named(new QCheckBox(QStringLiteral("Desktop notification"), events), "chkDesktopNotice");
+    m_eventsRow->addWidget(chkDesktopNotice);
     grid->addWidget(events, 7, 0, 1, 3);
     grid->setRowStretch(8, 1);
 
@@ -228,6 +230,7 @@ void JobWindow::loadProperties(const QString &totalText, int itemCount)
     chkOpenDestinationFolder->setChecked(m_options.OpenDestFolder);
     chkTurnOffComputer->setChecked(m_options.TurnOffComputer);
     chkPlaySound->setChecked(m_options.PlaySound);
+    chkDesktopNotice->setChecked(m_options.DesktopNotice);
     AppendLog(QStringLiteral("Loading properties..."));
     LoadPathHistory(txtToPath);
     loadPage();
@@ -310,7 +313,7 @@ QString JobWindow::readyDestination()
 EndEventChoices JobWindow::endEventChoices() const
 {
     return {chkPlaySound->isChecked(), chkOpenDestinationFolder->isChecked(), chkTurnOffComputer->isChecked(),
-            m_options.PlayAtEndFile, m_options.NoticeApp, m_options.AppNotice};
+            m_options.PlayAtEndFile, m_options.NoticeApp, m_options.AppNotice, chkDesktopNotice->isChecked()};
 }
 
 void JobWindow::onRunningChanged(bool running)

@@ -92,6 +92,7 @@ protected:
     QCheckBox *chkPlaySound = nullptr;
     QCheckBox *chkOpenDestinationFolder = nullptr;
     QCheckBox *chkTurnOffComputer = nullptr;
+    QCheckBox *chkDesktopNotice = nullptr;
     QPushButton *cmdStart = nullptr;
     QPushButton *cmdAbort = nullptr;
     QPushButton *cmdExit = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <QDebug>
 #include <QFileInfo>
 #include <thread>
@@ -13,6 +14,8 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/cpu.h>
+#include <libavutil/avstring.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
@@ -181,6 +184,10 @@ bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
                          {"frame_rate", rational(plan.frameRate)}});
     if (m_startSeconds > 0 || m_lengthSeconds > 0)
         chain.add("trim", trimOptions()).add("setpts", {{"expr", "PTS-STARTPTS"}});
+    if (plan.rotation == 90 || plan.rotation == 270)
+        chain.add("transpose", {{"dir", plan.rotation == 90 ? "clock" : "cclock"}});
+    else if (plan.rotation == 180)
+        chain.add("hflip").add("vflip");
     const bool letterbox = plan.pictureWidth > 0;
     chain.add("scale", {{"w", number(int64_t(letterbox ? plan.pictureWidth : plan.width))},
                         {"h", number(int64_t(letterbox ? plan.pictureHeight : plan.height))},
@@ -229,6 +236,8 @@ bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
         enc->flags |= AV_CODEC_FLAG_QSCALE;
         enc->global_quality = FF_QP2LAMBDA * plan.fixedQuantizer;
     }
+    if (plan.options && (err = av_opt_set_from_string(enc->priv_data, plan.options, nullptr, "=", ":")) < 0)
+        return failAv(ErrorSettings, QStringLiteral("The %1 encoder refuses its options").arg(QLatin1String(plan.codec->name)), err);
     if (plan.rateFactor >= 0 && (err = av_opt_set_double(enc->priv_data, "crf", plan.rateFactor, 0)) < 0)
         return failAv(ErrorSettings, QStringLiteral("The %1 encoder takes no rate factor").arg(QLatin1String(plan.codec->name)), err);
     return true;
@@ -306,26 +315,23 @@ bool ConvertJob::openOutput()
             s->out->time_base = s->in->time_base;
             s->out->sample_aspect_ratio = s->in->sample_aspect_ratio;
             s->out->avg_frame_rate = s->in->avg_frame_rate;
+            // A copied picture is not turned, so the player still needs the matrix that turns it.
+            size_t size = 0;
+            if (const uint8_t *matrix = av_stream_get_side_data(s->in, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+                uint8_t *copy = av_stream_new_side_data(s->out, AV_PKT_DATA_DISPLAYMATRIX, size);
+                if (!copy)
+                    return failAv(ErrorOutput, QStringLiteral("Cannot copy the stream"), AVERROR(ENOMEM));
+                std::memcpy(copy, matrix, size);
+            }
         } else if (!openEncoder(*s)) {
             return false;
         }
     }
 
-    const bool perStream = m_plan.format->tagsPerStream;
-    const auto tag = [&](const char *key, const QString &value) {
-        if (value.isEmpty() || err < 0)
-            return;
-        const QByteArray text = value.toUtf8();
-        err = av_dict_set(&raw->metadata, key, text.constData(), 0);
-        for (unsigned i = 0; perStream && err >= 0 && i < raw->nb_streams; ++i)
-            err = av_dict_set(&raw->streams[i]->metadata, key, text.constData(), 0);
-    };
-    tag("title", m_set.run.MetaTitle);
-    tag("artist", m_set.run.MetaAuthor);
-    tag("author", m_set.run.MetaAuthor);
-    tag("comment", m_set.run.MetaComment);
-    if (err < 0)
+    if ((err = writeTags()) < 0)
         return failAv(ErrorOutput, QStringLiteral("Cannot set the tags"), err);
+    if (m_plan.format->holdsChapters && (err = copyChapters()) < 0)
+        return failAv(ErrorOutput, QStringLiteral("Cannot carry the chapters over"), err);
 
     if (!(raw->oformat->flags & AVFMT_NOFILE)) {
         const QByteArray url = "file:" + QFile::encodeName(m_file->path());
@@ -338,6 +344,69 @@ bool ConvertJob::openOutput()
         return failAv(ErrorSettings, QStringLiteral("%1 files cannot hold these streams")
                                          .arg(ConvertToExtension(m_set.choice(EngineChoice::OutputFormat)).toUpper()), err);
     return true;
+}
+
+// The source's global tags carried over (the creation time, the place, the title and the
+// rest), then the run's own texts in their place. Keys that describe the source's container
+// or encoder rather than its content stay behind.
+int ConvertJob::writeTags()
+{
+    static const char *const containerKeys[] = {"major_brand", "minor_version", "compatible_brands", "encoder", "duration"};
+    AVDictionary *tags = nullptr;
+    const AVDictionaryEntry *e = nullptr;
+    int err = 0;
+    while (err >= 0 && (e = av_dict_get(m_in->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const bool containerKey = std::any_of(std::begin(containerKeys), std::end(containerKeys),
+                                              [e](const char *key) { return av_strcasecmp(key, e->key) == 0; });
+        if (!containerKey)
+            err = av_dict_set(&tags, e->key, e->value, 0);
+    }
+    const std::pair<const char *, const QString &> own[] = {{"title", m_set.run.MetaTitle}, {"artist", m_set.run.MetaAuthor},
+                                                            {"author", m_set.run.MetaAuthor}, {"comment", m_set.run.MetaComment}};
+    // Keys match whatever their case, so "TITLE" carried from Matroska gives way too.
+    for (const auto &[key, value] : own)
+        if (!value.isEmpty() && err >= 0)
+            err = av_dict_set(&tags, key, value.toUtf8().constData(), 0);
+    AVFormatContext *out = m_out.get();
+    if (err >= 0)
+        err = av_dict_copy(&out->metadata, tags, 0);
+    for (unsigned i = 0; m_plan.format->tagsPerStream && err >= 0 && i < out->nb_streams; ++i)
+        err = av_dict_copy(&out->streams[i]->metadata, tags, 0);
+    av_dict_free(&tags);
+    return err;
+}
+
+// The chapters that fall within the range, moved to the range's start. A chapter the range
+// only grazes stays behind: a file whose audio starts a few milliseconds early would
+// otherwise open with a blip of the chapter before.
+int ConvertJob::copyChapters()
+{
+    AVFormatContext *out = m_out.get();
+    for (unsigned i = 0; i < m_in->nb_chapters; ++i) {
+        const AVChapter *in = m_in->chapters[i];
+        const auto ticks = [in](double seconds) { return av_rescale_q(int64_t(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, in->time_base); };
+        const int64_t offset = av_rescale_q(m_inputStart, AV_TIME_BASE_Q, in->time_base) + ticks(m_startSeconds);
+        const int64_t length = m_lengthSeconds > 0 ? ticks(m_lengthSeconds) : INT64_MAX;
+        const int64_t start = std::max<int64_t>(0, in->start - offset), end = std::min(length, in->end - offset);
+        if (end - start <= 0 || end - start < std::min(ticks(0.5), (in->end - in->start) / 2))
+            continue;
+        auto *chapter = static_cast<AVChapter *>(av_mallocz(sizeof(AVChapter)));
+        if (!chapter)
+            return AVERROR(ENOMEM);
+        chapter->id = in->id;
+        chapter->time_base = in->time_base;
+        chapter->start = start;
+        chapter->end = end;
+        // Owned by the output from here on; avformat_free_context frees it.
+        int err = av_dynarray_add_nofree(&out->chapters, reinterpret_cast<int *>(&out->nb_chapters), chapter);
+        if (err < 0) {
+            av_free(chapter);
+            return err;
+        }
+        if ((err = av_dict_copy(&chapter->metadata, in->metadata, 0)) < 0)
+            return err;
+    }
+    return 0;
 }
 
 bool ConvertJob::openEncoder(Stream &s)

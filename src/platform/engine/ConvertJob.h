@@ -44,6 +44,8 @@ private:
     bool setupAudio(Stream &s, const AudioPlan &plan);
     FilterChain::Options trimOptions() const;
     bool openOutput();
+    int writeTags();
+    int copyChapters();
     bool openEncoder(Stream &s);
     bool transcode();
     void endStreams();

@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
@@ -163,9 +164,13 @@ bool Planner::encoderFits(const AVCodec *codec, const char *entry, AVMediaType t
 {
     if (!codec)
         return refuse(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(entry)));
-    if (!acceptsCodec(m_plan.muxer, codec->id, type))
-        return refuse(ErrorSettings, QStringLiteral("%1 files cannot hold %2 %3. Choose another %3 codec.")
-                                         .arg(formatName(m_set), QLatin1String(codec->name), QLatin1String(av_get_media_type_string(type))));
+    if (!acceptsCodec(m_plan.muxer, codec->id, type)) {
+        QString text = QStringLiteral("%1 files cannot hold %2 %3. Choose another %3 codec.")
+                           .arg(formatName(m_set), QLatin1String(codec->name), QLatin1String(av_get_media_type_string(type)));
+        if (m_plan.format->holds)
+            text += QLatin1Char(' ') + QLatin1String(m_plan.format->holds);
+        return refuse(ErrorSettings, text);
+    }
     return true;
 }
 
@@ -200,6 +205,10 @@ bool Planner::planVideo(const VideoCodecRow &choice)
         return refuse(ErrorSource, QStringLiteral("The source video has no known pixel format."));
     v.codecTag = row->codecTag;
     v.simpleProfile = row->simpleProfile;
+    v.options = row->options;
+    v.rotation = src.rotation;
+    if (v.rotation)
+        adjust(QStringLiteral("picture turned %1 degrees to stand upright, as the source asks").arg(v.rotation));
     planVideoSize(v, *row);
     planVideoRate(v, *row);
 
@@ -227,7 +236,8 @@ void Planner::planVideoSize(VideoPlan &v, const VideoCodecRow &row)
 {
     const VideoSource &src = *m_source.video;
     const ResolutionRow &res = at(resolutions(), m_set.choice(EngineChoice::VideoResolution));
-    int width = src.width, height = src.height;
+    const bool sideways = v.rotation == 90 || v.rotation == 270;
+    int width = sideways ? src.height : src.width, height = sideways ? src.width : src.height;
     if (res.width) {
         width = res.width;
         height = res.height;
@@ -314,6 +324,8 @@ void Planner::planVideoQuality(VideoPlan &v, const VideoCodecRow &row)
         v.rateFactor = std::clamp(15.0 + 3.0 * std::log2(double(n.VideoQMax)), 0.0, 51.0);
         adjust(QStringLiteral("quality: quantizer %1 -> rate factor %2 for %3").arg(n.VideoQMax).arg(v.rateFactor, 0, 'f', 1)
                    .arg(QLatin1String(v.codec->name)));
+    } else if (bitrate == 0 && row.quality == VideoQuality::RateFactor) {
+        v.rateFactor = row.rateFactor;
     } else if (qualityOnly && quantizer) {
         v.qMin = std::clamp(n.VideoQMin > 0 ? n.VideoQMin : 1, 1, 31);
         v.qMax = std::clamp(n.VideoQMax, v.qMin, 31);
@@ -459,6 +471,12 @@ SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream,
         v.fileBitrate = input->bit_rate;
         v.lengthPrefixed = (par->codec_id == AV_CODEC_ID_H264 || par->codec_id == AV_CODEC_ID_HEVC) &&
                            par->extradata_size > 0 && par->extradata[0] == 1;
+        // Phones store the picture as the sensor saw it and a matrix that turns it for display.
+        if (const uint8_t *matrix = av_stream_get_side_data(in, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+            const double turn = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+            if (std::isfinite(turn))
+                v.rotation = ((int(std::lround(turn / 90.0)) % 4 + 4) % 4) * 90;
+        }
         s.video = v;
     }
     if (audioStream >= 0) {

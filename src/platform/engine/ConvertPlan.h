@@ -44,6 +44,7 @@ struct VideoSource {
     int64_t bitrate = 0;         // the stream's, 0 when unknown
     int64_t fileBitrate = 0;     // the whole file's, 0 when unknown
     bool lengthPrefixed = false; // H.264/HEVC units as MP4 stores them
+    int rotation = 0;            // degrees clockwise the stored picture turns to stand upright
 };
 
 struct AudioSource {
@@ -69,8 +70,10 @@ struct VideoPlan {
     AVRational frameRate{0, 0};
     AVPixelFormat pixel = AV_PIX_FMT_NONE;
     AVRational aspect{0, 0};                 // display aspect to set (0/0 = keep)
+    int rotation = 0;                        // degrees clockwise the picture is turned before scaling
     unsigned codecTag = 0;
     bool simpleProfile = false;
+    const char *options = nullptr;           // the encoder's own options, "key=value:key=value"
     // Rate control: a bit rate with its limits, or a quality.
     int64_t bitrate = 0, maxRate = 0, minRate = 0, bufferSize = 0;
     int qMin = 0, qMax = 0; // 0 = the encoder's own

@@ -23,10 +23,10 @@ constexpr FormatRow formatRows[] = {
     {"AVI - Audio-Video Interleave", "avi", 4, 8},
     {"MPEG - Moving Picture Experts Group", "mpeg", 7, 7},
     {"WMV - Windows Media Video", "asf", 17, 11},
-    {"MOV - Apple Quicktime Movie", "mov", VideoH264, 9, 0, 0, {}, false, true},
+    {"MOV - Apple Quicktime Movie", "mov", VideoH264, 9, 0, 0, {}, false, true, true},
     {"FLV - Flash Video", "flv", 11, 8, 0, 0, flashRates},
     {"SWF - Shockwave Flash Multimedia", "swf", 11, 8, 0, 0, flashRates},
-    {"MP4 - MPEG4 Container", "mp4", VideoH264, 9, 0, 0, {}, false, true},
+    {"MP4 - MPEG4 Container", "mp4", VideoH264, 9, 0, 0, {}, false, true, true},
     {"ASF - Advanced Systems Format", "asf", 17, 11},
     {"3GP - 3rd Generation Portables", "3gp", 8, 9, 176, 144, {}, false, true},
     {"3GP2 - 3rd Generation Portables", "3g2", 12, 9, 176, 144, {}, false, true},
@@ -38,6 +38,9 @@ constexpr FormatRow formatRows[] = {
     {"AC3 - Dolby Digital", "ac3", 0, 6},
     {"MP2 - MPEG-1 Audio Layer II", "mp2", 0, 7},
     {"WMA - Windows Media Audio", "asf", 0, 11},
+    {"MKV - Matroska Multimedia Container", "matroska", VideoH264, AudioOpus, 0, 0, {}, false, true, true},
+    {"WEBM - WebM Web Video", "webm", VideoVP9, AudioOpus, 0, 0, {}, false, false, true,
+     "WEBM files hold VP8, VP9 or AV1 video with Vorbis or Opus audio."},
 };
 
 // Builds without libx264 fall back to MPEG-4 Part 2, which MP4 and MOV also hold.
@@ -64,6 +67,16 @@ constexpr VideoCodecRow videoCodecRows[] = {
     {"Windows Media Video v1", StreamPlan::Encode, {"wmv1"}},
     {"Windows Media Video v2", StreamPlan::Encode, {"wmv2"}},
     {"Snow", StreamPlan::Encode, {"snow"}},
+    // The encoders' own speed settings are far too slow for a desktop batch; these trade a
+    // little size for several times the speed.
+    {.entry = "H.265/HEVC", .plan = StreamPlan::Encode, .encoders = {"libx265"}, .quality = VideoQuality::RateFactor,
+     .options = "preset=fast:x265-params=log-level=error"},
+    // Left alone, libvpx caps its quality at a bit rate meant for small pictures.
+    {.entry = "VP9", .plan = StreamPlan::Encode, .encoders = {"libvpx-vp9"}, .quality = VideoQuality::RateFactor,
+     .rateFactor = 32, .options = "deadline=good:cpu-used=4:row-mt=1"},
+    // SVT-AV1 encodes several times faster than libaom at a like quality; libaom stands in
+    // for builds without it.
+    {.entry = "AV1", .plan = StreamPlan::Encode, .encoders = {"libsvtav1", "libaom-av1"}, .quality = VideoQuality::RateFactor},
 };
 
 constexpr AudioCodecRow audioCodecRows[] = {
@@ -85,6 +98,8 @@ constexpr AudioCodecRow audioCodecRows[] = {
     {"pcm unsigned 8 bit format", StreamPlan::Encode, "pcm_u8"},
     {"pcm unsigned 16 bit big endian format", StreamPlan::Encode, "pcm_u16be"},
     {"pcm unsigned 16 bit little endian format", StreamPlan::Encode, "pcm_u16le"},
+    {"Opus", StreamPlan::Encode, "libopus", 128, 6, 510, {}, {}, {}, 8, 256},
+    {"FLAC", StreamPlan::Encode, "flac"},
 };
 
 constexpr ResolutionRow resolutionRows[] = {

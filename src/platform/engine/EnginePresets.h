@@ -29,6 +29,8 @@ struct FormatRow {
     std::span<const int> audioRates = {}; // sample rates the container takes (empty = any)
     bool tagsPerStream = false;           // the title and comments live in each stream's header
     bool takesLengthPrefixed = false;     // holds H.264/HEVC in the length-prefixed form of MP4 sources
+    bool holdsChapters = false;           // the source's chapters are carried over
+    const char *holds = nullptr;          // what the format may hold, told when a codec is refused
 };
 
 struct VideoCodecRow {
@@ -42,6 +44,8 @@ struct VideoCodecRow {
     int maxWidth = 8192, maxHeight = 8192;
     std::span<const AVRational> frameRates = {}; // the legal frame rates (empty = the encoder's list)
     VideoQuality quality = VideoQuality::Quantizer;
+    double rateFactor = -1;         // with neither bit rate nor quality set (-1 = the encoder's own)
+    const char *options = nullptr;  // encoder options, "key=value:key=value"
 };
 
 struct AudioCodecRow {
@@ -95,9 +99,10 @@ const VideoCodecRow *defaultVideoCodec(const FormatRow &format);
 inline constexpr int VideoH264 = 1000;
 
 // Positions of the entries the engine itself refers to.
-inline constexpr int FormatAVI = 1, FormatMPEG = 2, FormatMP4 = 7, FormatMP3 = 12, FormatWAV = 13;
-inline constexpr int VideoAsDefault = 1, VideoEmpty = 2, VideoSame = 3;
-inline constexpr int AudioAsDefault = 1, AudioEmpty = 2, AudioSame = 3;
+inline constexpr int FormatAVI = 1, FormatMPEG = 2, FormatMP4 = 7, FormatMP3 = 12, FormatWAV = 13, FormatMKV = 19,
+                     FormatWebM = 20;
+inline constexpr int VideoAsDefault = 1, VideoEmpty = 2, VideoSame = 3, VideoHEVC = 19, VideoVP9 = 20, VideoAV1 = 21;
+inline constexpr int AudioAsDefault = 1, AudioEmpty = 2, AudioSame = 3, AudioOpus = 19, AudioFLAC = 20;
 inline constexpr int RateSame = 2, ResolutionSame = 2;
 
 // The destination file extension of a ConvertTo position: the entry's text before " -",

@@ -1,6 +1,7 @@
 #include "platform/system/ui/QtSoundPlayer.h"
+#include <QAudioOutput>
 #include <QFileInfo>
-#include <QSoundEffect>
+#include <QMediaPlayer>
 #include <QUrl>
 
 QtSoundPlayer::QtSoundPlayer(QObject *parent) : QObject(parent) {}
@@ -9,14 +10,19 @@ void QtSoundPlayer::playAsync(const QString &file)
 {
     if (!QFileInfo(file).isFile())
         return;
-    if (!m_effect)
-        m_effect = new QSoundEffect(this);
-    m_effect->setSource(QUrl::fromLocalFile(file));
-    m_effect->play();
+    // Made at the first sound: most windows that own a player never play one.
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_output = new QAudioOutput(this);
+        m_player->setAudioOutput(m_output);
+    }
+    m_player->stop();
+    m_player->setSource(QUrl::fromLocalFile(file));
+    m_player->play();
 }
 
 void QtSoundPlayer::stop()
 {
-    if (m_effect)
-        m_effect->stop();
+    if (m_player)
+        m_player->stop();
 }

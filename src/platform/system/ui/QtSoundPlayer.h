@@ -2,10 +2,12 @@
 #include "platform/system/SoundPlayer.h"
 #include <QObject>
 
-class QSoundEffect;
+class QAudioOutput;
+class QMediaPlayer;
 
-// Sound playback through Qt Multimedia; the last sound keeps playing while the caller
-// goes on, and a new one replaces it.
+// Sound playback through Qt Multimedia's media player, so any audio file the desktop's
+// codecs read plays (MP3, Ogg, FLAC as well as WAV); the last sound keeps playing while
+// the caller goes on, and a new one replaces it.
 class QtSoundPlayer final : public QObject, public SoundPlayer {
     Q_OBJECT
 public:
@@ -14,5 +16,6 @@ public:
     void stop() override;
 
 private:
-    QSoundEffect *m_effect = nullptr;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
 };
