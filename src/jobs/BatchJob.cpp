@@ -4,6 +4,8 @@
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "jobs/ScenarioToEngine.h"
+#include "platform/engine/ConvertPlan.h"
+#include "platform/engine/OutputFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
@@ -86,6 +88,10 @@ BatchJob::BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions,
     connect(&m_engine, &VideoEngine::ConvertProgress, this, &BatchJob::onProgress);
     connect(&m_engine, &VideoEngine::ConvertDone, this, &BatchJob::onDone);
     connect(&m_engine, &VideoEngine::ConvertError, this, &BatchJob::onError);
+    connect(&m_engine, &VideoEngine::ConvertWarning, this, [this](const QString &text) {
+        if (m_runActive)
+            m_runWarning = text;
+    });
 }
 
 int BatchJob::rowCount() const
@@ -131,7 +137,12 @@ void BatchJob::start(const BatchJobSetup &setup)
     ErrorBoxShown = false;
     CurrentRow = 1;
     m_converted = m_skipped = m_failed = 0;
+    m_warnings.clear();
+    m_names.clear();
     m_running = true;
+    // Runs of earlier jobs that were killed or cut off left their temporary files here.
+    for (const QString &name : OutputFile::removeStale(m_setup.DestinationFolder))
+        emit logLine(QStringLiteral(" - Removed the temporary file of an interrupted run: ") + name);
     emit totalCaption(QStringLiteral("Total (1/%1)").arg(rowCount()));
     emit runningChanged(true);
     emit errorLinkVisible(false);
@@ -163,6 +174,8 @@ bool BatchJob::startItem()
     // An error belongs to the run that reported it: an item that ends without a run must
     // not inherit the previous item's.
     m_runHadError = false;
+    m_runErrorCode = 0;
+    m_runWarning.clear();
 
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(n));
     emit currentCaption(QStringLiteral("Preparing..."));
@@ -170,8 +183,20 @@ bool BatchJob::startItem()
     emit currentBar(0, QStringLiteral("0 %"));
 
     const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
-    const QString destination = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    const QString wanted = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    // An earlier item's output is never written over, whatever the rule for existing files.
+    const QString destination = m_names.claim(wanted);
     m_destination = destination;
+    if (destination != wanted)
+        emit logLine(QStringLiteral(" - ") + FileNameOfPath(wanted) + QStringLiteral(" is an earlier item's output; writing ") +
+                     FileNameOfPath(destination));
+    const QString nameError = OutputFile::nameError(destination);
+    if (!nameError.isEmpty()) {
+        const QString message = QStringLiteral("Name too long.");
+        emit currentCaption(nameError);
+        failWithoutRun(message, nameError);
+        return false;
+    }
     // Whatever the overwrite answer or rule, a conversion never replaces its own source.
     if (isSameFile(destination, item.Source)) {
         const QString message = QStringLiteral("Destination is the source file.");
@@ -272,8 +297,9 @@ void BatchJob::finishItem(bool checkOutput)
     Timer1.stop();
 
     QString failure = m_runHadError ? m_runError : QString();
-    // After a requested abort the missing output is the user's doing, not a format failure.
-    if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
+    // After a requested abort the missing output is the user's doing, and after a refused
+    // write the disk's: neither is a format failure.
+    if (checkOutput && !AbortRequested && m_runErrorCode != ErrorWrite && m_engine.run.DestinationFile.isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
         emit errorLinkVisible(true);
         JobFailed = true;
@@ -284,11 +310,19 @@ void BatchJob::finishItem(bool checkOutput)
     }
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Success."));
-    endItem(!failure.isEmpty() ? ItemEnding::Failed
-            : AbortRequested   ? ItemEnding::Aborted
-            : checkOutput      ? ItemEnding::Converted
-                               : ItemEnding::Skipped,
-            failure);
+    const ItemEnding ending = !failure.isEmpty() ? ItemEnding::Failed
+                              : AbortRequested   ? ItemEnding::Aborted
+                              : checkOutput      ? ItemEnding::Converted
+                                                 : ItemEnding::Skipped;
+    // A run that wrote its file but fell short of what was asked says so; the item counts
+    // as converted.
+    if (ending == ItemEnding::Converted && !m_runWarning.isEmpty()) {
+        m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Done, ") + m_runWarning + QLatin1Char('.'));
+        emit logLine(QStringLiteral(" - Warning: ") + m_runWarning);
+        m_warnings << QStringLiteral("%1: %2").arg(FileNameOfPath(m_destination), m_runWarning);
+        failure = m_runWarning;
+    }
+    endItem(ending, failure);
     ++CurrentRow;
 }
 
@@ -298,6 +332,8 @@ void BatchJob::endJob()
     emit timeLeft(timeLeftText(0));
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Done."));
+    for (const QString &warning : std::as_const(m_warnings))
+        emit logLine(QStringLiteral(" - Warning: ") + warning);
     m_running = false;
     emit runningChanged(false);
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
@@ -325,6 +361,15 @@ void BatchJob::abort()
     Timer1.stop();
     emit mainCaption(appIdentity().title());
     m_engine.AbortConvert();
+}
+
+void BatchJob::stopNow()
+{
+    if (!m_running)
+        return;
+    abort();
+    // Waits for the run to end, which removes its temporary file.
+    m_engine.ReleaseEngine();
 }
 
 void BatchJob::Timer1_Timer()
@@ -370,8 +415,12 @@ void BatchJob::onError(int code, const QString &text)
     Timer1.stop();
     JobFailed = true;
     m_runHadError = true;
+    m_runErrorCode = code;
+    const bool writeError = code == ErrorWrite;
     const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
-    m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'));
+    // A refused write names what the disk said ("no space left on the disk").
+    m_rows.DrowProgress(CurrentRow - 1, writeError ? QStringLiteral("Write Error: ") + text.section(QStringLiteral(": "), -1) + codeText
+                                                   : QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'));
     emit currentCaption(text + codeText);
     // The engine's texts may end lines with a bare LF as well as with CR LF.
     QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
@@ -383,8 +432,10 @@ void BatchJob::onError(int code, const QString &text)
     SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
     if (!ErrorBoxShown) {
         ErrorBoxShown = true;
-        showMessage(QStringLiteral("Erorr:") + firstLine + codeText +
-                    QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
-                    QString(17, QLatin1Char(' ')));
+        // The format advice is for what the format refused, never for what the disk refused.
+        showMessage(writeError ? QStringLiteral("Erorr: ") + firstLine + codeText
+                               : QStringLiteral("Erorr:") + firstLine + codeText +
+                                     QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
+                                     QString(17, QLatin1Char(' ')));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "jobs/EndEvents.h"
+#include "jobs/OutputNames.h"
 #include "scenarios/Scenario.h"
 #include <QObject>
 #include <QPointer>
@@ -48,6 +49,9 @@ public:
     bool askAbort();
     // Stops the job: the engine's ConvertDone then ends it, without end-of-job events.
     void abort();
+    // Stops the job and waits for the run to end, its temporary file removed: for a
+    // session or program that is ending.
+    void stopNow();
 
     bool isRunning() const { return m_running; }
     bool jobFailed() const { return JobFailed; }
@@ -80,7 +84,8 @@ signals:
     void runningChanged(bool running);
     // The job has ended; the end-of-job events, if any, have run.
     void finished(bool aborted);
-    // One item has ended (row counts from 1). failure: why a Failed item failed, in a line.
+    // One item has ended (row counts from 1). failure: why a Failed item failed, in a line;
+    // for a Converted item, what the run warned of ("source ended at ..."), or empty.
     void itemEnded(int row, const QString &destination, BatchJob::ItemEnding ending, const QString &failure);
 
 private:
@@ -107,6 +112,10 @@ private:
     bool m_runHadError = false;
     QString m_runError;    // the engine's error of the current run, as a line
     QString m_destination; // of the current item
+    int m_runErrorCode = 0;
+    QString m_runWarning;  // what the current run warned of
+    QStringList m_warnings; // of the job, one line per item
+    OutputNames m_names;
     int CurrentRow = 1;
     bool AbortRequested = false;
     bool JobFailed = false;

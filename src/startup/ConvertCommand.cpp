@@ -1,4 +1,6 @@
 #include "startup/ConvertCommand.h"
+#include "startup/ConvertArguments.h"
+#include "startup/TerminationSignals.h"
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "settings/AppPaths.h"
@@ -9,7 +11,7 @@
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
 #include "support/FileHelpers.h"
-#include <QCommandLineParser>
+#include <cstring>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -27,7 +29,8 @@ int usageError(const QString &text)
 QString endingText(BatchJob::ItemEnding ending, const QString &reason)
 {
     switch (ending) {
-    case BatchJob::ItemEnding::Converted: return QStringLiteral("done");
+    case BatchJob::ItemEnding::Converted:
+        return reason.isEmpty() ? QStringLiteral("done") : QStringLiteral("done, warning: ") + reason;
     case BatchJob::ItemEnding::Skipped: return QStringLiteral("skipped: the file exists (--overwrite replaces it)");
     case BatchJob::ItemEnding::Aborted: return QStringLiteral("aborted");
     case BatchJob::ItemEnding::Failed: break;
@@ -88,64 +91,34 @@ int runConvertCommand(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("tarvelo"));
     QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts every item of a list, or the files given, with a converting scenario into a folder.\n"
-        "Exit status: 0 when every item converted, 1 when some did not, 2 when nothing could start."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
-                                            QStringLiteral("Converting scenario (default: the application's default)."),
-                                            QStringLiteral("name"));
-    const QCommandLineOption toOption(QStringLiteral("to"),
-                                      QStringLiteral("Destination folder (default: the most recent folder)."),
-                                      QStringLiteral("dir"));
-    const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Items list file (.flst) to convert."),
-                                        QStringLiteral("file.flst"));
-    const QCommandLineOption overwriteOption(QStringLiteral("overwrite"),
-                                             QStringLiteral("Replace destination files that exist."));
-    const QCommandLineOption skipOption(QStringLiteral("skip-existing"),
-                                        QStringLiteral("Leave items whose destination exists (the default)."));
-    const QCommandLineOption verboseOption(
-        QStringLiteral("verbose"), QStringLiteral("Print the job's description, its log and the engine's run lines."));
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption});
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."),
-                                 QStringLiteral("[file...]"));
-
-    QStringList arguments = app.arguments();
-    arguments.removeAt(1); // "convert"
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        // The parser names the program by its path alone; the usage line must show the command.
-        QString help = parser.helpText();
-        help.replace(help.indexOf(arguments.first()), arguments.first().size(), QStringLiteral("tarvelo convert"));
-        std::fputs(qPrintable(help), stdout);
+    QString usage;
+    const std::optional<ConvertArguments> given = parseConvertArguments(app.arguments().mid(2), usage);
+    // A wrong option is a usage error like any other: nothing starts, status 2.
+    if (!given)
+        return usageError(usage);
+    if (given->help) {
+        std::fputs(qPrintable(convertHelpText()), stdout);
         return 0;
     }
-    // A wrong option is a usage error like any other: nothing starts, status 2.
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
-    const bool verbose = parser.isSet(verboseOption);
+    if (given->version) {
+        std::printf("tarvelo %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    const bool verbose = given->verbose;
     // The description of the job and the engine's run lines are for --verbose only.
     if (!verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
-
-    const QStringList files = parser.positionalArguments();
-    if (parser.isSet(listOption) == !files.isEmpty())
-        return usageError(QStringLiteral("give either --list FILE.flst or media files"));
-    if (parser.isSet(overwriteOption) && parser.isSet(skipOption))
-        return usageError(QStringLiteral("--overwrite and --skip-existing exclude each other"));
+    const QStringList &files = given->files;
 
     // The command line reads the options for itself: the default tags of new rows.
     AppOptions options;
     GetOptions(options);
     const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
-    const QString scenarioName = parser.isSet(scenarioOption) ? parser.value(scenarioOption) : DefaultScenarioName();
+    const QString scenarioName = !given->scenario.isEmpty() ? given->scenario : DefaultScenarioName();
     if (!ScenarioExists(scenarioName))
         return usageError(QStringLiteral("no converting scenario named \"%1\" in %2").arg(scenarioName, ScenarioFolder()));
 
-    QString folder = parser.value(toOption);
+    QString folder = given->folder;
     if (folder.isEmpty())
         folder = LoadPathHistory().value(0);
     if (folder.isEmpty())
@@ -160,8 +133,8 @@ int runConvertCommand(int argc, char **argv)
     cVideo engine;
     ItemRowList rows;
     int unusable = 0;
-    if (parser.isSet(listOption)) {
-        const QString listFile = parser.value(listOption);
+    if (!given->listFile.isEmpty()) {
+        const QString &listFile = given->listFile;
         if (!QFileInfo(listFile).isFile())
             return usageError(QStringLiteral("cannot read the list %1").arg(listFile));
         for (const ItemRow &row : ParseItemsListText(ReadTextFile(listFile)).rows)
@@ -190,7 +163,7 @@ int runConvertCommand(int argc, char **argv)
         return usageError(QStringLiteral("the converting scenario \"%1\" cannot be read: %2")
                               .arg(scenarioName, scenarioMessage.simplified()));
     setup.Settings = *settings;
-    setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
+    setup.Overwrite = given->overwrite ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);
     ConsoleReport report(job);
@@ -207,6 +180,17 @@ int runConvertCommand(int argc, char **argv)
                                          .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
                      });
     QObject::connect(&job, &BatchJob::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    int warnings = 0;
+    QObject::connect(&job, &BatchJob::itemEnded, [&](int, const QString &, BatchJob::ItemEnding ending, const QString &reason) {
+        warnings += ending == BatchJob::ItemEnding::Converted && !reason.isEmpty();
+    });
+    // A stop asked by a signal ends the run cleanly: its temporary file goes, the summary
+    // is printed, and the status tells which signal it was.
+    TerminationSignals stop;
+    QObject::connect(&stop, &TerminationSignals::caught, &job, [&](int number) {
+        report.line(QStringLiteral("stopped by SIG%1").arg(QString::fromLatin1(sigabbrev_np(number))));
+        job.abort();
+    });
 
     job.start(setup);
     if (job.isRunning())
@@ -214,7 +198,11 @@ int runConvertCommand(int argc, char **argv)
     report.finish();
 
     const int total = rows.count() + unusable;
-    std::printf("%d of %d converted, %d skipped, %d failed\n", job.convertedCount(), total, job.skippedCount(),
-                job.failedCount() + unusable);
-    return job.convertedCount() == total ? 0 : 1;
+    const int failed = job.failedCount() + unusable;
+    std::printf("%d of %d converted, %d skipped, %d failed%s\n", job.convertedCount(), total, job.skippedCount(), failed,
+                warnings ? qPrintable(QStringLiteral(", %1 with warnings").arg(warnings)) : "");
+    if (stop.received())
+        return 128 + stop.received();
+    // Skipped items are done already: a job run again over its own outputs succeeds.
+    return failed == 0 && job.convertedCount() + job.skippedCount() == total ? 0 : 1;
 }

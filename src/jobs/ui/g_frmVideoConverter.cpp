@@ -218,6 +218,10 @@ void g_frmVideoConverter::buildControls()
     connect(job, &BatchJob::windowCaption, this, &QWidget::setWindowTitle);
     connect(job, &BatchJob::mainCaption, this, &g_frmVideoConverter::mainCaptionChanged);
     connect(job, &BatchJob::runningChanged, this, &g_frmVideoConverter::onRunningChanged);
+    // The desktop session or the program ending stops the run at once: nothing of it is
+    // left behind, as the session may end the process soon after.
+    connect(qApp, &QGuiApplication::commitDataRequest, job, &BatchJob::stopNow);
+    connect(qApp, &QCoreApplication::aboutToQuit, job, &BatchJob::stopNow);
 }
 
 void g_frmVideoConverter::loadProperties()
