@@ -3,6 +3,8 @@
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "jobs/ScenarioToEngine.h"
+#include "platform/engine/ConvertPlan.h"
+#include "platform/engine/OutputFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
@@ -95,6 +97,10 @@ void BatchJob::start(const BatchJobSetup &setup)
 
     CurrentRow = 1;
     m_converted = m_skipped = m_failed = 0;
+    m_names.clear();
+    // Runs of earlier jobs that were killed or cut off left their temporary files here.
+    for (const QString &name : OutputFile::removeStale(m_setup.DestinationFolder))
+        emit logLine(QStringLiteral(" - Removed the temporary file of an interrupted run: ") + name);
     emit totalCaption(QStringLiteral("Total (1/%1)").arg(rowCount()));
     beginJob();
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
@@ -125,6 +131,7 @@ bool BatchJob::startItem()
     // An error belongs to the run that reported it: an item that ends without a run must
     // not inherit the previous item's.
     m_runHadError = false;
+    m_runErrorCode = 0;
 
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(n));
     emit currentCaption(QStringLiteral("Preparing..."));
@@ -132,8 +139,20 @@ bool BatchJob::startItem()
     emit currentBar(0, QStringLiteral("0 %"));
 
     const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
-    const QString destination = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    const QString wanted = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+    // An earlier item's output is never written over, whatever the rule for existing files.
+    const QString destination = m_names.claim(wanted);
     m_destination = destination;
+    if (destination != wanted)
+        emit logLine(QStringLiteral(" - ") + FileNameOfPath(wanted) + QStringLiteral(" is an earlier item's output; writing ") +
+                     FileNameOfPath(destination));
+    const QString nameError = OutputFile::nameError(destination);
+    if (!nameError.isEmpty()) {
+        const QString message = QStringLiteral("Name too long.");
+        emit currentCaption(nameError);
+        failWithoutRun(message, nameError);
+        return false;
+    }
     // Whatever the overwrite answer or rule, a conversion never replaces its own source.
     if (isSameFile(destination, item.Source)) {
         const QString message = QStringLiteral("Destination is the source file.");
@@ -204,11 +223,20 @@ void BatchJob::finishItem(bool checkOutput)
     if (!m_runHadError)
         m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
     const bool failed = finishRun(checkOutput);
-    endItem(failed            ? ItemEnding::Failed
-            : AbortRequested ? ItemEnding::Aborted
-            : checkOutput    ? ItemEnding::Converted
-                             : ItemEnding::Skipped,
-            failed ? m_runError : QString());
+    const ItemEnding ending = failed           ? ItemEnding::Failed
+                              : AbortRequested ? ItemEnding::Aborted
+                              : checkOutput    ? ItemEnding::Converted
+                                               : ItemEnding::Skipped;
+    QString failure = failed ? m_runError : QString();
+    // A run that wrote its file but fell short of what was asked says so; the item counts
+    // as converted.
+    if (ending == ItemEnding::Converted && !m_runWarning.isEmpty()) {
+        m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Done, ") + m_runWarning + QLatin1Char('.'));
+        emit logLine(QStringLiteral(" - Warning: ") + m_runWarning);
+        m_warnings << QStringLiteral("%1: %2").arg(FileNameOfPath(m_destination), m_runWarning);
+        failure = m_runWarning;
+    }
+    endItem(ending, failure);
     ++CurrentRow;
 }
 
@@ -227,7 +255,7 @@ void BatchJob::onDone()
     ConvertNextItem();
 }
 
-void BatchJob::onRunError(int code)
+void BatchJob::onRunError(const QString &rowText)
 {
-    m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Conversion Error (") + QString::number(code) + QLatin1Char(')'));
+    m_rows.DrowProgress(CurrentRow - 1, rowText);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "jobs/EngineJob.h"
+#include "jobs/OutputNames.h"
 #include "scenarios/Scenario.h"
 
 class JobRows;
@@ -46,7 +47,8 @@ public:
     int rowCount() const;
 
 signals:
-    // One item has ended (row counts from 1). failure: why a Failed item failed, in a line.
+    // One item has ended (row counts from 1). failure: why a Failed item failed, in a line;
+    // for a Converted item, what the run warned of ("source ended at ..."), or empty.
     void itemEnded(int row, const QString &destination, BatchJob::ItemEnding ending, const QString &failure);
 
 private:
@@ -59,11 +61,12 @@ private:
     void endItem(ItemEnding ending, const QString &failure);
     void onProgress(int percent, int position, double framesPerSecond) override;
     void onDone() override;
-    void onRunError(int code) override;
+    void onRunError(const QString &rowText) override;
 
     JobRows &m_rows;
     BatchJobSetup m_setup;
     QString m_destination; // of the current item
+    OutputNames m_names;
     int CurrentRow = 1;
     int m_converted = 0, m_skipped = 0, m_failed = 0;
 };

@@ -1,5 +1,6 @@
 #include "jobs/EngineJob.h"
 #include "jobs/JobNaming.h"
+#include "platform/engine/ConvertPlan.h"
 #include "platform/engine/VideoEngine.h"
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
@@ -47,6 +48,10 @@ EngineJob::EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *par
         onDone();
     });
     connect(&m_engine, &VideoEngine::ConvertError, this, &EngineJob::onError);
+    connect(&m_engine, &VideoEngine::ConvertWarning, this, [this](const QString &text) {
+        if (m_runActive)
+            m_runWarning = text;
+    });
 }
 
 void EngineJob::beginJob()
@@ -55,6 +60,7 @@ void EngineJob::beginJob()
     AbortRequested = false;
     ErrorBoxShown = false;
     m_runsEnded = m_runsFailed = 0;
+    m_warnings.clear();
     m_running = true;
     emit runningChanged(true);
     emit errorLinkVisible(false);
@@ -74,6 +80,8 @@ void EngineJob::endJob(const QString &destinationFolder)
     emit timeLeft(timeLeftText(0));
     if (!AbortRequested && !JobFailed)
         emit logLine(QStringLiteral(" - Done."));
+    for (const QString &warning : std::as_const(m_warnings))
+        emit logLine(QStringLiteral(" - Warning: ") + warning);
     m_running = false;
     emit runningChanged(false);
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
@@ -129,6 +137,8 @@ void EngineJob::startRun(const QString &logText)
 {
     m_runActive = true;
     m_runHadError = false;
+    m_runErrorCode = 0;
+    m_runWarning.clear();
     DoneSeconds = 0;
     m_engine.PrepareConvert();
     emit logLine(logText);
@@ -144,8 +154,9 @@ bool EngineJob::finishRun(bool checkOutput)
     bool runFailed = m_runHadError;
     if (!m_runHadError)
         m_runError.clear();
-    // After a requested abort the missing output is the user's doing, not a format failure.
-    if (checkOutput && !AbortRequested && m_engine.run.DestinationFile.isEmpty()) {
+    // After a requested abort the missing output is the user's doing, and after a refused
+    // write the disk's: neither is a format failure.
+    if (checkOutput && !AbortRequested && m_runErrorCode != ErrorWrite && m_engine.run.DestinationFile.isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
         emit errorLinkVisible(true);
         JobFailed = true;
@@ -193,6 +204,15 @@ void EngineJob::abort()
     stopRun();
 }
 
+void EngineJob::stopNow()
+{
+    if (!m_running)
+        return;
+    abort();
+    // Waits for the run to end, which removes its temporary file.
+    m_engine.ReleaseEngine();
+}
+
 void EngineJob::stopRun()
 {
     m_engine.AbortConvert();
@@ -209,7 +229,7 @@ void EngineJob::Timer1_Timer()
     emit timeLeft(timeLeftText(left));
 }
 
-void EngineJob::onRunError(int) {}
+void EngineJob::onRunError(const QString &) {}
 
 void EngineJob::onError(int code, const QString &text)
 {
@@ -218,8 +238,12 @@ void EngineJob::onError(int code, const QString &text)
     Timer1.stop();
     JobFailed = true;
     m_runHadError = true;
-    onRunError(code);
+    m_runErrorCode = code;
+    const bool writeError = code == ErrorWrite;
     const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
+    // A refused write names what the disk said ("no space left on the disk").
+    onRunError(writeError ? QStringLiteral("Write Error: ") + text.section(QStringLiteral(": "), -1) + codeText
+                          : QStringLiteral("Conversion Error") + codeText);
     emit currentCaption(text + codeText);
     // The engine's texts may end lines with a bare LF as well as with CR LF.
     QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
@@ -231,8 +255,10 @@ void EngineJob::onError(int code, const QString &text)
     SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
     if (!ErrorBoxShown) {
         ErrorBoxShown = true;
-        showMessage(QStringLiteral("Erorr:") + firstLine + codeText +
-                    QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
-                    QString(17, QLatin1Char(' ')));
+        // The format advice is for what the format refused, never for what the disk refused.
+        showMessage(writeError ? QStringLiteral("Erorr: ") + firstLine + codeText
+                               : QStringLiteral("Erorr:") + firstLine + codeText +
+                                     QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
+                                     QString(17, QLatin1Char(' ')));
     }
 }

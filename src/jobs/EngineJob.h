@@ -25,6 +25,9 @@ public:
     bool askAbort();
     // Stops the job: the run in work ends it, without end-of-job events.
     void abort();
+    // Stops the job and waits for the run to end, its temporary file removed: for a
+    // session or program that is ending.
+    void stopNow();
 
     bool isRunning() const { return m_running; }
     bool jobFailed() const { return JobFailed; }
@@ -85,7 +88,8 @@ protected:
     virtual void onDone() = 0;
     virtual void onProgress(int percent, int position, double framesPerSecond) = 0;
     // The engine reported an error for the run in work, before it is shown and logged.
-    virtual void onRunError(int code);
+    // A run's error, as its row should show it.
+    virtual void onRunError(const QString &rowText);
 
     VideoEngine &m_engine;
     EndEventActions *m_actions;
@@ -106,6 +110,9 @@ protected:
     int DoneSeconds = 0;       // converted so far, counted from RangeStartSeconds
     int ElapsedTicks = 0;
     int m_runsEnded = 0, m_runsFailed = 0;
+    int m_runErrorCode = 0;
+    QString m_runWarning;   // what the current run warned of
+    QStringList m_warnings; // of the job, one line each, repeated at its end
 
 private:
     void onError(int code, const QString &text);

@@ -10,10 +10,12 @@ QString ConvertExtension(const QString &convertTo)
 
 QString ExpandTagText(const QString &text, const NamingValues &values)
 {
+    // A name without a dot is all name and no extension.
+    const bool hasExtension = values.ItemName.contains(QLatin1Char('.'));
     const std::array<std::pair<QString, QString>, 4> placeholders{{
         {QStringLiteral("[123]"), QString::number(values.CurrentRow)},
-        {QStringLiteral("[file_name]"), NameWithoutExtension(values.ItemName)},
-        {QStringLiteral("[source_extension]"), FileExtension(values.ItemName).toLower()},
+        {QStringLiteral("[file_name]"), hasExtension ? NameWithoutExtension(values.ItemName) : values.ItemName},
+        {QStringLiteral("[source_extension]"), hasExtension ? FileExtension(values.ItemName).toLower() : QString()},
         {QStringLiteral("[convert_extension]"), ConvertExtension(values.ConvertTo)},
     }};
     QString out;

@@ -1,4 +1,5 @@
 #include "startup/ConvertCommand.h"
+#include "startup/ConvertArguments.h"
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "items/AddFiles.h"
@@ -7,7 +8,6 @@
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
 #include "startup/JobCommand.h"
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <cstdio>
@@ -17,7 +17,8 @@ namespace {
 QString endingText(BatchJob::ItemEnding ending, const QString &reason)
 {
     switch (ending) {
-    case BatchJob::ItemEnding::Converted: return QStringLiteral("done");
+    case BatchJob::ItemEnding::Converted:
+        return reason.isEmpty() ? QStringLiteral("done") : QStringLiteral("done, warning: ") + reason;
     case BatchJob::ItemEnding::Skipped: return QStringLiteral("skipped: the file exists (--overwrite replaces it)");
     case BatchJob::ItemEnding::Aborted: return QStringLiteral("aborted");
     case BatchJob::ItemEnding::Failed: break;
@@ -32,60 +33,40 @@ int runConvertCommand(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("tarvelo"));
     QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Converts every item of a list, or the files given, with a converting scenario into a folder.\n"
-        "Exit status: 0 when every item converted, 1 when some did not, 2 when nothing could start."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
-                                            QStringLiteral("Converting scenario (default: the application's default)."),
-                                            QStringLiteral("name"));
-    const QCommandLineOption toOption(QStringLiteral("to"),
-                                      QStringLiteral("Destination folder (default: the most recent folder)."),
-                                      QStringLiteral("dir"));
-    const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Items list file (.flst) to convert."),
-                                        QStringLiteral("file.flst"));
-    const QCommandLineOption overwriteOption(QStringLiteral("overwrite"),
-                                             QStringLiteral("Replace destination files that exist."));
-    const QCommandLineOption skipOption(QStringLiteral("skip-existing"),
-                                        QStringLiteral("Leave items whose destination exists (the default)."));
-    const QCommandLineOption verboseOption(
-        QStringLiteral("verbose"), QStringLiteral("Print the job's description, its log and the engine's run lines."));
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption});
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."),
-                                 QStringLiteral("[file...]"));
-
     const QString command = QStringLiteral("convert");
-    if (const std::optional<int> status = JobCommand::parse(parser, command, app))
-        return *status;
-    const bool verbose = parser.isSet(verboseOption);
+    QString usage;
+    const std::optional<ConvertArguments> given = parseConvertArguments(app.arguments().mid(2), usage);
+    // A wrong option is a usage error like any other: nothing starts, status 2.
+    if (!given)
+        return JobCommand::usageError(command, usage);
+    if (given->help) {
+        std::fputs(qPrintable(convertHelpText()), stdout);
+        return JobCommand::Done;
+    }
+    if (given->version) {
+        std::printf("tarvelo %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return JobCommand::Done;
+    }
     // The description of the job and the engine's run lines are for --verbose only.
-    if (!verbose)
+    if (!given->verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
-
-    const QStringList files = parser.positionalArguments();
-    if (parser.isSet(listOption) == !files.isEmpty())
-        return JobCommand::usageError(command, QStringLiteral("give either --list FILE.flst or media files"));
-    if (parser.isSet(overwriteOption) && parser.isSet(skipOption))
-        return JobCommand::usageError(command, QStringLiteral("--overwrite and --skip-existing exclude each other"));
 
     // The command line reads the options for itself: the default tags of new rows.
     AppOptions options;
     GetOptions(options);
     const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
-    const QString scenarioName = parser.isSet(scenarioOption) ? parser.value(scenarioOption) : DefaultScenarioName();
+    const QString scenarioName = !given->scenario.isEmpty() ? given->scenario : DefaultScenarioName();
     cVideo engine;
     const std::optional<Scenario> settings = JobCommand::readScenario(command, scenarioName, engine);
     if (!settings)
         return JobCommand::Usage;
-    const QString folder = JobCommand::destinationFolder(command, parser.value(toOption));
+    const QString folder = JobCommand::destinationFolder(command, given->folder);
     if (folder.isEmpty())
         return JobCommand::Usage;
 
     ItemRowList rows;
     int unusable = 0;
-    if (!JobCommand::readRows(command, parser.value(listOption), files, engine, tags, rows, unusable))
+    if (!JobCommand::readRows(command, given->listFile, given->files, engine, tags, rows, unusable))
         return JobCommand::Usage;
     if (rows.count() == 0)
         return JobCommand::usageError(command, QStringLiteral("nothing to convert"));
@@ -94,27 +75,33 @@ int runConvertCommand(int argc, char **argv)
     setup.DestinationFolder = folder;
     setup.ScenarioName = scenarioName;
     setup.Settings = *settings;
-    setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
+    setup.Overwrite = given->overwrite ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);
     JobCommand::ConsoleReport report([&] {
         return job.isRunning() ? QStringLiteral("item %1/%2").arg(qMin(job.currentRow(), rows.count())).arg(rows.count())
                                : QString();
     });
-    report.follow(job, verbose);
+    report.follow(job, given->verbose);
+    int warnings = 0;
     QObject::connect(&job, &BatchJob::itemEnded,
                      [&](int row, const QString &destination, BatchJob::ItemEnding ending, const QString &reason) {
+                         warnings += ending == BatchJob::ItemEnding::Converted && !reason.isEmpty();
                          report.line(QStringLiteral("[%1/%2] %3 -> %4 ... %5")
                                          .arg(row)
                                          .arg(rows.count())
                                          .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
                      });
     job.start(setup);
-    JobCommand::runToEnd(app, job);
+    const int signalNumber = JobCommand::runToEnd(app, job, report);
     report.finish();
 
     const int total = rows.count() + unusable;
-    std::printf("%d of %d converted, %d skipped, %d failed\n", job.convertedCount(), total, job.skippedCount(),
-                job.failedCount() + unusable);
-    return job.convertedCount() == total ? JobCommand::Done : JobCommand::Failed;
+    const int failed = job.failedCount() + unusable;
+    std::printf("%d of %d converted, %d skipped, %d failed%s\n", job.convertedCount(), total, job.skippedCount(), failed,
+                warnings ? qPrintable(QStringLiteral(", %1 with warnings").arg(warnings)) : "");
+    if (signalNumber != 0)
+        return JobCommand::stoppedBy(signalNumber);
+    // Skipped items are done already: a job run again over its own outputs succeeds.
+    return failed == 0 && job.convertedCount() + job.skippedCount() == total ? JobCommand::Done : JobCommand::Failed;
 }

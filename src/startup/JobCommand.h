@@ -1,10 +1,12 @@
 #pragma once
 #include "jobs/JobRows.h"
 #include "scenarios/Scenario.h"
+#include "startup/TerminationSignals.h"
 #include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -17,7 +19,8 @@ struct ItemTags;
 // with, the rows they read, and the report of a running job on the terminal.
 namespace JobCommand {
 
-// 0: the job did all it was asked; 1: some of it failed; 2: the command could not start.
+// 0: the job did all it was asked; 1: some of it failed; 2: the command could not start;
+// 128 + n: stopped by signal n.
 enum Status { Done = 0, Failed = 1, Usage = 2 };
 
 // Prints "tarvelo COMMAND: text" on stderr; returns Usage.
@@ -79,13 +82,24 @@ private:
     QString m_timeLeft = QStringLiteral("0:00:00");
 };
 
-// Runs the events until the job has finished, if it is running.
+// Runs the events until the job has finished, if it is running. SIGINT, SIGTERM and SIGHUP
+// abort it cleanly on the way, which the report tells: its temporary file goes and the
+// command still prints its summary. Returns the signal's number, 0 when none came.
 template <class Job>
-void runToEnd(QCoreApplication &app, Job &job)
+int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report)
 {
+    TerminationSignals stop;
+    QObject::connect(&stop, &TerminationSignals::caught, &job, [&](int number) {
+        report.line(QStringLiteral("stopped by SIG%1").arg(QString::fromLatin1(sigabbrev_np(number))));
+        job.abort();
+    });
     QObject::connect(&job, &Job::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (job.isRunning())
         app.exec();
+    return stop.received();
 }
+
+// The status of a command stopped by a signal: 128 + its number.
+inline int stoppedBy(int signalNumber) { return 128 + signalNumber; }
 
 } // namespace JobCommand

@@ -115,11 +115,13 @@ int runSplitCommand(int argc, char **argv)
     });
     report.follow(job, parser.isSet(common.verbose));
     job.start(setup, rows.row(0), 1);
-    JobCommand::runToEnd(app, job);
+    const int signalNumber = JobCommand::runToEnd(app, job, report);
     report.finish();
 
     const int count = job.plan().Refused ? 0 : job.plan().PieceCount;
     std::printf("%d of %d pieces made in %s\n", job.madeCount(), count, qPrintable(folder));
+    if (signalNumber != 0)
+        return JobCommand::stoppedBy(signalNumber);
     return job.jobFailed() || job.abortRequested() ? JobCommand::Failed : JobCommand::Done;
 }
 
@@ -207,7 +209,7 @@ int runJoinCommand(int argc, char **argv)
     report.follow(job, parser.isSet(common.verbose));
     if (!job.start(setup))
         return JobCommand::Usage;
-    JobCommand::runToEnd(app, job);
+    const int signalNumber = JobCommand::runToEnd(app, job, report);
     report.finish();
     job.DeleteTempFiles();
 
@@ -217,5 +219,7 @@ int runJoinCommand(int argc, char **argv)
         std::printf("nothing joined: the joined file exists (--overwrite replaces it)\n");
     else
         std::printf("nothing joined\n");
+    if (signalNumber != 0)
+        return JobCommand::stoppedBy(signalNumber);
     return job.jobFailed() || job.abortRequested() ? JobCommand::Failed : JobCommand::Done;
 }

@@ -147,6 +147,17 @@ private slots:
         QTest::newRow("u16be refused") << 4 << 1 << 17 << "refused" << "pcm_u16be";
         QTest::newRow("u16le refused") << 13 << 1 << 18 << "refused" << "pcm_u16le";
         QTest::newRow("MP3 in WebM refused") << 20 << 1 << 8 << "refused" << "libmp3lame";
+        // Raw stream files name no codec: readers take what is in them for their own codec.
+        QTest::newRow("PCM into AC3 refused") << 16 << 2 << 15 << "refused" << "raw ac3 file holds ac3 only";
+        QTest::newRow("PCM into MP2 refused") << 17 << 2 << 15 << "refused" << "raw mp2 file holds mp2 only";
+        QTest::newRow("MP3 into AC3 refused") << 16 << 2 << 8 << "refused" << "libmp3lame";
+        QTest::newRow("AC3 into MP2 refused") << 17 << 2 << 6 << "refused" << "ac3";
+        QTest::newRow("s16be into FLV refused") << 5 << 1 << 14 << "refused" << "little endian";
+        // The source's AAC cannot go into raw AC3 or MP2 files: their own codec is used.
+        QTest::newRow("same audio into AC3") << 16 << 2 << 3 << "" << "ac3";
+        QTest::newRow("same audio into MP2") << 17 << 2 << 3 << "" << "mp2";
+        QTest::newRow("same audio into WMV") << 3 << 1 << 3 << "wmv2" << "aac";
+        QTest::newRow("same audio into ASF") << 8 << 1 << 3 << "wmv2" << "aac";
     }
 
     void everyCodecEntry()
@@ -218,6 +229,41 @@ private slots:
         QVERIFY2(std::abs(p.fps - fps) < 0.01, qPrintable(QString::number(p.fps)));
         QTEST(p.sampleRate, "sampleRate");
         QTEST(p.channels, "outChannels");
+    }
+
+    // "Same Audio Codec" from sources whose AAC carries its setup in each frame (ADTS) or
+    // in the file header: what is written reads back at the source's rate and channels.
+    void sameAudioKeepsRate_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("format");
+        QTest::newRow("ADTS into WMA") << "adts.aac" << 18;
+        QTest::newRow("ADTS into ASF") << "adts.aac" << 8;
+        QTest::newRow("ADTS into MP4") << "adts.aac" << 7;
+        QTest::newRow("M4A into WMA") << "aac.m4a" << 18;
+        QTest::newRow("ADTS 22 kHz into WMA") << "adts22.aac" << 18;
+    }
+    void sameAudioKeepsRate()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, format);
+        const QString path = m_dir.filePath(source);
+        const int rate = source.contains("22") ? 22050 : 44100;
+        if (!QFileInfo::exists(path))
+            QVERIFY(makeClip(path, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=%1").arg(rate), "-t", "2",
+                                    "-ac", "2", "-c:a", "aac"}));
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+        QDir().mkpath(folder);
+        const QString destination = folder + "/out." + EnginePresets::ConvertToExtension(format);
+        cVideo engine;
+        QVERIFY(prepare(engine, path, destination, format, 1, 3));
+        const RunResult r = runEngine(engine);
+        QVERIFY(r.finished);
+        QVERIFY2(r.errorCode == 0, qPrintable(r.errorText));
+        const Probed p = probeFile(destination);
+        QVERIFY(p.ok);
+        QCOMPARE(p.sampleRate, rate);
+        QCOMPARE(p.channels, 2);
     }
 
     void audioBitrateSnapsToCodec()

@@ -1,6 +1,7 @@
 // Probing, presets, run data (range, size limit, tags), stream copy, abort, bad input and
 // the order of the engine's events.
 #include "EngineTestSupport.h"
+#include "platform/engine/OutputCheck.h"
 #include "platform/engine/EnginePresets.h"
 
 extern "C" {
@@ -496,6 +497,75 @@ private slots:
         QCOMPARE(r.events.last(), QStringLiteral("done"));
         QVERIFY(engine.run.DestinationFile.isEmpty());
         QCOMPARE(strayFiles(dir, {}), QStringList());
+    }
+
+    // A source cut in the middle keeps its declared length: what is there is converted,
+    // the run succeeds and warns where the source ended.
+    void truncatedSourceWarns()
+    {
+        const QString dir = folder("truncated");
+        // The index at the front: it still tells six seconds after the cut.
+        const QString source = dir + QStringLiteral("/cut.mp4");
+        QVERIFY(makeClip(source, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
+                                  "-t", "6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart"}));
+        QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
+        cVideo engine;
+        QVERIFY(prepare(engine, source, dir + QStringLiteral("/out.mp3"), EnginePresets::FormatMP3, 2, 1));
+        QCOMPARE(engine.info.InfoDurationSeconds, 6);
+        QStringList warnings;
+        connect(&engine, &VideoEngine::ConvertWarning, &engine, [&](const QString &text) { warnings << text; });
+        const RunResult r = runEngine(engine);
+        QVERIFY(r.finished);
+        QVERIFY2(r.errorCode == 0, qPrintable(r.errorText));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(QRegularExpression("^source ended at 0:00:0[23] of 0:00:06$").match(warnings[0]).hasMatch(), qPrintable(warnings[0]));
+        const Probed p = probeFile(dir + QStringLiteral("/out.mp3"));
+        QVERIFY(p.ok && p.duration > 2 && p.duration < 4);
+
+        // The whole source: no warning.
+        warnings.clear();
+        QVERIFY(prepare(engine, m_tone, dir + QStringLiteral("/tone.mp3"), EnginePresets::FormatMP3, 2, 1));
+        QVERIFY(runEngine(engine).errorCode == 0);
+        QCOMPARE(warnings, QStringList());
+    }
+
+    // The check of a finished file: each way it can differ from what was asked gives its
+    // reason; the file as asked passes. Tolerance: 0.5 s and 5 % of the length.
+    void outputCheck_data()
+    {
+        QTest::addColumn<QString>("muxer");
+        QTest::addColumn<int>("codec");
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("reason");
+        const int pcm = AV_CODEC_ID_PCM_S16LE;
+        QTest::newRow("as asked") << "wav" << pcm << 48000 << 2 << 8.0 << "";
+        QTest::newRow("within tolerance") << "wav" << pcm << 48000 << 2 << 8.8 << "";
+        QTest::newRow("container") << "ac3" << pcm << 48000 << 2 << 8.0 << "it reads back as wav instead of ac3";
+        QTest::newRow("codec") << "wav" << int(AV_CODEC_ID_PCM_S16BE) << 48000 << 2 << 8.0
+                               << "its audio reads back as pcm_s16le instead of pcm_s16be";
+        QTest::newRow("sample rate") << "wav" << pcm << 7350 << 2 << 8.0 << "its audio reads back at 48000 Hz instead of 7350 Hz";
+        QTest::newRow("channels") << "wav" << pcm << 48000 << 1 << 8.0 << "its audio reads back with 2 channels instead of 1";
+        QTest::newRow("too short") << "wav" << pcm << 48000 << 2 << 12.0 << "it lasts 8.00 s instead of 12.00 s";
+        QTest::newRow("too long") << "wav" << pcm << 48000 << 2 << 4.0 << "it lasts 8.00 s instead of 4.00 s";
+    }
+    void outputCheck()
+    {
+        QFETCH(QString, muxer);
+        QFETCH(int, codec);
+        QFETCH(double, seconds);
+        QFETCH(QString, reason);
+        const QByteArray muxerName = muxer.toLatin1();
+        ExpectedOutput e;
+        e.muxer = muxerName.constData();
+        QFETCH(int, sampleRate);
+        QFETCH(int, channels);
+        e.audio = ExpectedStream{AVCodecID(codec), sampleRate, channels};
+        e.seconds = seconds;
+        MediaProbe::Interrupt interrupt;
+        const QString found = checkOutput(m_tone, e, interrupt);
+        QCOMPARE(found, reason.isEmpty() ? QString() : "The converted file is not what was asked: " + reason);
     }
 
     // The source loses its data in the middle of a run: a clean end either way.

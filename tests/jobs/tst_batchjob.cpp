@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 ItemRow item(const QString &name, const QString &source = QString())
@@ -77,8 +80,8 @@ private slots:
         QTest::newRow("5") << t5 << "Holiday.mp4" << 3 << "3.avi";
         QTest::newRow("6") << t6 << "Holiday.mp4" << 3 << "3.mp4.avi";
         QTest::newRow("dots joined") << t2 << "My.Clip.AVI" << 1 << "myclip.avi.avi";
-        QTest::newRow("no dot, name") << t1 << "clip" << 2 << ".avi";
-        QTest::newRow("no dot, extension") << t4 << "Clip" << 2 << "_2.clip.avi";
+        QTest::newRow("no dot, name") << t1 << "clip" << 2 << "clip.avi";
+        QTest::newRow("no dot, extension") << t4 << "Clip" << 2 << "clip_2..avi";
         QTest::newRow("placeholder text in a name stays") << t1 << "a[source_extension].mp4" << 1
                                                           << "a[source_extension].avi";
         QTest::newRow("slash cannot leave the folder") << t1 << "../../etc/x.mp4" << 1 << "__etc_x.avi";
@@ -299,7 +302,8 @@ private slots:
         QVERIFY(!f.actions.calls.contains("countdown 30"));
     }
 
-    // The same name twice: the second item asks, the command line's rules answer instead.
+    // A destination that exists before the job: the item asks, the command line's rules
+    // answer instead.
     void overwriteRulesWithoutQuestion_data()
     {
         QTest::addColumn<OverwriteRule>("rule");
@@ -313,7 +317,8 @@ private slots:
         QFETCH(OverwriteRule, rule);
         QFETCH(int, runs);
         QFETCH(int, skipped);
-        Fixture f({item("clip.avi", "/v1/clip.avi"), item("clip.avi", "/v2/clip.avi")});
+        Fixture f({item("a.avi"), item("clip.avi", "/v2/clip.avi")});
+        QVERIFY(SaveTextFile("old", f.out("clip.avi")));
         f.setup.Overwrite = rule;
         QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
@@ -586,6 +591,172 @@ private slots:
             QCOMPARE(probe.info.InfoDurationSeconds, 2);
         }
         QCOMPARE(rows.rows()[1].Progress, QString("Done."));
+    }
+
+    // Names that meet after the template (case, inner dots, another extension) never make a
+    // later item write over an earlier one's output, whatever the rule for existing files:
+    // the later item gets the first free numbered name, the log says so, and a second run
+    // of the same list finds the same names.
+    void sameNameOutputsKept_data()
+    {
+        QTest::addColumn<OverwriteRule>("rule");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("outputs");
+        const QStringList three{"clip.mp4", "clip (2).mp4", "clip (3).mp4"};
+        QTest::newRow("overwrite") << OverwriteRule::Overwrite << QStringList{"Clip.wav", "clip.wav", "clip.flac"} << three;
+        QTest::newRow("skip") << OverwriteRule::Skip << QStringList{"Clip.wav", "clip.wav", "clip.flac"} << three;
+        QTest::newRow("inner dots") << OverwriteRule::Overwrite << QStringList{"a.b.wav", "ab.wav"}
+                                    << QStringList{"ab.mp4", "ab (2).mp4"};
+        QTest::newRow("no extension") << OverwriteRule::Overwrite << QStringList{"clip", "Clip"}
+                                      << QStringList{"clip.mp4", "clip (2).mp4"};
+    }
+    void sameNameOutputsKept()
+    {
+        QFETCH(OverwriteRule, rule);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, outputs);
+        QVector<ItemRow> rows;
+        for (int i = 0; i < items.size(); ++i)
+            rows << item(items[i], QStringLiteral("/media/%1/").arg(i) + items[i]);
+        Fixture f(rows);
+        f.setup.Overwrite = rule;
+        f.setup.Settings.Prefix = "[file_name].[convert_extension]";
+        f.setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
+        f.run();
+        QStringList written;
+        for (const EngineRunData &r : f.engine.runs)
+            written << FileNameOfPath(r.DestinationFile);
+        QCOMPARE(written, outputs);
+        QCOMPARE(f.job.convertedCount(), outputs.size());
+        QVERIFY2(f.log.contains(" - " + outputs[0] + " is an earlier item's output; writing " + outputs[1]),
+                 qPrintable(f.log.join('\n')));
+        for (const QString &name : outputs)
+            QVERIFY(QFileInfo::exists(f.out(name)));
+
+        // Again over its own outputs: the same names, each found existing.
+        f.engine.runs.clear();
+        f.job.start(f.setup);
+        if (rule == OverwriteRule::Skip) {
+            QCOMPARE(f.job.skippedCount(), outputs.size());
+        } else {
+            written.clear();
+            for (const EngineRunData &r : f.engine.runs)
+                written << FileNameOfPath(r.DestinationFile);
+            QCOMPARE(written, outputs);
+        }
+    }
+
+    // A final name longer than the file system takes fails its item with the reason,
+    // before anything runs; the job goes on.
+    void nameTooLongFailsClearly()
+    {
+        Fixture f({item(QString(250, 'n') + ".wav"), item("b.wav")});
+        f.setup.Settings.Prefix = "[file_name].[source_extension].[convert_extension]";
+        f.setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
+        QSignalSpy ended(&f.job, &BatchJob::itemEnded);
+        f.run();
+        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Name too long."));
+        QCOMPARE(ended[0][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Failed);
+        const QString expected = "The name " + QString(250, 'n') + ".wav.mp4 is too long for the file system: 258 bytes, at most 255.";
+        QVERIFY2(f.log.contains(expected), qPrintable(f.log.join('\n')));
+        QCOMPARE(f.job.convertedCount(), 1);
+    }
+
+    // A run that wrote its file but warned ("source ended at ...") is converted, and says
+    // so in its row, in the log, in its ending and in the job's closing lines.
+    void runWarningReported()
+    {
+        Fixture f({item("cut.avi"), item("whole.avi")});
+        f.setup.Settings.Prefix = "[file_name].[convert_extension]";
+        f.setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
+        f.engine.onStart = [](FakeEngine &e) {
+            if (e.run.SourceFile.endsWith("cut.avi"))
+                emit e.ConvertWarning("source ended at 0:00:02 of 0:00:06");
+            e.finishWithOutput();
+        };
+        QSignalSpy ended(&f.job, &BatchJob::itemEnded);
+        f.run();
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Done, source ended at 0:00:02 of 0:00:06."));
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
+        QCOMPARE(f.job.convertedCount(), 2);
+        QCOMPARE(ended[0][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Converted);
+        QCOMPARE(ended[0][3].toString(), QString("source ended at 0:00:02 of 0:00:06"));
+        QCOMPARE(ended[1][3].toString(), QString());
+        QCOMPARE(f.log.count(" - Warning: source ended at 0:00:02 of 0:00:06"), 1);
+        QCOMPARE(f.log.last(), QString(" - Warning: cut.mp4: source ended at 0:00:02 of 0:00:06"));
+    }
+
+    // A write the disk refused is named as such in the box, the row, the log and the error
+    // file, without the advice about formats; the job goes on with the next item.
+    void writeErrorsNamed()
+    {
+        Fixture f({item("a.avi"), item("b.avi")});
+        int runNo = 0;
+        f.engine.onStart = [&](FakeEngine &e) {
+            if (++runNo == 1)
+                e.finishWithError(8, "Cannot write /out/a.avi: no space left on the disk");
+            else
+                e.finishWithOutput();
+        };
+        QSignalSpy link(&f.job, &BatchJob::errorLinkVisible);
+        f.run();
+        QCOMPARE(f.prompt.texts(), QStringList{"Erorr: Cannot write /out/a.avi: no space left on the disk (8)"});
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Write Error: no space left on the disk (8)"));
+        QVERIFY(f.log.contains("Cannot write /out/a.avi: no space left on the disk (8)"));
+        QVERIFY(!f.log.join('\n').contains("Cannot convert to selected format"));
+        QVERIFY(!link.contains(QVariantList{true}));
+        QCOMPARE(readAll(f.env.path("last_error.txt")), QString("Cannot write /out/a.avi: no space left on the disk\r\n"));
+        QCOMPARE(f.job.failedCount(), 1);
+        QCOMPARE(f.job.convertedCount(), 1);
+    }
+
+    // A job starting in a folder removes the temporary files that killed runs left there;
+    // a file a live run holds, and files of other names, stay.
+    void staleTemporariesRemoved()
+    {
+        Fixture f({item("a.avi")});
+        const QString stale = makeFile(f.out(".tarvelo-a1B2c3.part"));
+        const QString live = makeFile(f.out(".tarvelo-zzzzzz.part"));
+        const QString other = makeFile(f.out(".clip.mp4.a1B2c3.part"));
+        const QString similar = makeFile(f.out(".tarvelo-abc.part"));
+        const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(flock(held, LOCK_EX | LOCK_NB), 0);
+        f.run();
+        ::close(held);
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(live));
+        QVERIFY(QFileInfo::exists(other));
+        QVERIFY(QFileInfo::exists(similar));
+        QCOMPARE(f.log.first(), QString(" - Removed the temporary file of an interrupted run: .tarvelo-a1B2c3.part"));
+        QCOMPARE(f.job.convertedCount(), 1);
+    }
+
+    // Stopping at once (the session or program ends) waits for the real run to end: its
+    // temporary file is gone when the call returns.
+    void stopNowLeavesNothing()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        if (!enginetest::makeClip(env.path("long.avi"), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-c:v", "mpeg4"}))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        cVideo engine;
+        ItemRowList rows({item("long.avi", env.path("long.avi"))});
+        BatchJob job(engine, rows);
+        QSignalSpy finished(&job, &BatchJob::finished);
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        QDir().mkpath(setup.DestinationFolder);
+        setup.Settings.Prefix = "[file_name].[convert_extension]";
+        setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
+        job.start(setup);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden).isEmpty(), 20000);
+        job.stopNow();
+        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!job.isRunning());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), true);
     }
 
     void destinationFolderCheck()

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include <csignal>
 
 // The headless command, run as a separate process the way a user runs it.
 class TestConvertCommand : public QObject {
@@ -60,9 +61,10 @@ private slots:
         QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
         const QDateTime written = QFileInfo(out + "a.mp3").lastModified();
 
-        // Existing destinations are left alone by default, and the status says so.
+        // Existing destinations are left alone by default; a job run again over its own
+        // outputs has nothing left to do and succeeds.
         r = run({"--to", out, "a.avi", "b.avi"});
-        QCOMPARE(r.status, 1);
+        QCOMPARE(r.status, 0);
         QVERIFY(r.stdOut.contains("[1/2] a.avi -> " + out + "a.mp3 ... skipped: the file exists (--overwrite replaces it)\n"));
         QCOMPARE(r.stdOut.count("skipped: the file exists"), 2);
         QVERIFY(r.stdOut.endsWith("0 of 2 converted, 2 skipped, 0 failed\n"));
@@ -129,6 +131,74 @@ private slots:
                                   " ... failed: Error opening the source file.\n"));
         QVERIFY(r.stdOut.contains("[2/2] a.avi -> " + env.path("listed/a.avi") + " ... done\n"));
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
+    }
+
+    // Sources whose names meet in the folder keep both outputs, --overwrite or not; a long
+    // name converts (the temporary name stays short), a name without a dot keeps it all,
+    // and a name too long for the file system fails with the reason.
+    void namesThatMeetOrStretch()
+    {
+        QVERIFY(QDir().mkpath(env.path("other")));
+        QVERIFY(QFile::copy(env.path("a.avi"), env.path("other/a.avi")));
+        const QString folder = env.path("names/");
+        Result r = run({"--overwrite", "--to", folder, "a.avi", "other/a.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdOut.contains("[2/2] a.avi -> " + folder + "a (2).mp3 ... done\n"), qPrintable(r.stdOut));
+        QVERIFY(QFileInfo(folder + "a.mp3").size() > 0 && QFileInfo(folder + "a (2).mp3").size() > 0);
+
+        const QString longStem(240, 'l');
+        QVERIFY(QFile::copy(env.path("a.avi"), env.path(longStem + ".avi")));
+        QVERIFY(QFile::copy(env.path("a.avi"), env.path("nodot")));
+        r = run({"--to", folder, longStem + ".avi", "nodot"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY(QFileInfo(folder + longStem + ".mp3").size() > 0);
+        QVERIFY(QFileInfo(folder + "nodot.mp3").size() > 0);
+        QVERIFY(!QFileInfo::exists(folder + ".mp3"));
+
+        // A list may name its item longer than any file: the output name cannot be made.
+        ItemRow named;
+        named.ItemName = QString(300, 't') + ".avi";
+        named.Source = env.path("a.avi");
+        QVERIFY(SaveTextFile(ItemsListText({named}), env.path("long.flst")));
+        r = run({"--to", folder, "--list", "long.flst"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.stdOut.contains(" ... failed: Name too long.\n"), qPrintable(r.stdOut));
+        QCOMPARE(enginetest::strayFiles(folder, {"a.mp3", "a (2).mp3", longStem + ".mp3", "nodot.mp3"}), QStringList());
+    }
+
+    // SIGINT, SIGTERM and SIGHUP stop a run cleanly: no temporary file is left, the
+    // summary is printed and the status is 128 + the signal's number.
+    void signalsStopCleanly_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGINT") << SIGINT << "SIGINT";
+        QTest::newRow("SIGTERM") << SIGTERM << "SIGTERM";
+        QTest::newRow("SIGHUP") << SIGHUP << "SIGHUP";
+    }
+    void signalsStopCleanly()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        const QString source = env.path("long.mp4");
+        if (!QFileInfo::exists(source))
+            QVERIFY(enginetest::makeClip(source, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "90", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+        const QString folder = env.path("stopped/") + name + "/";
+        QVERIFY(QDir().mkpath(folder));
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), {"convert", "--scenario", "A General", "--to", folder, "long.mp4"});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(), 30000);
+        QCOMPARE(::kill(pid_t(p.processId()), signalNumber), 0);
+        QVERIFY(p.waitForFinished(30000));
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + signalNumber);
+        QVERIFY2(stdOut.contains("stopped by " + name + "\n"), qPrintable(stdOut));
+        QVERIFY2(stdOut.endsWith("0 of 1 converted, 0 skipped, 0 failed\n"), qPrintable(stdOut));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void refusesWhatCannotStart_data()

@@ -1,4 +1,8 @@
+#include "JobMedia.h"
+#include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "jobs/BatchJob.h"
+#include "jobs/JobRows.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
 #include "scenarios/mdlScens.h"
@@ -103,6 +107,46 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(readBytes(disk + "full.flst"), old);
         QCOMPARE(leftovers(disk, "full.flst"), QStringList());
+    }
+
+    // A conversion onto the full disk fails as a write failure, named as such in the box,
+    // the row, the log and the error file, with no advice about formats and nothing left.
+    void conversionNamesTheFullDisk()
+    {
+        ScriptedPrompt prompt;
+        const QString source = env.path("clip.avi");
+        if (!makeClip(source))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        ItemRow row;
+        row.ItemName = "clip.avi";
+        row.Source = source;
+        ItemRowList rows({row});
+        cVideo engine;
+        BatchJob job(engine, rows);
+        QStringList log;
+        connect(&job, &BatchJob::logLine, [&](const QString &t) { log << t; });
+        QSignalSpy finished(&job, &BatchJob::finished);
+        BatchJobSetup setup;
+        setup.DestinationFolder = disk + "convert/";
+        QVERIFY(QDir().mkpath(setup.DestinationFolder));
+        setup.Settings.Prefix = "[file_name].[convert_extension]";
+        fill();
+        job.start(setup);
+        const bool ended = finished.wait(60000);
+        unfill();
+        QVERIFY(ended);
+        const QString named = mounted ? "no space left on the disk" : "the file is too large for the file system";
+        QCOMPARE(job.failedCount(), 1);
+        QCOMPARE(prompt.texts().size(), 1);
+        QVERIFY2(prompt.texts()[0].startsWith("Erorr: Cannot write " + setup.DestinationFolder + "clip.avi: " + named), qPrintable(prompt.texts()[0]));
+        QVERIFY(!prompt.texts()[0].contains("Format is not supported"));
+        QCOMPARE(rows.rows()[0].Progress, "Write Error: " + named + " (8)");
+        QVERIFY2(log.join('\n').contains(named) && !log.join('\n').contains("Cannot convert to selected format"),
+                 qPrintable(log.join('\n')));
+        QFile error(env.path("last_error.txt"));
+        QVERIFY(error.open(QIODevice::ReadOnly));
+        QVERIFY(error.readAll().contains(named.toUtf8()));
+        QCOMPARE(leftovers(setup.DestinationFolder, QString()), QStringList());
     }
 
     void scenarioWriterKeepsTheOldScenario()

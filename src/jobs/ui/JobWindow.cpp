@@ -9,6 +9,7 @@
 #include "settings/AppPaths.h"
 #include "support/ui/Dialogs.h"
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -208,6 +209,10 @@ void JobWindow::bindJob(EngineJob *job)
     if (m_hooks.setMainCaption)
         connect(job, &EngineJob::mainCaption, this, m_hooks.setMainCaption);
     connect(job, &EngineJob::runningChanged, this, &JobWindow::onRunningChanged);
+    // The desktop session or the program ending stops the run at once: nothing of it is
+    // left behind, as the session may end the process soon after.
+    connect(qApp, &QGuiApplication::commitDataRequest, job, &EngineJob::stopNow);
+    connect(qApp, &QCoreApplication::aboutToQuit, job, &EngineJob::stopNow);
 }
 
 void JobWindow::showCurrentBar(int percent, const QString &text)

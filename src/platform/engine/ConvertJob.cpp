@@ -1,5 +1,7 @@
 #include "platform/engine/ConvertJob.h"
+#include "platform/engine/OutputCheck.h"
 #include "platform/framesrv/ScriptSource.h"
+#include "support/TextHelpers.h"
 
 #include "platform/media/FilterChain.h"
 
@@ -90,6 +92,10 @@ bool ConvertJob::failAv(int code, const QString &what, int averror)
 {
     if (averror == AVERROR_EXIT && m_userCancel)
         return fail(code, QString());
+    // A write that the disk refuses is named as such, whatever step met it.
+    const QString writeError = writeErrorName(AVUNERROR(averror));
+    if (!writeError.isEmpty())
+        return fail(ErrorWrite, QStringLiteral("Cannot write %1: %2").arg(m_set.run.DestinationFile, writeError));
     return fail(code, QStringLiteral("%1: %2").arg(what, MediaProbe::errorText(averror)));
 }
 
@@ -97,6 +103,10 @@ void ConvertJob::run()
 {
     m_progressStart = av_gettime_relative();
     const bool done = openSource() && plan() && openOutput() && transcode();
+    if (done) {
+        m_checkExpected = expectedOutput();
+        m_checkDeclared = declaredSeconds();
+    }
     m_streams.clear();
     m_out.reset(); // closes the file
     m_in.reset();
@@ -294,8 +304,8 @@ bool ConvertJob::openOutput()
 {
     QString error;
     m_file = std::make_unique<OutputFile>(m_set.run.DestinationFile);
-    if (!m_file->create(error))
-        return fail(ErrorOutput, error);
+    if (const int e = m_file->create(error))
+        return fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
 
     AVFormatContext *raw = nullptr;
     int err = avformat_alloc_output_context2(&raw, m_plan.muxer, nullptr, nullptr);
@@ -490,8 +500,11 @@ bool ConvertJob::transcode()
     encoder.join();
     if (m_stop)
         return false;
-    const int err = av_write_trailer(m_out.get());
+    int err = av_write_trailer(m_out.get());
     if (err < 0)
+        return failAv(ErrorOutput, QStringLiteral("Finishing the file failed"), err);
+    // Closing writes what is still buffered: its failure is a failed file too.
+    if (m_out->pb && !(m_out->oformat->flags & AVFMT_NOFILE) && (err = avio_closep(&m_out->pb)) < 0)
         return failAv(ErrorOutput, QStringLiteral("Finishing the file failed"), err);
     if (m_sizeReached && m_out->pb)
         qInfo().noquote() << QStringLiteral("Size limit of %1 MB: reading stopped at %2 bytes; the frames the encoders "
@@ -602,6 +615,7 @@ void ConvertJob::encodeLoop()
                 p->dts -= s.startPts;
             av_packet_rescale_ts(p, s.in->time_base, s.out->time_base);
             const double seconds = p->pts != AV_NOPTS_VALUE ? p->pts * av_q2d(s.out->time_base) : -1;
+            m_fedSeconds = std::max(m_fedSeconds, seconds);
             if (!writePacket(s, p))
                 break;
             if (seconds >= 0 && (s.video || m_streams.size() == 1))
@@ -625,6 +639,8 @@ bool ConvertJob::encodeFrame(Stream &s, AVFrame *frame)
         if (s.video)
             ++m_videoFrames;
         ++s.framesIn;
+        if (frame->pts != AV_NOPTS_VALUE)
+            m_fedSeconds = std::max(m_fedSeconds, frame->pts * av_q2d(enc->time_base));
         if (frame->pts != AV_NOPTS_VALUE && (s.video || m_streams.size() == 1 || !m_streams[0]->video))
             reportProgress(frame->pts * av_q2d(enc->time_base), false);
     }
@@ -694,13 +710,57 @@ void ConvertJob::reportProgress(double outputSeconds, bool final)
         m_progress(percent, int(m_startSeconds + std::max(0.0, outputSeconds)), fps);
 }
 
+ExpectedOutput ConvertJob::expectedOutput() const
+{
+    ExpectedOutput e;
+    e.muxer = m_plan.muxer->name;
+    e.seconds = m_fedSeconds;
+    for (const auto &s : m_streams) {
+        ExpectedStream stream;
+        if (s->copy) {
+            stream.codec = s->in->codecpar->codec_id;
+            stream.sampleRate = s->in->codecpar->sample_rate;
+            stream.channels = s->in->codecpar->ch_layout.nb_channels;
+        } else {
+            const AVCodecContext *enc = s->encoder.get();
+            stream.codec = enc->codec_id;
+            stream.sampleRate = enc->sample_rate;
+            stream.channels = enc->ch_layout.nb_channels;
+        }
+        if (s->video)
+            e.video = ExpectedStream{stream.codec};
+        else
+            e.audio = stream;
+    }
+    return e;
+}
+
+// What the kept streams of the source declare they hold, from the run's start.
+double ConvertJob::declaredSeconds() const
+{
+    double longest = 0;
+    for (const auto &s : m_streams)
+        if (s->in->duration > 0 && s->in->duration != AV_NOPTS_VALUE)
+            longest = std::max(longest, s->in->duration * av_q2d(s->in->time_base));
+    if (longest <= 0)
+        return m_totalSeconds;
+    longest = std::max(0.0, longest - m_startSeconds);
+    return m_lengthSeconds > 0 ? std::min<double>(longest, m_lengthSeconds) : longest;
+}
+
 bool ConvertJob::finishFile()
 {
-    QString error;
-    if (!m_file->verify(m_plan.video.has_value(), m_plan.audio.has_value(), error))
+    QString error = checkOutput(m_file->path(), m_checkExpected, m_interrupt);
+    if (!error.isEmpty())
         return fail(ErrorVerify, error);
-    if (!m_file->commit(error))
-        return fail(ErrorOutput, error);
+    if (const int e = m_file->commit(error))
+        return fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
     m_written = m_set.run.DestinationFile;
+    // What a damaged source could not give is converted as far as it goes, and told.
+    const double declared = m_checkDeclared;
+    if (!m_sizeReached && declared - m_fedSeconds > lengthTolerance(declared))
+        m_warningText = QStringLiteral("source ended at %1 of %2")
+                            .arg(SecondsToTimeText(int(m_startSeconds + m_fedSeconds)),
+                                 SecondsToTimeText(int(std::lround(m_startSeconds + declared))));
     return true;
 }

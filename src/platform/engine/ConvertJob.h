@@ -3,6 +3,7 @@
 #include "platform/engine/ConvertPlan.h"
 #include "platform/media/FilterChain.h"
 #include "platform/media/MediaProbe.h"
+#include "platform/engine/OutputCheck.h"
 #include "platform/engine/OutputFile.h"
 #include "platform/engine/WorkQueue.h"
 
@@ -30,6 +31,8 @@ public:
     int errorCode() const { return m_errorCode; }
     const QString &errorText() const { return m_errorText; }
     const QString &writtenFile() const { return m_written; }
+    // A run that succeeded but has something to tell ("source ended at ..."), or empty.
+    const QString &warningText() const { return m_warningText; }
 
 private:
     struct Stream;
@@ -56,6 +59,8 @@ private:
     bool writePacket(Stream &s, AVPacket *packet);
     int64_t heldBytes() const;
     void reportProgress(double outputSeconds, bool final);
+    ExpectedOutput expectedOutput() const;
+    double declaredSeconds() const;
     bool finishFile();
 
     JobSettings m_set;
@@ -73,6 +78,10 @@ private:
     int m_errorCode = 0;
     QString m_errorText;
     QString m_written;
+    QString m_warningText;
+    ExpectedOutput m_checkExpected;
+    double m_checkDeclared = 0;
+    double m_fedSeconds = 0; // the latest frame given to an encoder, from the run's start
     double m_startSeconds = 0, m_lengthSeconds = 0, m_totalSeconds = 0, m_lastSeconds = 0;
     int64_t m_inputStart = 0; // AV_TIME_BASE units
     int64_t m_sizeLimit = 0, m_sizeAtLimit = 0;

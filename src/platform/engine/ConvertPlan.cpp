@@ -47,10 +47,36 @@ QString formatName(const JobSettings &settings)
     return ConvertToExtension(settings.choice(EngineChoice::OutputFormat)).toUpper();
 }
 
+// Pairs a muxer writes without complaint but that read back as something else.
+struct MisreadPair {
+    const char *muxer;
+    AVCodecID codec;
+    const char *reason;
+};
+constexpr MisreadPair misreadPairs[] = {
+    {"flv", AV_CODEC_ID_PCM_S16BE, "FLV readers take 16-bit PCM as little endian"},
+};
+
+// Why a container cannot hold a codec so that it reads back as that codec, or empty.
+QString misreadReason(const AVOutputFormat *format, AVCodecID id, AVMediaType type)
+{
+    for (const MisreadPair &pair : misreadPairs)
+        if (pair.codec == id && std::strcmp(pair.muxer, format->name) == 0)
+            return QLatin1String(pair.reason);
+    // A raw stream file has no header to name its codec: readers take it for the codec of
+    // its kind, so anything else would be read as that.
+    const AVCodecID own = type == AVMEDIA_TYPE_VIDEO ? format->video_codec : format->audio_codec;
+    if ((format->flags & AVFMT_NOTIMESTAMPS) && avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) < 0 && id != own)
+        return QStringLiteral("a raw %1 file holds %1 only").arg(QLatin1String(avcodec_get_name(own)));
+    return QString();
+}
+
 // Muxers without a tag table cannot tell: encoding is tried (the muxer refuses at its
 // header), but a stream is only copied into what the muxer was made for.
 bool acceptsCodec(const AVOutputFormat *format, AVCodecID id, AVMediaType type, bool forCopy = false)
 {
+    if (!misreadReason(format, id, type).isEmpty())
+        return false;
     const int answer = avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL);
     if (answer >= 0)
         return answer == 1;
@@ -165,8 +191,10 @@ bool Planner::encoderFits(const AVCodec *codec, const char *entry, AVMediaType t
     if (!codec)
         return refuse(ErrorSettings, QStringLiteral("No encoder for \"%1\" in this FFmpeg build.").arg(QLatin1String(entry)));
     if (!acceptsCodec(m_plan.muxer, codec->id, type)) {
-        QString text = QStringLiteral("%1 files cannot hold %2 %3. Choose another %3 codec.")
-                           .arg(formatName(m_set), QLatin1String(codec->name), QLatin1String(av_get_media_type_string(type)));
+        const QString reason = misreadReason(m_plan.muxer, codec->id, type);
+        QString text = QStringLiteral("%1 files cannot hold %2 %3%4. Choose another %3 codec.")
+                           .arg(formatName(m_set), QLatin1String(codec->name), QLatin1String(av_get_media_type_string(type)),
+                                reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         if (m_plan.format->holds)
             text += QLatin1Char(' ') + QLatin1String(m_plan.format->holds);
         return refuse(ErrorSettings, text);

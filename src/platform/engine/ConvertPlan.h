@@ -24,6 +24,7 @@ enum EngineErrorCode {
     ErrorCodec = 4,        // decoding, filtering or encoding failed
     ErrorVerify = 5,       // the finished file does not read back as expected
     ErrorDestination = 7,  // the destination exists and may not be replaced
+    ErrorWrite = 8,        // the disk refused a write: no space, no permission, read-only, I/O error
 };
 
 // Everything one run needs, copied from the engine when the run starts.

@@ -79,6 +79,9 @@ public:
 signals:
     void ConvertProgress(int Percent, int Position, double FPS);
     void ConvertDone();
+    // A run that wrote its file but has something to tell ("source ended at 0:00:02 of
+    // 0:00:06"); it comes just before that run's ConvertDone.
+    void ConvertWarning(const QString &Text);
     void ConvertError(int Code, const QString &Text);
 
 protected:

@@ -180,6 +180,8 @@ void cVideo::finishRun(quint64 serial)
         emit ConvertError(job->errorCode(), job->errorText());
     } else {
         qInfo().noquote() << (job->aborted() ? "Convert aborted" : "Convert done:") << run.DestinationFile;
+        if (!job->warningText().isEmpty())
+            emit ConvertWarning(job->warningText());
     }
     emit ConvertDone();
 }

@@ -1,0 +1,82 @@
+#include "startup/ConvertArguments.h"
+#include <QCommandLineParser>
+
+namespace {
+const QCommandLineOption scenarioOption(QStringLiteral("scenario"),
+                                        QStringLiteral("Converting scenario (default: the application's default)."),
+                                        QStringLiteral("name"));
+const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("Destination folder (default: the most recent folder)."),
+                                  QStringLiteral("dir"));
+const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Items list file (.flst) to convert."),
+                                    QStringLiteral("file.flst"));
+const QCommandLineOption overwriteOption(QStringLiteral("overwrite"), QStringLiteral("Replace destination files that exist."));
+const QCommandLineOption skipOption(QStringLiteral("skip-existing"),
+                                    QStringLiteral("Leave items whose destination exists (the default)."));
+const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                       QStringLiteral("Print the job's description, its log and the engine's run lines."));
+
+void describe(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts every item of a list, or the files given, with a converting scenario into a folder.\n"
+        "Exit status: 0 when every item converted or was skipped because its file exists, 1 when some failed,\n"
+        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM or SIGHUP."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."), QStringLiteral("[file...]"));
+}
+}
+
+std::optional<ConvertArguments> parseConvertArguments(const QStringList &words, QString &error)
+{
+    ConvertArguments a;
+    if (words.contains(QStringLiteral("--help")) || words.contains(QStringLiteral("-h"))) {
+        a.help = true;
+        return a;
+    }
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(QStringList{QStringLiteral("tarvelo")} + words)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        a.version = true;
+        return a;
+    }
+    a.scenario = parser.value(scenarioOption);
+    a.folder = parser.value(toOption);
+    a.listFile = parser.value(listOption);
+    a.files = parser.positionalArguments();
+    a.overwrite = parser.isSet(overwriteOption);
+    a.verbose = parser.isSet(verboseOption);
+    if (parser.isSet(listOption) == !a.files.isEmpty()) {
+        error = QStringLiteral("give either --list FILE.flst or media files");
+        return std::nullopt;
+    }
+    if (parser.isSet(listOption) && a.listFile.isEmpty()) {
+        error = QStringLiteral("--list needs a file name");
+        return std::nullopt;
+    }
+    if (a.overwrite && parser.isSet(skipOption)) {
+        error = QStringLiteral("--overwrite and --skip-existing exclude each other");
+        return std::nullopt;
+    }
+    return a;
+}
+
+QString convertHelpText()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    // The parser names the program by its path alone; the usage line must show the command.
+    QString help = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype start = help.indexOf(usage);
+    if (start >= 0) {
+        const qsizetype end = help.indexOf(QLatin1Char(' '), start + usage.size());
+        help.replace(start + usage.size(), end - start - usage.size(), QStringLiteral("tarvelo convert"));
+    }
+    return help;
+}
