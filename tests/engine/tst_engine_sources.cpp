@@ -78,6 +78,12 @@ class tst_engine_sources : public QObject {
         return probeFile(destination);
     }
 
+    // A folder of its own for each case of a table.
+    QString caseFolder(const QString &test) const
+    {
+        return m_dir.filePath(test + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
@@ -115,7 +121,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, make);
         QFETCH(bool, video);
-        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString folder = caseFolder(QStringLiteral("input"));
         QVERIFY(QDir().mkpath(folder));
         const QString source = folder + QLatin1Char('/') + name;
         QVERIFY(makeClip(source, make));
@@ -154,7 +160,7 @@ private slots:
         QFETCH(int, videoCodec);
         QFETCH(int, codedWidth);
         QFETCH(bool, redTopRight);
-        const QString folder = m_dir.filePath(QStringLiteral("rotate") + QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+        const QString folder = caseFolder(QStringLiteral("rotate"));
         QVERIFY(QDir().mkpath(folder));
         const QString plain = folder + QStringLiteral("/plain.mov"), source = folder + QStringLiteral("/phone.mov");
         QVERIFY(makeClip(plain, {"-f", "lavfi", "-i", "color=c=blue:s=160x120:d=1:r=25", "-vf",
@@ -187,7 +193,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(QString, ownTitle);
         QFETCH(QString, title);
-        const QString folder = m_dir.filePath(QStringLiteral("tags") + QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+        const QString folder = caseFolder(QStringLiteral("tags"));
         QVERIFY(QDir().mkpath(folder));
         const QString source = folder + QStringLiteral("/phone.mov");
         QVERIFY(makeClip(source, oneSecond + QStringList{"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-metadata",
@@ -221,7 +227,7 @@ private slots:
         QFETCH(int, format);
         QFETCH(int, rangeStart);
         QFETCH(QStringList, titles);
-        const QString folder = m_dir.filePath(QStringLiteral("chapters") + QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+        const QString folder = caseFolder(QStringLiteral("chapters"));
         QVERIFY(QDir().mkpath(folder));
         const QString meta = folder + QStringLiteral("/meta.txt"), source = folder + QStringLiteral("/film.mkv");
         QFile file(meta);
@@ -267,7 +273,7 @@ private slots:
         QFETCH(QString, sourceName);
         QFETCH(int, format);
         QFETCH(int, videoCodec);
-        const QString folder = m_dir.filePath(QStringLiteral("within") + QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+        const QString folder = caseFolder(QStringLiteral("within"));
         QVERIFY(QDir().mkpath(folder));
         const QString source = folder + QLatin1Char('/') + sourceName;
         QVERIFY(makeClip(source, make));

@@ -77,7 +77,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("engineRefuses");
         QTest::newRow("no dot") << "clipnodot" << false;
-        QTest::newRow("unknown extension") << "clip.mkv" << false;
+        QTest::newRow("unknown extension") << "clip.xyz" << false;
         QTest::newRow("engine cannot open") << "broken.avi" << true;
     }
     void refusedFiles()
