@@ -63,7 +63,7 @@ private slots:
             QCOMPARE(status->panelText(3), QStringLiteral("Ready."));
             EmptyListMessage *message = layout->emptyMessage();
             QVERIFY(message->isVisible());
-            QCOMPARE(message->hint(), QStringLiteral("Add or Drag and Drop files to here."));
+            QCOMPARE(message->hint(), QStringLiteral("Add or Drag and Drop audio items to here."));
             QVERIFY(!w.findChild<QWidget *>(QStringLiteral("cTreeView1"))->isVisible());
 
             drop(message, files);

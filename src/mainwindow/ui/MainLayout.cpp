@@ -106,10 +106,12 @@ MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptio
         m_status->prgStatus()->setValue(value);
     });
     connect(m_tree, &ItemsListTree::loadFinished, this, [this](bool hasRows) {
-        // Video and audio files alike, so the hint names neither.
-        m_emptyMsg->setHint(QStringLiteral("Add or Drag and Drop files to here."));
-        if (hasRows)
+        if (hasRows) {
+            m_emptyMsg->setHint(QStringLiteral("Add or Drag and Drop files to here."));
             m_grid->selectCell(0, COL_TYPE);
+        } else {
+            m_emptyMsg->setHint(QStringLiteral("Add or Drag and Drop audio items to here."));
+        }
         updateEmptyMessage();
         DisplayGridInfoStatusBar();
         m_playerPanel->GetFileInfoToGridInfo(true);
