@@ -7,6 +7,7 @@
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -83,7 +84,7 @@ bool BatchJob::CheckDestinationFolder(QString &folder)
     return true;
 }
 
-void BatchJob::start(const BatchJobSetup &setup)
+void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
 {
     if (m_running)
         return;
@@ -93,13 +94,23 @@ void BatchJob::start(const BatchJobSetup &setup)
     m_overwrite = m_setup.Overwrite;
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
-    CurrentRow = 1;
+    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, 0, {}};
+    for (int i = 0; i < rowCount(); ++i) {
+        m_journalState.Rows.append(m_rows.row(i));
+        m_journalState.Done.append(done.value(i, false));
+    }
+    writeJournal();
+    CurrentRow = m_journalState.firstRowNotDone();
     m_converted = m_skipped = m_failed = 0;
-    emit totalCaption(QStringLiteral("Total (1/%1)").arg(rowCount()));
+    const int shownRow = CurrentRow > rowCount() && rowCount() > 0 ? rowCount() : CurrentRow;
+    emit totalCaption(QStringLiteral("Total (%1/%2)").arg(shownRow).arg(rowCount()));
     beginJob();
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
     emit currentBar(0, QStringLiteral("0 %"));
-    emit jobBar(0, rowCount() * 100, QStringLiteral("0 %"));
+    // A resumed job's bar starts where its done rows leave it.
+    const int doneValue = (shownRow - 1) * 100;
+    emit jobBar(doneValue, rowCount() * 100,
+                QString::number(rowCount() > 0 ? RoundToWhole(double(doneValue) / rowCount()) : 0) + QStringLiteral(" %"));
     ConvertNextItem();
 }
 
@@ -108,7 +119,12 @@ void BatchJob::ConvertNextItem()
     // Items that end without a run (skipped, cancelled, not opened) are handled here in
     // turn; a started run continues from the engine's events.
     while (m_running) {
+        while (CurrentRow <= rowCount() && m_journalState.Done.value(CurrentRow - 1))
+            ++CurrentRow;
         if (CurrentRow > rowCount() || AbortRequested) {
+            // Finished or aborted, the job is not one to resume.
+            if (m_journal)
+                QFile::remove(m_journal->path());
             endJob(m_setup.DestinationFolder);
             return;
         }
@@ -174,6 +190,9 @@ bool BatchJob::startItem()
     if (m_engine.run.RangeLength > 0 && (RunSeconds == 0 || m_engine.run.RangeLength < RunSeconds))
         RunSeconds = m_engine.run.RangeLength;
     applyItemTags(item, CurrentRow, m_setup.Settings.ConvertTo);
+    m_journalState.InWork = CurrentRow;
+    m_journalState.InWorkFile = destination;
+    writeJournal();
     startRun(QStringLiteral(" - Start convert..."));
     return true;
 }
@@ -195,7 +214,17 @@ void BatchJob::endItem(ItemEnding ending, const QString &failure)
     case ItemEnding::Failed: ++m_failed; break;
     case ItemEnding::Aborted: break;
     }
+    m_journalState.Done[CurrentRow - 1] = true;
+    m_journalState.InWork = 0;
+    m_journalState.InWorkFile.clear();
+    writeJournal();
     emit itemEnded(CurrentRow, m_destination, ending, failure);
+}
+
+void BatchJob::writeJournal()
+{
+    if (m_journal && !m_journal->write(m_journalState))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
 }
 
 void BatchJob::finishItem(bool checkOutput)

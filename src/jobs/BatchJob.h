@@ -1,5 +1,6 @@
 #pragma once
 #include "jobs/EngineJob.h"
+#include "jobs/JobJournal.h"
 #include "scenarios/Scenario.h"
 
 class JobRows;
@@ -35,8 +36,12 @@ public:
     // start; nothing of the job has changed then. Adds a final "/" to the folder.
     static bool CheckDestinationFolder(QString &folder);
 
-    // Starts the job with the first row. The folder must exist.
-    void start(const BatchJobSetup &setup);
+    // Starts the job with the first row not done (done: one flag a row; empty for none).
+    // The folder must exist.
+    void start(const BatchJobSetup &setup, const QVector<bool> &done = {});
+    // Keeps the journal up to date while the job runs and removes it when the job ends.
+    // Not owned; must outlive the job.
+    void setJournal(const JobJournal *journal) { m_journal = journal; }
 
     int convertedCount() const { return m_converted; }
     int skippedCount() const { return m_skipped; }
@@ -59,10 +64,13 @@ private:
     void onProgress(int percent, int position, double framesPerSecond) override;
     void onDone() override;
     void onRunError(int code) override;
+    void writeJournal();
 
     JobRows &m_rows;
     BatchJobSetup m_setup;
     QString m_destination; // of the current item
+    const JobJournal *m_journal = nullptr;
+    JobJournalState m_journalState;
     int CurrentRow = 1;
     int m_converted = 0, m_skipped = 0, m_failed = 0;
 };

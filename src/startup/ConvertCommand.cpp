@@ -5,6 +5,7 @@
 #include "items/AddFiles.h"
 #include "items/ItemsListFile.h"
 #include "jobs/BatchJob.h"
+#include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
@@ -108,7 +109,10 @@ int runConvertCommand(int argc, char **argv)
                                         QStringLiteral("Leave items whose destination exists (the default)."));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"), QStringLiteral("Print the job's description, its log and the engine's run lines."));
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption});
+    const QCommandLineOption resumeOption(
+        QStringLiteral("resume"),
+        QStringLiteral("Continue the job that was interrupted (a crash, a kill, a power cut) with its rows not done."));
+    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption, resumeOption});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."),
                                  QStringLiteral("[file...]"));
 
@@ -132,7 +136,17 @@ int runConvertCommand(int argc, char **argv)
         QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
 
     const QStringList files = parser.positionalArguments();
-    if (parser.isSet(listOption) == !files.isEmpty())
+    const JobJournal journal;
+    std::optional<JobJournalState> resumed;
+    if (parser.isSet(resumeOption)) {
+        if (parser.isSet(listOption) || !files.isEmpty() || parser.isSet(scenarioOption) || parser.isSet(toOption))
+            return usageError(QStringLiteral("--resume takes the list, scenario and folder of the interrupted job"));
+        QString error;
+        resumed = journal.read(&error);
+        if (!resumed)
+            return usageError(error.isEmpty() ? QStringLiteral("no interrupted job to resume") : error);
+        RemoveIncompleteOutput(*resumed);
+    } else if (parser.isSet(listOption) == !files.isEmpty())
         return usageError(QStringLiteral("give either --list FILE.flst or media files"));
     if (parser.isSet(overwriteOption) && parser.isSet(skipOption))
         return usageError(QStringLiteral("--overwrite and --skip-existing exclude each other"));
@@ -141,11 +155,13 @@ int runConvertCommand(int argc, char **argv)
     AppOptions options;
     GetOptions(options);
     const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
-    const QString scenarioName = parser.isSet(scenarioOption) ? parser.value(scenarioOption) : DefaultScenarioName();
+    const QString scenarioName = resumed                         ? resumed->ScenarioName
+                                 : parser.isSet(scenarioOption) ? parser.value(scenarioOption)
+                                                                : DefaultScenarioName();
     if (!ScenarioExists(scenarioName))
         return usageError(QStringLiteral("no converting scenario named \"%1\" in %2").arg(scenarioName, ScenarioFolder()));
 
-    QString folder = parser.value(toOption);
+    QString folder = resumed ? resumed->DestinationFolder : parser.value(toOption);
     if (folder.isEmpty())
         folder = LoadPathHistory().value(0);
     if (folder.isEmpty())
@@ -160,7 +176,10 @@ int runConvertCommand(int argc, char **argv)
     cVideo engine;
     ItemRowList rows;
     int unusable = 0;
-    if (parser.isSet(listOption)) {
+    if (resumed) {
+        for (const ItemRow &row : resumed->Rows)
+            rows.append(row);
+    } else if (parser.isSet(listOption)) {
         const QString listFile = parser.value(listOption);
         if (!QFileInfo(listFile).isFile())
             return usageError(QStringLiteral("cannot read the list %1").arg(listFile));
@@ -190,9 +209,12 @@ int runConvertCommand(int argc, char **argv)
         return usageError(QStringLiteral("the converting scenario \"%1\" cannot be read: %2")
                               .arg(scenarioName, scenarioMessage.simplified()));
     setup.Settings = *settings;
-    setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
+    setup.Overwrite = parser.isSet(overwriteOption) ? OverwriteRule::Overwrite
+                      : resumed                     ? resumed->Overwrite
+                                                    : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);
+    job.setJournal(&journal);
     ConsoleReport report(job);
     if (verbose)
         QObject::connect(&job, &BatchJob::logLine, [&](const QString &text) { report.line(BatchJob::LogLineText(text)); });
@@ -208,12 +230,12 @@ int runConvertCommand(int argc, char **argv)
                      });
     QObject::connect(&job, &BatchJob::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
-    job.start(setup);
+    job.start(setup, resumed ? resumed->Done : QVector<bool>());
     if (job.isRunning())
         app.exec();
     report.finish();
 
-    const int total = rows.count() + unusable;
+    const int total = rows.count() - (resumed ? resumed->doneCount() : 0) + unusable;
     std::printf("%d of %d converted, %d skipped, %d failed\n", job.convertedCount(), total, job.skippedCount(),
                 job.failedCount() + unusable);
     return job.convertedCount() == total ? 0 : 1;

@@ -12,6 +12,12 @@
 
 namespace {
 
+// The temporary name's pattern beside the destination; X stands for one random character.
+QString tempPattern(const QFileInfo &destination)
+{
+    return destination.absolutePath() + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".XXXXXX.part");
+}
+
 // The process's umask as Qt permission bits, read without changing it.
 int umaskPermissions()
 {
@@ -41,7 +47,7 @@ bool OutputFile::create(QString &error)
         error = QStringLiteral("The folder %1 does not exist.").arg(destination.absolutePath());
         return false;
     }
-    QTemporaryFile temp(destination.absolutePath() + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile temp(tempPattern(destination));
     temp.setAutoRemove(false);
     if (!temp.open()) {
         error = QStringLiteral("Cannot write in %1: %2").arg(destination.absolutePath(), temp.errorString());
@@ -54,6 +60,22 @@ bool OutputFile::create(QString &error)
         return false;
     }
     return true;
+}
+
+QStringList OutputFile::leftovers(const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QString pattern = QFileInfo(tempPattern(info)).fileName();
+    QStringList found;
+    const QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() != pattern.size())
+            continue;
+        const int x = int(pattern.indexOf(QLatin1String("XXXXXX")));
+        if (name.left(x) == pattern.left(x) && name.mid(x + 6) == pattern.mid(x + 6))
+            found << folder.filePath(name);
+    }
+    return found;
 }
 
 bool OutputFile::verify(bool video, bool audio, QString &error) const

@@ -18,6 +18,10 @@ public:
     bool commit(QString &error);
     bool committed() const { return m_committed; }
 
+    // The temporary files that runs into this destination left behind when their process
+    // was killed before it could delete them.
+    static QStringList leftovers(const QString &destination);
+
 private:
     QString m_destination, m_temp;
     bool m_committed = false;
