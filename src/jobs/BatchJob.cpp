@@ -9,6 +9,8 @@
 #include "support/TextHelpers.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcJobs, "tarvelo.jobs")
@@ -62,6 +64,11 @@ QString BatchJobSetup::describe() const
 BatchJob::BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
     : EngineJob(engine, actions, parent), m_rows(rows)
 {
+    m_clock = [steady = std::make_shared<QElapsedTimer>()] {
+        if (!steady->isValid())
+            steady->start();
+        return steady->elapsed();
+    };
 }
 
 int BatchJob::rowCount() const
@@ -102,6 +109,9 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
     writeJournal();
     CurrentRow = m_journalState.firstRowNotDone();
     m_converted = m_skipped = m_failed = 0;
+    m_jobStarted = m_clock();
+    m_jobSecondsDone = 0;
+    emit jobTimeLeft(QString());
     const int shownRow = CurrentRow > rowCount() && rowCount() > 0 ? rowCount() : CurrentRow;
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(shownRow).arg(rowCount()));
     beginJob();
@@ -125,6 +135,7 @@ void BatchJob::ConvertNextItem()
             // Finished or aborted, the job is not one to resume.
             if (m_journal)
                 QFile::remove(m_journal->path());
+            emit jobTimeLeft(QString());
             endJob(m_setup.DestinationFolder);
             return;
         }
@@ -221,6 +232,33 @@ void BatchJob::endItem(ItemEnding ending, const QString &failure)
     emit itemEnded(CurrentRow, m_destination, ending, failure);
 }
 
+double BatchJob::rowSeconds(int index) const
+{
+    const ItemRow item = m_rows.row(index);
+    if (item.RangeAll == QLatin1String("0") && !item.RangeLen.isEmpty())
+        return qMax(0.0, item.RangeLen.trimmed().toDouble());
+    return TimeToSeconds(item.Time);
+}
+
+// The speed of the job so far, in wall time (opening and finishing included) per source
+// second converted, the run in work too, so long items weigh as much as they last;
+// applied to the source seconds the job still has to convert.
+void BatchJob::onTick()
+{
+    const double elapsed = double(m_clock() - m_jobStarted) / 1000;
+    const double done = m_jobSecondsDone + DoneSeconds;
+    if (elapsed <= 0 || done <= 0)
+        return;
+    double left = qMax(0, RunSeconds - DoneSeconds);
+    for (int row = CurrentRow + 1; row <= rowCount(); ++row)
+        if (!m_journalState.Done.value(row - 1))
+            left += rowSeconds(row - 1);
+    const int seconds = RoundToWhole(left * elapsed / done);
+    const QDateTime ends = QDateTime::currentDateTime().addSecs(seconds);
+    emit jobTimeLeft(QStringLiteral("Job: ") + SecondsToTimeText(seconds) + QStringLiteral(", ends ") +
+                     QLocale::system().toString(ends.time(), QLocale::ShortFormat));
+}
+
 void BatchJob::writeJournal()
 {
     if (m_journal && !m_journal->write(m_journalState))
@@ -229,6 +267,8 @@ void BatchJob::writeJournal()
 
 void BatchJob::finishItem(bool checkOutput)
 {
+    if (checkOutput)
+        m_jobSecondsDone += RunSeconds;
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!m_runHadError)
         m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
