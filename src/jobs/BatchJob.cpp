@@ -9,7 +9,10 @@
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
+#include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcJobs, "tarvelo.jobs")
@@ -63,6 +66,11 @@ QString BatchJobSetup::describe() const
 BatchJob::BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
     : EngineJob(engine, actions, parent), m_rows(rows)
 {
+    m_clock = [steady = std::make_shared<QElapsedTimer>()] {
+        if (!steady->isValid())
+            steady->start();
+        return steady->elapsed();
+    };
 }
 
 int BatchJob::rowCount() const
@@ -85,7 +93,7 @@ bool BatchJob::CheckDestinationFolder(QString &folder)
     return true;
 }
 
-void BatchJob::start(const BatchJobSetup &setup)
+void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
 {
     if (m_running)
         return;
@@ -95,17 +103,30 @@ void BatchJob::start(const BatchJobSetup &setup)
     m_overwrite = m_setup.Overwrite;
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
-    CurrentRow = 1;
+    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, 0, {}};
+    for (int i = 0; i < rowCount(); ++i) {
+        m_journalState.Rows.append(m_rows.row(i));
+        m_journalState.Done.append(done.value(i, false));
+    }
+    writeJournal();
+    CurrentRow = m_journalState.firstRowNotDone();
     m_converted = m_skipped = m_failed = 0;
     m_names.clear();
     // Runs of earlier jobs that were killed or cut off left their temporary files here.
     for (const QString &name : OutputFile::removeStale(m_setup.DestinationFolder))
         emit logLine(QStringLiteral(" - Removed the temporary file of an interrupted run: ") + name);
-    emit totalCaption(QStringLiteral("Total (1/%1)").arg(rowCount()));
+    m_jobStarted = m_clock();
+    m_jobSecondsDone = 0;
+    emit jobTimeLeft(QString());
+    const int shownRow = CurrentRow > rowCount() && rowCount() > 0 ? rowCount() : CurrentRow;
+    emit totalCaption(QStringLiteral("Total (%1/%2)").arg(shownRow).arg(rowCount()));
     beginJob();
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
     emit currentBar(0, QStringLiteral("0 %"));
-    emit jobBar(0, rowCount() * 100, QStringLiteral("0 %"));
+    // A resumed job's bar starts where its done rows leave it.
+    const int doneValue = (shownRow - 1) * 100;
+    emit jobBar(doneValue, rowCount() * 100,
+                QString::number(rowCount() > 0 ? RoundToWhole(double(doneValue) / rowCount()) : 0) + QStringLiteral(" %"));
     ConvertNextItem();
 }
 
@@ -114,7 +135,13 @@ void BatchJob::ConvertNextItem()
     // Items that end without a run (skipped, cancelled, not opened) are handled here in
     // turn; a started run continues from the engine's events.
     while (m_running) {
+        while (CurrentRow <= rowCount() && m_journalState.Done.value(CurrentRow - 1))
+            ++CurrentRow;
         if (CurrentRow > rowCount() || AbortRequested) {
+            // Finished or aborted, the job is not one to resume.
+            if (m_journal)
+                QFile::remove(m_journal->path());
+            emit jobTimeLeft(QString());
             endJob(m_setup.DestinationFolder);
             return;
         }
@@ -193,6 +220,9 @@ bool BatchJob::startItem()
     if (m_engine.run.RangeLength > 0 && (RunSeconds == 0 || m_engine.run.RangeLength < RunSeconds))
         RunSeconds = m_engine.run.RangeLength;
     applyItemTags(item, CurrentRow, m_setup.Settings.ConvertTo);
+    m_journalState.InWork = CurrentRow;
+    m_journalState.InWorkFile = destination;
+    writeJournal();
     startRun(QStringLiteral(" - Start convert..."));
     return true;
 }
@@ -214,11 +244,50 @@ void BatchJob::endItem(ItemEnding ending, const QString &failure)
     case ItemEnding::Failed: ++m_failed; break;
     case ItemEnding::Aborted: break;
     }
+    m_journalState.Done[CurrentRow - 1] = true;
+    m_journalState.InWork = 0;
+    m_journalState.InWorkFile.clear();
+    writeJournal();
     emit itemEnded(CurrentRow, m_destination, ending, failure);
+}
+
+double BatchJob::rowSeconds(int index) const
+{
+    const ItemRow item = m_rows.row(index);
+    if (item.RangeAll == QLatin1String("0") && !item.RangeLen.isEmpty())
+        return qMax(0.0, item.RangeLen.trimmed().toDouble());
+    return TimeToSeconds(item.Time);
+}
+
+// The speed of the job so far, in wall time (opening and finishing included) per source
+// second converted, the run in work too, so long items weigh as much as they last;
+// applied to the source seconds the job still has to convert.
+void BatchJob::onTick()
+{
+    const double elapsed = double(m_clock() - m_jobStarted) / 1000;
+    const double done = m_jobSecondsDone + DoneSeconds;
+    if (elapsed <= 0 || done <= 0)
+        return;
+    double left = qMax(0, RunSeconds - DoneSeconds);
+    for (int row = CurrentRow + 1; row <= rowCount(); ++row)
+        if (!m_journalState.Done.value(row - 1))
+            left += rowSeconds(row - 1);
+    const int seconds = RoundToWhole(left * elapsed / done);
+    const QDateTime ends = QDateTime::currentDateTime().addSecs(seconds);
+    emit jobTimeLeft(QStringLiteral("Job: ") + SecondsToTimeText(seconds) + QStringLiteral(", ends ") +
+                     QLocale::system().toString(ends.time(), QLocale::ShortFormat));
+}
+
+void BatchJob::writeJournal()
+{
+    if (m_journal && !m_journal->write(m_journalState))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
 }
 
 void BatchJob::finishItem(bool checkOutput)
 {
+    if (checkOutput)
+        m_jobSecondsDone += RunSeconds;
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!m_runHadError)
         m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));

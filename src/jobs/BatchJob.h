@@ -1,7 +1,9 @@
 #pragma once
 #include "jobs/EngineJob.h"
+#include "jobs/JobJournal.h"
 #include "jobs/OutputNames.h"
 #include "scenarios/Scenario.h"
+#include <functional>
 
 class JobRows;
 
@@ -36,8 +38,15 @@ public:
     // start; nothing of the job has changed then. Adds a final "/" to the folder.
     static bool CheckDestinationFolder(QString &folder);
 
-    // Starts the job with the first row. The folder must exist.
-    void start(const BatchJobSetup &setup);
+    // Starts the job with the first row not done (done: one flag a row; empty for none).
+    // The folder must exist.
+    void start(const BatchJobSetup &setup, const QVector<bool> &done = {});
+    // Keeps the journal up to date while the job runs and removes it when the job ends.
+    // Not owned; must outlive the job.
+    void setJournal(const JobJournal *journal) { m_journal = journal; }
+    // The monotonic milliseconds the whole job's time left is learned from; a steady
+    // clock unless a test gives its own.
+    void setClock(std::function<qint64()> milliseconds) { m_clock = std::move(milliseconds); }
 
     int convertedCount() const { return m_converted; }
     int skippedCount() const { return m_skipped; }
@@ -62,11 +71,22 @@ private:
     void onProgress(int percent, int position, double framesPerSecond) override;
     void onDone() override;
     void onRunError(const QString &rowText) override;
+    void onTick() override;
+    void writeJournal();
+    // What a row converts, in source seconds: its range, else its whole length.
+    double rowSeconds(int index) const;
 
     JobRows &m_rows;
     BatchJobSetup m_setup;
     QString m_destination; // of the current item
     OutputNames m_names;
+    const JobJournal *m_journal = nullptr;
+    JobJournalState m_journalState;
     int CurrentRow = 1;
     int m_converted = 0, m_skipped = 0, m_failed = 0;
+    // For the whole job's time left: when it started, and the source seconds of the runs
+    // that have ended.
+    std::function<qint64()> m_clock;
+    qint64 m_jobStarted = 0;
+    double m_jobSecondsDone = 0;
 };

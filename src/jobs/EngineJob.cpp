@@ -227,7 +227,10 @@ void EngineJob::Timer1_Timer()
     if (DoneSeconds != 0)
         left = qMax(0, RoundToWhole(double(ElapsedTicks) / DoneSeconds * (RunSeconds - DoneSeconds)));
     emit timeLeft(timeLeftText(left));
+    onTick();
 }
+
+void EngineJob::onTick() {}
 
 void EngineJob::onRunError(const QString &) {}
 

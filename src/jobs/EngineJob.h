@@ -50,6 +50,9 @@ signals:
     void currentBar(int percent, const QString &text);
     void jobBar(int value, int maximum, const QString &text);
     void timeLeft(const QString &text);           // "Time Left: h:mm:ss"
+    // The whole job's time left and the clock time it ends, beside the item's; the batch
+    // job reports it, and an empty text while nothing is known.
+    void jobTimeLeft(const QString &text);
     void fps(const QString &text);                // "FPS:n"
     void errorLinkVisible(bool visible);          // lblError
     void windowCaption(const QString &text);
@@ -87,6 +90,8 @@ protected:
     virtual void stopRun();
     virtual void onDone() = 0;
     virtual void onProgress(int percent, int position, double framesPerSecond) = 0;
+    // After each tick of the time-left display.
+    virtual void onTick();
     // The engine reported an error for the run in work, before it is shown and logged.
     // A run's error, as its row should show it.
     virtual void onRunError(const QString &rowText);

@@ -14,6 +14,9 @@ const QCommandLineOption skipOption(QStringLiteral("skip-existing"),
                                     QStringLiteral("Leave items whose destination exists (the default)."));
 const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                        QStringLiteral("Print the job's description, its log and the engine's run lines."));
+const QCommandLineOption resumeOption(
+    QStringLiteral("resume"),
+    QStringLiteral("Continue the job that was interrupted (a crash, a kill, a power cut) with its rows not done."));
 
 void describe(QCommandLineParser &parser)
 {
@@ -23,7 +26,7 @@ void describe(QCommandLineParser &parser)
         "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM or SIGHUP."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption});
+    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption, resumeOption});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."), QStringLiteral("[file...]"));
 }
 }
@@ -51,7 +54,13 @@ std::optional<ConvertArguments> parseConvertArguments(const QStringList &words, 
     a.files = parser.positionalArguments();
     a.overwrite = parser.isSet(overwriteOption);
     a.verbose = parser.isSet(verboseOption);
-    if (parser.isSet(listOption) == !a.files.isEmpty()) {
+    a.resume = parser.isSet(resumeOption);
+    if (a.resume) {
+        if (parser.isSet(listOption) || !a.files.isEmpty() || parser.isSet(scenarioOption) || parser.isSet(toOption)) {
+            error = QStringLiteral("--resume takes the list, scenario and folder of the interrupted job");
+            return std::nullopt;
+        }
+    } else if (parser.isSet(listOption) == !a.files.isEmpty()) {
         error = QStringLiteral("give either --list FILE.flst or media files");
         return std::nullopt;
     }

@@ -13,6 +13,7 @@ struct ConvertArguments {
     QStringList files;
     bool overwrite = false;
     bool verbose = false;
+    bool resume = false; // the interrupted job, with its own rows, scenario and folder
 };
 
 // Reads the words after the program's name, "convert" left out. A usage error gives

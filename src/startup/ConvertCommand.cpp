@@ -4,6 +4,7 @@
 #include "app/AppOptions.h"
 #include "items/AddFiles.h"
 #include "jobs/BatchJob.h"
+#include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
@@ -55,19 +56,34 @@ int runConvertCommand(int argc, char **argv)
     AppOptions options;
     GetOptions(options);
     const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
-    const QString scenarioName = !given->scenario.isEmpty() ? given->scenario : DefaultScenarioName();
+    const JobJournal journal;
+    std::optional<JobJournalState> resumed;
+    if (given->resume) {
+        QString error;
+        resumed = journal.read(&error);
+        if (!resumed)
+            return JobCommand::usageError(command, error.isEmpty() ? QStringLiteral("no interrupted job to resume") : error);
+        RemoveIncompleteOutput(*resumed);
+    }
+    const QString scenarioName = resumed                      ? resumed->ScenarioName
+                                 : !given->scenario.isEmpty() ? given->scenario
+                                                              : DefaultScenarioName();
     cVideo engine;
     const std::optional<Scenario> settings = JobCommand::readScenario(command, scenarioName, engine);
     if (!settings)
         return JobCommand::Usage;
-    const QString folder = JobCommand::destinationFolder(command, given->folder);
+    const QString folder = JobCommand::destinationFolder(command, resumed ? resumed->DestinationFolder : given->folder);
     if (folder.isEmpty())
         return JobCommand::Usage;
 
     ItemRowList rows;
     int unusable = 0;
-    if (!JobCommand::readRows(command, given->listFile, given->files, engine, tags, rows, unusable))
+    if (resumed) {
+        for (const ItemRow &row : resumed->Rows)
+            rows.append(row);
+    } else if (!JobCommand::readRows(command, given->listFile, given->files, engine, tags, rows, unusable)) {
         return JobCommand::Usage;
+    }
     if (rows.count() == 0)
         return JobCommand::usageError(command, QStringLiteral("nothing to convert"));
 
@@ -75,9 +91,12 @@ int runConvertCommand(int argc, char **argv)
     setup.DestinationFolder = folder;
     setup.ScenarioName = scenarioName;
     setup.Settings = *settings;
-    setup.Overwrite = given->overwrite ? OverwriteRule::Overwrite : OverwriteRule::Skip;
+    setup.Overwrite = given->overwrite ? OverwriteRule::Overwrite
+                      : resumed        ? resumed->Overwrite
+                                       : OverwriteRule::Skip;
 
     BatchJob job(engine, rows);
+    job.setJournal(&journal);
     JobCommand::ConsoleReport report([&] {
         return job.isRunning() ? QStringLiteral("item %1/%2").arg(qMin(job.currentRow(), rows.count())).arg(rows.count())
                                : QString();
@@ -92,11 +111,12 @@ int runConvertCommand(int argc, char **argv)
                                          .arg(rows.count())
                                          .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
                      });
-    job.start(setup);
+    job.start(setup, resumed ? resumed->Done : QVector<bool>());
     const int signalNumber = JobCommand::runToEnd(app, job, report);
     report.finish();
 
-    const int total = rows.count() + unusable;
+    // A resumed job counts only the rows it had still to do.
+    const int total = rows.count() - (resumed ? resumed->doneCount() : 0) + unusable;
     const int failed = job.failedCount() + unusable;
     std::printf("%d of %d converted, %d skipped, %d failed%s\n", job.convertedCount(), total, job.skippedCount(), failed,
                 warnings ? qPrintable(QStringLiteral(", %1 with warnings").arg(warnings)) : "");

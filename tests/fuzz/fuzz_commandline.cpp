@@ -21,7 +21,7 @@ int main(int argc, char **argv)
                                  words({"--version"}), QByteArray()};
     };
     h.tokens << QByteArray(1, '\0') << "--scenario" << "--to" << "--list" << "--overwrite" << "--skip-existing" << "--verbose"
-             << "--help" << "-h" << "--version" << "-v" << "--" << "-" << "=" << "--to=" << "--list=" << "-abc" << "\xff\xfe";
+             << "--resume" << "--help" << "-h" << "--version" << "-v" << "--" << "-" << "=" << "--to=" << "--list=" << "-abc" << "\xff\xfe";
     h.maxSize = 4096;
     h.run = [](const QByteArray &input) {
         QStringList words;
@@ -37,6 +37,11 @@ int main(int argc, char **argv)
         }
         if (a->help || a->version)
             return;
+        if (a->resume) {
+            fuzzCheck(a->listFile.isEmpty() && a->files.isEmpty() && a->scenario.isEmpty() && a->folder.isEmpty(),
+                      "a resumed job given rows, a scenario or a folder of its own");
+            return;
+        }
         fuzzCheck(a->listFile.isEmpty() != a->files.isEmpty(), "a request with both a list and files, or neither");
         fuzzCheck(!a->files.contains(QString()) || words.contains(QString()), "an empty file name that was not given");
     };

@@ -9,6 +9,7 @@
 #include "jobs/JobRows.h"
 #include "support/FileHelpers.h"
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <fcntl.h>
@@ -508,6 +509,68 @@ private slots:
         emit f.engine.ConvertProgress(50, position, 25);
         f.job.Timer1_Timer();
         QCOMPARE(timeLeft.last()[0].toString(), expected);
+    }
+
+    // The whole job's time left on an engine of a known speed, 4 source seconds a second
+    // and a fifth of a second to open each item: after the first tenth of the job it stays
+    // within a fifth of the truth, long and short items weigh by their length, and rows done
+    // before a resumption do not count.
+    void wholeJobTimeLeft_data()
+    {
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("uniform") << QList<int>{20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
+        QTest::newRow("long and short") << QList<int>{8, 40, 8, 40, 8, 40, 8, 40, 8, 40};
+    }
+    void wholeJobTimeLeft()
+    {
+        QFETCH(QList<int>, lengths);
+        QVector<ItemRow> items;
+        for (int i = 0; i < lengths.size(); ++i) {
+            items << item(QStringLiteral("clip%1.avi").arg(i));
+            items.last().Time = SecondsToTimeText(lengths[i]);
+        }
+        Fixture f(items);
+        qint64 now = 0;
+        f.job.setClock([&now] { return now; });
+        f.engine.onStart = [&now](FakeEngine &) { now += 200; };
+        QStringList texts;
+        QObject::connect(&f.job, &BatchJob::jobTimeLeft, [&](const QString &t) { texts << t; });
+        QVector<bool> done(lengths.size(), false);
+        done[0] = true; // a resumed job
+        // The engine learns each length as the job opens the item.
+        f.engine.durationSeconds = lengths[1];
+        f.job.start(f.setup, done);
+        double total = 0;
+        for (int i = 1; i < lengths.size(); ++i)
+            total += lengths[i] / 4 + 0.2;
+        double elapsed = 0;
+        for (int i = 1; i < lengths.size(); ++i) {
+            QCOMPARE(f.job.currentRow(), i + 1);
+            elapsed += 0.2;
+            for (int t = 1; t <= lengths[i] / 4; ++t) {
+                now += 1000;
+                elapsed += 1;
+                emit f.engine.ConvertProgress(100 * 4 * t / lengths[i], 4 * t, 25);
+                f.job.Timer1_Timer();
+                const QString text = texts.last();
+                const QRegularExpressionMatch m = QRegularExpression("^Job: (\\d+):(\\d\\d):(\\d\\d), ends (.+)$").match(text);
+                QVERIFY2(m.hasMatch(), qPrintable(text));
+                const int left = m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+                const double truth = total - elapsed;
+                if (elapsed * 10 >= total)
+                    QVERIFY2(qAbs(left - truth) <= truth / 5 + 1, qPrintable(QStringLiteral("%1 against %2").arg(text).arg(truth)));
+                const QDateTime ends = QDateTime::currentDateTime().addSecs(left);
+                QVERIFY2(m.captured(4) == QLocale::system().toString(ends.time(), QLocale::ShortFormat) ||
+                             m.captured(4) == QLocale::system().toString(ends.addSecs(-60).time(), QLocale::ShortFormat),
+                         qPrintable(text));
+            }
+            makeFile(f.engine.run.DestinationFile);
+            f.engine.durationSeconds = lengths.value(i + 1);
+            emit f.engine.ConvertDone();
+        }
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(texts.last(), QString());
+        QCOMPARE(f.job.convertedCount(), lengths.size() - 1);
     }
 
     // Abort: the question, then the engine's ConvertDone ends the job with no end events.

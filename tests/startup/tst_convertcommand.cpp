@@ -1,11 +1,15 @@
 #include "JobMedia.h"
 #include "TestEnv.h"
 #include "items/ItemsListFile.h"
+#include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
 #include "support/FileHelpers.h"
+#include "support/TextHelpers.h"
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QtTest>
 #include <csignal>
@@ -209,6 +213,8 @@ private slots:
         QTest::newRow("unknown scenario") << QStringList{"--scenario", "Nope", "a.avi"};
         QTest::newRow("both existing rules") << QStringList{"--overwrite", "--skip-existing", "a.avi"};
         QTest::newRow("unknown option") << QStringList{"--bogus", "a.avi"};
+        QTest::newRow("nothing to resume") << QStringList{"--resume"};
+        QTest::newRow("resume with files") << QStringList{"--resume", "a.avi"};
     }
     void refusesWhatCannotStart()
     {
@@ -243,6 +249,67 @@ private slots:
                  qPrintable(r.stdErr));
         QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(!r.stdOut.contains("converted"));
+    }
+
+    // kill -9 in the middle of the third of five items, then --resume: exactly the rest is
+    // converted, none twice, and no incomplete file is left.
+    void aKilledJobResumes()
+    {
+        const QString folder = env.path("killed/");
+        QStringList clips, outputs;
+        for (int i = 1; i <= 5; ++i) {
+            const QString clip = env.path(QStringLiteral("k%1.avi").arg(i));
+            QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=8", "-f",
+                                                "lavfi", "-i", "sine=duration=8", "-shortest", "-c:v", "mpeg4", "-c:a",
+                                                "mp3"}));
+            clips << clip;
+            outputs << folder + QStringLiteral("k%1.avi").arg(i);
+        }
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), QStringList{"convert", "--scenario", "A General", "--to", folder} + clips);
+        QVERIFY(p.waitForStarted());
+        const JobJournal journal;
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<JobJournalState> seen;
+        QStringList partial; // what a run writes before it renames it to the destination
+        while (clock.elapsed() < 120000 && p.state() == QProcess::Running) {
+            seen = journal.read();
+            partial = QDir(folder).entryList({".k3.avi.*.part"}, QDir::Files | QDir::Hidden);
+            if (seen && seen->InWork >= 3 && !partial.isEmpty() && QFileInfo(folder + partial[0]).size() > 0)
+                break;
+            QThread::msleep(2);
+        }
+        QVERIFY2(seen && seen->InWork == 3, "the third item was not caught in work");
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        const std::optional<JobJournalState> left = journal.read();
+        QVERIFY(left);
+        QCOMPARE(left->doneCount(), 2);
+        QCOMPARE(left->InWork, 3);
+        QVERIFY(!QFileInfo::exists(outputs[2]));
+        QCOMPARE(QDir(folder).entryList({".k3.avi.*.part"}, QDir::Files | QDir::Hidden).size(), 1);
+        const QDateTime first = QFileInfo(outputs[0]).lastModified(), second = QFileInfo(outputs[1]).lastModified();
+
+        const Result r = run({"--resume"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(r.stdOut, QString("[3/5] k3.avi -> " + outputs[2] + " ... done\n[4/5] k4.avi -> " + outputs[3] +
+                                   " ... done\n[5/5] k5.avi -> " + outputs[4] +
+                                   " ... done\n3 of 3 converted, 0 skipped, 0 failed\n"));
+        QCOMPARE(QFileInfo(outputs[0]).lastModified(), first);
+        QCOMPARE(QFileInfo(outputs[1]).lastModified(), second);
+        QVERIFY(!journal.exists());
+        QStringList names;
+        for (const QString &o : outputs)
+            names << FileNameOfPath(o);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        for (const QString &o : outputs) {
+            cVideo probe;
+            QCOMPARE(probe.OpenSource(o), 0);
+            QCOMPARE(probe.info.InfoDurationSeconds, 8);
+        }
     }
 
     // Help and version of the command and of the program.

@@ -121,7 +121,10 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     auto *speed = new QHBoxLayout;
     lblTimeLeft = named(new QLabel(QStringLiteral("Time Left: 00:00:00"), this), "lblTimeLeft");
     lblFPS = named(new QLabel(QStringLiteral("FPS:0"), this), "lblFPS");
+    lblJobTimeLeft = named(new QLabel(this), "lblJobTimeLeft");
     speed->addWidget(lblTimeLeft);
+    speed->addSpacing(16);
+    speed->addWidget(lblJobTimeLeft);
     speed->addStretch();
     speed->addWidget(lblFPS);
     root->addLayout(speed);
@@ -202,6 +205,7 @@ void JobWindow::bindJob(EngineJob *job)
     connect(job, &EngineJob::currentBar, this, &JobWindow::showCurrentBar);
     connect(job, &EngineJob::jobBar, this, &JobWindow::showJobBar);
     connect(job, &EngineJob::timeLeft, lblTimeLeft, &QLabel::setText);
+    connect(job, &EngineJob::jobTimeLeft, lblJobTimeLeft, &QLabel::setText);
     connect(job, &EngineJob::fps, lblFPS, &QLabel::setText);
     connect(job, &EngineJob::errorLinkVisible, lblError, &QWidget::setVisible);
     if (m_captionShowsProgress)

@@ -87,6 +87,7 @@ protected:
     QLabel *lblProgressTotal = nullptr;
     QProgressBar *XP_ProgressBar1 = nullptr;
     QLabel *lblTimeLeft = nullptr;
+    QLabel *lblJobTimeLeft = nullptr;
     QLabel *lblFPS = nullptr;
     QLabel *lblError = nullptr;
     QCheckBox *chkPlaySound = nullptr;

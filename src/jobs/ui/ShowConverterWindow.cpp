@@ -1,12 +1,13 @@
 #include "jobs/ui/ShowConverterWindow.h"
 #include "jobs/GridJobRows.h"
+#include "jobs/JobJournal.h"
 #include "jobs/ui/g_frmVideoConverter.h"
 #include "platform/engine/cVideo.h"
 
-void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
-                         const ConverterWindowHooks &hooks)
+namespace {
+void runConverterWindow(QWidget *owner, JobRows &rows, const AppOptions &options, const ConverterWindowHooks &hooks,
+                        const JobJournalState *resumed)
 {
-    GridJobRows rows(grid);
     g_frmVideoConverter window(rows, std::make_unique<cVideo>(), options, owner);
     window.setMainScenario(hooks.mainScenario);
     if (hooks.openScenarioEditor)
@@ -17,7 +18,26 @@ void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &
         QObject::connect(&window, &g_frmVideoConverter::convertEnabled, hooks.setConvertEnabled);
     if (hooks.setMainScenario)
         QObject::connect(&window, &g_frmVideoConverter::defaultScenarioChanged, hooks.setMainScenario);
+    if (resumed) {
+        window.show();
+        window.resume(*resumed);
+    }
     window.exec();
     if (hooks.setConvertEnabled)
         hooks.setConvertEnabled(true);
+}
+}
+
+void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
+                         const ConverterWindowHooks &hooks)
+{
+    GridJobRows rows(grid);
+    runConverterWindow(owner, rows, options, hooks, nullptr);
+}
+
+void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, const AppOptions &options,
+                                const ConverterWindowHooks &hooks)
+{
+    ItemRowList rows(state.Rows);
+    runConverterWindow(owner, rows, options, hooks, &state);
 }

@@ -5,6 +5,7 @@
 class QWidget;
 class ItemsGridRows;
 struct AppOptions;
+struct JobJournalState;
 
 // What the main window lends the converter window while it is open.
 struct ConverterWindowHooks {
@@ -19,3 +20,6 @@ struct ConverterWindowHooks {
 // returns when it closes, with the main window's "Convert" button enabled again.
 void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
                          const ConverterWindowHooks &hooks);
+// The same over the rows of an interrupted job, started at once on its rows not done.
+void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, const AppOptions &options,
+                                const ConverterWindowHooks &hooks);

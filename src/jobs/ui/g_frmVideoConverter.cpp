@@ -4,6 +4,7 @@
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/engine/VideoEngine.h"
 #include "scenarios/mdlScens.h"
+#include "support/Prompt.h"
 #include <QComboBox>
 #include <QLabel>
 
@@ -29,6 +30,7 @@ g_frmVideoConverter::g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEng
       m_rows(rows)
 {
     m_batchJob = new BatchJob(*cVideo1, m_rows, m_endActions.get(), nullptr);
+    m_batchJob->setJournal(&m_journal);
     bindJob(m_batchJob);
     connect(lblScenInfo, &QLabel::linkActivated, this, [this] { openEditorOn(cboScens); });
     loadProperties(QStringLiteral("Total (0/%1)").arg(m_rows.count()), m_rows.count());
@@ -47,6 +49,24 @@ void g_frmVideoConverter::setScenarioEditor(std::function<void(const QString &)>
 
 void g_frmVideoConverter::cmdStart_Click()
 {
+    startJob({}, OverwriteRule::Ask);
+}
+
+void g_frmVideoConverter::resume(const JobJournalState &state)
+{
+    txtToPath->setEditText(state.DestinationFolder);
+    const int index = cboScens->findText(state.ScenarioName);
+    if (index < 0) {
+        showMessage(QStringLiteral("The converting scenario \"%1\" of the interrupted job no longer exists.")
+                        .arg(state.ScenarioName));
+        return;
+    }
+    cboScens->setCurrentIndex(index);
+    startJob(state.Done, state.Overwrite);
+}
+
+void g_frmVideoConverter::startJob(const QVector<bool> &done, OverwriteRule overwrite)
+{
     // The folder a job writes to is the one offered next time, created or not.
     const QString folder = readyDestination();
     if (folder.isEmpty())
@@ -61,5 +81,6 @@ void g_frmVideoConverter::cmdStart_Click()
     setup.ScenarioName = cboScens->currentText();
     setup.Settings = *settings;
     setup.EndEvents = endEventChoices();
-    m_batchJob->start(setup);
+    setup.Overwrite = overwrite;
+    m_batchJob->start(setup, done);
 }

@@ -2,6 +2,8 @@
 #include "jobs/ui/JobWindow.h"
 #include <functional>
 
+#include "jobs/JobJournal.h"
+
 class BatchJob;
 class JobRows;
 
@@ -21,6 +23,10 @@ public:
     // Opens the scenario editor modally on the named scenario; returns when it closes.
     void setScenarioEditor(std::function<void(const QString &name)> openEditor);
 
+    // Continues an interrupted job into its folder with its scenario, from its first row
+    // not done; the rows must be the job's.
+    void resume(const JobJournalState &state);
+
     BatchJob &job() { return *m_batchJob; }
 
 signals:
@@ -32,7 +38,9 @@ signals:
 
 private:
     void cmdStart_Click() override;
+    void startJob(const QVector<bool> &done, OverwriteRule overwrite);
 
     JobRows &m_rows;
     BatchJob *m_batchJob = nullptr;
+    const JobJournal m_journal;
 };

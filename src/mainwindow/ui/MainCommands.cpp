@@ -5,6 +5,7 @@
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
+#include "jobs/JobJournal.h"
 #include "jobs/ui/ShowConverterWindow.h"
 #include "app/DestinationFolder.h"
 #include "mainwindow/MenuCommands.h"
@@ -345,5 +346,15 @@ void MainCommands::afterJobWindow()
 void MainCommands::openConverter()
 {
     ShowConverterWindow(m_window, *m_items, m_options, jobWindowHooks());
+    afterJobWindow();
+}
+
+void MainCommands::resumeInterruptedJob()
+{
+    const JobJournal journal;
+    const std::optional<JobJournalState> state = AskToResumeJob(journal);
+    if (!state)
+        return;
+    ShowResumedConverterWindow(m_window, *state, m_options, jobWindowHooks());
     afterJobWindow();
 }

@@ -45,6 +45,10 @@ public:
     void cGrid1_RightClick(const QPoint &globalPos);
     void cGrid1_DblClick(int row, int column);
 
+    // After a job was interrupted (a crash, a kill, a power cut), offers to resume it and
+    // opens the converter on its rows not done.
+    void resumeInterruptedJob();
+
     // One hint 100 ms after the load, stopped by the first top-toolbar click.
     void startFirstHint();
 

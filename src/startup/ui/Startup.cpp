@@ -2,6 +2,7 @@
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "settings/RegistryRoutines.h"
+#include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/frmMain.h"
 #include "startup/ui/g_frmSplash.h"
 #include "support/Prompt.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
+#include <QTimer>
 #include <cstdio>
 
 bool checkSettingsRoot()
@@ -76,6 +78,8 @@ int runDesktop(int &argc, char **argv)
                        stderr);
     } else
         mainWindow.show();
+    // A job cut short by a crash or a power cut is offered once the window stands.
+    QTimer::singleShot(0, mainWindow.commands(), &MainCommands::resumeInterruptedJob);
     const int code = app.exec();
     setPromptService(nullptr);
     return code;

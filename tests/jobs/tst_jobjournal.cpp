@@ -1,0 +1,263 @@
+// The journal a batch job keeps for its resumption: what it holds while the job runs,
+// what reading a damaged one gives, the start-up question, and a kill during a write.
+#include "FakeEngine.h"
+#include "ScriptedPrompt.h"
+#include "TestEnv.h"
+#include "jobs/BatchJob.h"
+#include "jobs/JobJournal.h"
+#include "jobs/JobRows.h"
+#include "items/ItemsListFile.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+#include <cstdio>
+
+namespace {
+ItemRow item(const QString &name)
+{
+    ItemRow row;
+    row.ItemName = name;
+    row.Source = QStringLiteral("/media/") + name;
+    return row;
+}
+
+JobJournalState sampleState(int rows)
+{
+    JobJournalState s;
+    s.ScenarioName = QStringLiteral("Video MP3");
+    s.DestinationFolder = QStringLiteral("/out/");
+    s.Overwrite = OverwriteRule::Skip;
+    for (int i = 1; i <= rows; ++i) {
+        s.Rows.append(item(QStringLiteral("clip %1 \"ü\".avi").arg(i)));
+        s.Done.append(i < 3);
+    }
+    s.InWork = 3;
+    s.InWorkFile = QStringLiteral("/out/clip 3.mp3");
+    return s;
+}
+
+bool sameState(const JobJournalState &a, const JobJournalState &b)
+{
+    return a.ScenarioName == b.ScenarioName && a.DestinationFolder == b.DestinationFolder &&
+           a.Overwrite == b.Overwrite && a.Rows == b.Rows && a.Done == b.Done && a.InWork == b.InWork &&
+           a.InWorkFile == b.InWorkFile;
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+}
+
+class TestJobJournal : public QObject {
+    Q_OBJECT
+private slots:
+    void keepsAStateWhole()
+    {
+        TestEnv env;
+        const JobJournal journal;
+        QVERIFY(journal.path().startsWith(env.home()));
+        QVERIFY(!journal.exists());
+        QString error = QStringLiteral("untouched");
+        QVERIFY(!journal.read(&error));
+        QVERIFY(error.isEmpty());
+
+        const JobJournalState state = sampleState(5);
+        QVERIFY(journal.write(state));
+        const std::optional<JobJournalState> back = journal.read();
+        QVERIFY(back);
+        QVERIFY(sameState(*back, state));
+        QCOMPARE(back->doneCount(), 2);
+        QCOMPARE(back->firstRowNotDone(), 3);
+    }
+
+    void damagedJournalsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const auto journal = [](const QByteArray &fields) {
+            return "{\"format\":\"tarvelo job journal 1\",\"scenario\":\"A General\",\"destination\":\"/out/\","
+                   "\"existing\":\"ask\"," + fields + "}";
+        };
+        const QByteArray oneRow = QJsonDocument(QJsonObject{{"rows", ItemsListText({item("a.avi")})}})
+                                      .toJson(QJsonDocument::Compact)
+                                      .mid(1)
+                                      .chopped(1);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << journal(oneRow + ",\"done\":[]").left(60);
+        QTest::newRow("not an object") << QByteArray("[1,2,3]");
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3);
+        QTest::newRow("other format") << journal(oneRow).replace("journal 1", "journal 9");
+        QTest::newRow("no rows") << journal("\"rows\":\"\",\"done\":[],\"inWork\":0");
+        QTest::newRow("done past the rows") << journal(oneRow + ",\"done\":[2],\"inWork\":0");
+        QTest::newRow("done row zero") << journal(oneRow + ",\"done\":[0],\"inWork\":0");
+        QTest::newRow("row in work past the rows") << journal(oneRow + ",\"done\":[],\"inWork\":2");
+        QTest::newRow("unknown rule") << journal(oneRow + ",\"done\":[],\"inWork\":0").replace("\"ask\"", "\"maybe\"");
+    }
+    void damagedJournalsAreRefused()
+    {
+        QFETCH(QByteArray, text);
+        TestEnv env;
+        const JobJournal journal;
+        writeText(journal.path(), text);
+        QString error;
+        QVERIFY(!journal.read(&error));
+        QCOMPARE(error, QString("the job journal " + journal.path() + " is damaged"));
+
+        // At start-up a damaged journal is said and removed, and nothing is asked.
+        ScriptedPrompt prompt;
+        QVERIFY(!AskToResumeJob(journal));
+        QCOMPARE(prompt.texts(), QStringList{"The job journal " + journal.path() + " is damaged; it is removed."});
+        QVERIFY(!journal.exists());
+    }
+
+    void theStartUpQuestion_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes resumes") << true;
+        QTest::newRow("no forgets") << false;
+    }
+    void theStartUpQuestion()
+    {
+        QFETCH(bool, yes);
+        TestEnv env;
+        ScriptedPrompt prompt;
+        const JobJournal journal;
+        JobJournalState state = sampleState(5);
+        state.DestinationFolder = env.home();
+        // What the row in work was writing when its process died, beside the file it would
+        // have replaced; and files of other names and patterns.
+        state.InWorkFile = makeFile(env.path("clip 3.mp3"));
+        const QString incomplete = makeFile(env.path(".tarvelo-a1B2c3.part"));
+        const QStringList kept{state.InWorkFile, makeFile(env.path("clip 2.mp3")),
+                               makeFile(env.path(".clip 2.mp3.a1B2c3.part")), makeFile(env.path(".tarvelo-a1B2c3.partial"))};
+        QVERIFY(journal.write(state));
+
+        prompt.answers = {yes ? PromptAnswer::Yes : PromptAnswer::No};
+        const std::optional<JobJournalState> resumed = AskToResumeJob(journal);
+        QCOMPARE(prompt.texts(), QStringList{"Resume the interrupted job (2 of 5 done)?"});
+        QCOMPARE(prompt.shown[0].buttons, PromptButtons::YesNo);
+        QCOMPARE(bool(resumed), yes);
+        if (yes)
+            QVERIFY(sameState(*resumed, state));
+        // Either way the row in work's incomplete output is gone and every other file stays.
+        QVERIFY(!QFileInfo::exists(incomplete));
+        for (const QString &file : kept)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(journal.exists(), yes);
+    }
+
+    // While a job runs the journal names the row in work and the rows done; a job that ends
+    // in any way leaves none.
+    void aJobKeepsItUpToDate_data()
+    {
+        QTest::addColumn<bool>("abortInSecond");
+        QTest::newRow("finished") << false;
+        QTest::newRow("aborted") << true;
+    }
+    void aJobKeepsItUpToDate()
+    {
+        QFETCH(bool, abortInSecond);
+        TestEnv env;
+        ScriptedPrompt prompt;
+        FakeEngine engine;
+        ItemRowList rows({item("a.avi"), item("b.avi"), item("c.avi")});
+        const JobJournal journal;
+        BatchJob job(engine, rows);
+        job.setJournal(&journal);
+        QStringList seen;
+        engine.onStart = [&](FakeEngine &e) {
+            const std::optional<JobJournalState> s = journal.read();
+            QVERIFY(s);
+            seen << QStringLiteral("%1 %2 %3").arg(s->InWork).arg(s->doneCount()).arg(FileNameOfPath(s->InWorkFile));
+            if (abortInSecond && s->InWork == 2) {
+                job.abort();
+                e.finishWithError(6, QStringLiteral("aborted"));
+                return;
+            }
+            e.finishWithOutput();
+        };
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        QVERIFY(QDir().mkpath(setup.DestinationFolder));
+        setup.ScenarioName = QStringLiteral("A General");
+        job.start(setup);
+        QVERIFY(!job.isRunning());
+        QCOMPARE(seen, abortInSecond ? QStringList({"1 0 a.avi", "2 1 b.avi"})
+                                     : QStringList({"1 0 a.avi", "2 1 b.avi", "3 2 c.avi"}));
+        QVERIFY(!journal.exists());
+    }
+
+    // A resumed job converts exactly the rows not done, under their own row numbers.
+    void aResumedJobConvertsTheRest()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        FakeEngine engine;
+        ItemRowList rows({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi"), item("e.avi")});
+        const JobJournal journal;
+        BatchJob job(engine, rows);
+        job.setJournal(&journal);
+        QList<int> ended;
+        QObject::connect(&job, &BatchJob::itemEnded, [&](int row) { ended << row; });
+        QStringList totals;
+        QObject::connect(&job, &BatchJob::totalCaption, [&](const QString &t) { totals << t; });
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        QVERIFY(QDir().mkpath(setup.DestinationFolder));
+        job.start(setup, {true, true, false, true, false});
+        QCOMPARE(ended, (QList<int>{3, 5}));
+        QCOMPARE(engine.probed(), (QStringList{"/media/c.avi", "/media/e.avi"}));
+        QCOMPARE(totals.first(), QString("Total (3/5)"));
+        QCOMPARE(job.convertedCount(), 2);
+        QVERIFY(!journal.exists());
+    }
+
+    // A process killed while it writes the journal leaves the previous state or the new
+    // one whole. The writer is this program itself, rewriting the journal without pause.
+    void aKillDuringAWriteLeavesAWholeJournal()
+    {
+        if (qEnvironmentVariableIsSet("TARVELO_JOURNAL_WRITER")) {
+            const JobJournal journal(qEnvironmentVariable("TARVELO_JOURNAL_WRITER"));
+            JobJournalState a = sampleState(40), b = sampleState(30);
+            b.InWork = 0;
+            for (int i = 0;; ++i) {
+                journal.write(i % 2 ? a : b);
+                if (i == 0) {
+                    std::fputs("writing\n", stdout);
+                    std::fflush(stdout);
+                }
+            }
+        }
+        TestEnv env;
+        const QString path = env.path("job-journal.json");
+        const JobJournal journal(path);
+        JobJournalState a = sampleState(40), b = sampleState(30);
+        b.InWork = 0;
+        QVERIFY(journal.write(a));
+        for (int kill = 0; kill < 30; ++kill) {
+            QProcess writer;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("TARVELO_JOURNAL_WRITER", path);
+            writer.setProcessEnvironment(environment);
+            writer.start(QCoreApplication::applicationFilePath(), {"aKillDuringAWriteLeavesAWholeJournal"});
+            QVERIFY(writer.waitForStarted());
+            // Once it writes without pause, at moments spread over many writes.
+            while (!writer.readAllStandardOutput().contains("writing"))
+                QVERIFY(writer.waitForReadyRead(60000));
+            QTest::qWait(5 + 3 * kill);
+            writer.kill(); // SIGKILL
+            QVERIFY(writer.waitForFinished());
+            QString error;
+            const std::optional<JobJournalState> back = journal.read(&error);
+            QVERIFY2(back, qPrintable(error));
+            QVERIFY(sameState(*back, a) || sameState(*back, b));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobJournal)
+#include "tst_jobjournal.moc"
