@@ -2,6 +2,7 @@
 #include "items/ItemsListFile.h"
 #include "platform/engine/OutputFile.h"
 #include "settings/AppPaths.h"
+#include "support/TextHelpers.h"
 #include "support/Prompt.h"
 #include <QFile>
 #include <QFileInfo>

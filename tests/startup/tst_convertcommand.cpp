@@ -276,7 +276,7 @@ private slots:
         QStringList partial; // what a run writes before it renames it to the destination
         while (clock.elapsed() < 120000 && p.state() == QProcess::Running) {
             seen = journal.read();
-            partial = QDir(folder).entryList({".k3.avi.*.part"}, QDir::Files | QDir::Hidden);
+            partial = QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden);
             if (seen && seen->InWork >= 3 && !partial.isEmpty() && QFileInfo(folder + partial[0]).size() > 0)
                 break;
             QThread::msleep(2);
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(left->doneCount(), 2);
         QCOMPARE(left->InWork, 3);
         QVERIFY(!QFileInfo::exists(outputs[2]));
-        QCOMPARE(QDir(folder).entryList({".k3.avi.*.part"}, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).size(), 1);
         const QDateTime first = QFileInfo(outputs[0]).lastModified(), second = QFileInfo(outputs[1]).lastModified();
 
         const Result r = run({"--resume"});
