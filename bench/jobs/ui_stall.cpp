@@ -1,6 +1,7 @@
 // Runs a batch job in the converter window and reports the longest time the UI thread
 // did not get to a 5 ms probe timer while the job ran.
 //   jobs_ui_stall SCENARIO OUTDIR FILE...
+#include "app/AppOptions.h"
 #include "items/AddFiles.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
@@ -29,7 +30,10 @@ int main(int argc, char **argv)
             if (probe.OpenSource(args[i]) == 0)
                 rows.append(NewItemRow(args[i], QFileInfo(args[i]).size(), probe.info));
     }
-    g_frmVideoConverter window(rows, std::make_unique<cVideo>());
+    // The options the desktop would hand the window, read from the settings.
+    AppOptions options;
+    GetOptions(options);
+    g_frmVideoConverter window(rows, std::make_unique<cVideo>(), options);
     window.findChild<QComboBox *>(QStringLiteral("cboScens"))->setCurrentText(args[1]);
     window.findChild<QComboBox *>(QStringLiteral("txtToPath"))->setEditText(args[2]);
     window.show();
