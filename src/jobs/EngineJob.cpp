@@ -91,6 +91,21 @@ void EngineJob::endJob(const QString &destinationFolder)
     emit finished(AbortRequested);
 }
 
+bool EngineJob::openRunSource(const QString &path)
+{
+    if (m_engine.OpenSource(path) != 0) {
+        const QString message = QStringLiteral("Error opening the source file.");
+        showMessage(message);
+        emit logLine(message);
+        JobFailed = true;
+        return false;
+    }
+    SourceSeconds = m_engine.info.InfoDurationSeconds;
+    RunSeconds = SourceSeconds;
+    m_engine.run.SourceFile = path;
+    return true;
+}
+
 PromptAnswer EngineJob::askOverwrite(const QString &destination) const
 {
     switch (m_overwrite) {

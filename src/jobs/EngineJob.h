@@ -69,6 +69,10 @@ protected:
     // Ends a start that was refused or failed before any run: idle again, no events.
     void stopJob();
 
+    // Opens a run's whole source. When it cannot be opened, "Error opening the source file."
+    // goes to a box and the log and the job has failed; otherwise the time left counts
+    // towards the source's length.
+    bool openRunSource(const QString &path);
     // The overwrite question for an existing destination, or the rule's answer.
     PromptAnswer askOverwrite(const QString &destination) const;
     // The name as the progress caption shows it: at most 50 characters and "...".

@@ -127,19 +127,12 @@ bool JoinJob::startBridge()
     }
     m_engine.run.DestinationFile = destination;
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
-    if (m_engine.OpenSource(item.Source) != 0) {
+    if (!openRunSource(item.Source)) {
         // The join that follows stops at this item's missing bridged file.
-        const QString message = QStringLiteral("Error opening the source file.");
-        showMessage(message);
-        emit logLine(message);
-        JobFailed = true;
         QFile::remove(destination);
         ++CurrentRow;
         return false;
     }
-    SourceSeconds = m_engine.info.InfoDurationSeconds;
-    RunSeconds = SourceSeconds;
-    m_engine.run.SourceFile = item.Source;
     emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
     applyItemRange(item);
     applyItemTags(item, CurrentRow, m_setup.Bridge.ConvertTo);
@@ -240,17 +233,10 @@ void JoinJob::ConvertJoinedFile()
     m_engine.run.DestinationFile = destination;
     const QString source = m_setup.DestinationFolder + QStringLiteral("tmp/") + TempJoinedFileName();
     emit logLine(QStringLiteral(" - Opening ") + source);
-    if (m_engine.OpenSource(source) != 0) {
-        const QString message = QStringLiteral("Error opening the source file.");
-        showMessage(message);
-        emit logLine(message);
-        JobFailed = true;
+    if (!openRunSource(source)) {
         endConverting();
         return;
     }
-    SourceSeconds = m_engine.info.InfoDurationSeconds;
-    RunSeconds = SourceSeconds;
-    m_engine.run.SourceFile = source;
     emit currentCaption(QStringLiteral("Finishing - This may take some time, please wait... "));
     applyItemTags(first, 1, m_setup.Destination.ConvertTo);
     startRun(QStringLiteral(" - Start convert..."));

@@ -25,16 +25,10 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
     m_made = 0;
     beginJob();
 
-    if (m_engine.OpenSource(item.Source) != 0) {
-        const QString message = QStringLiteral("Error opening the source file.");
-        showMessage(message);
-        emit logLine(message);
-        JobFailed = true;
+    if (!openRunSource(item.Source)) {
         stopJob();
         return;
     }
-    SourceSeconds = m_engine.info.InfoDurationSeconds;
-    RunSeconds = SourceSeconds;
     PieceNumber = 1;
     m_plan = PlanSplit(SourceSeconds, m_setup.Mode, m_setup.BoxText);
     if (m_plan.Refused) {
@@ -45,7 +39,6 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
     }
     emit jobBar(0, m_plan.PieceCount * 100, QStringLiteral("0 %"));
     emit totalCaption(QStringLiteral("Total (%1)").arg(m_plan.PieceCount));
-    m_engine.run.SourceFile = item.Source;
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
     emit currentBar(0, QStringLiteral("0 %"));
     ConvertTracks();
