@@ -52,6 +52,10 @@ EngineJob::EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *par
         if (m_runActive)
             m_runWarning = text;
     });
+    connect(&m_engine, &VideoEngine::ConvertNote, this, [this](const QString &text) {
+        if (m_runActive)
+            emit logLine(QStringLiteral(" - ") + text);
+    });
 }
 
 void EngineJob::beginJob()

@@ -61,4 +61,8 @@ void ApplyScenarioToEngine(const Scenario &s, VideoEngine &engine)
     if (numberIsSet(s.VideoFPSx, fps) && std::isfinite(fps))
         n.VideoFrameRate = fps;
     setWholeNumber(s.AudioBitrate, n.AudioBitrate);
+    // Passed every time, so an earlier scenario's target never stays behind; a text, a
+    // negative or an endless number is no target.
+    double target = 0;
+    n.TargetSizeMB = numberIsSet(s.TargetSizeMB, target) && std::isfinite(target) && target > 0 ? target : 0;
 }

@@ -139,6 +139,8 @@ bool CurrentScenario::load(const QString &name, QString *message)
         const QDomElement node = SelectScenarioNode(document, ScenarioNodePath(info.tag));
         if (!node.isNull())
             set(info.field, node.text());
+        else if (info.optional)
+            set(info.field, QString()); // absent means unset, not the previous scenario's value
     }
     return true;
 }

@@ -30,7 +30,7 @@ public:
     // Loads the stored scenario of the name field by field in file order. A file that
     // does not load shows the parser message (also put into message when given), leaves
     // every value as it was and gives false; a missing tag or an unknown entry leaves that
-    // field as it was.
+    // field as it was, except that a missing optional field (ScenarioLists.h) is unset.
     bool load(const QString &name, QString *message = nullptr);
     // Turns the current sample, video rate and audio rate presets into numbers again.
     void refreshPresets();

@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// A converting scenario: 24 fields named after the XML tags of its file, in file order.
+// A converting scenario: fields named after the XML tags of its file, in file order. The
+// fields after AudioProfile were added later: a file without one of them holds it unset.
 struct Scenario {
     QString Prefix = QStringLiteral("[file_name].[convert_extension]");
     QString ConvertTo = QStringLiteral("AVI - Audio-Video Interleave");
@@ -27,6 +28,9 @@ struct Scenario {
     QString txtAudioSample = QStringLiteral("-1");
     QString AudioChannels = QStringLiteral("As Default");
     QString AudioProfile = QStringLiteral("As Default");
+    // The size the whole output file aims at, in MB (1 MB = 1048576 bytes); empty or not
+    // a positive number = no target.
+    QString TargetSizeMB;
 
     bool operator==(const Scenario &) const = default;
 };
@@ -36,9 +40,9 @@ enum class ScenarioField {
     Prefix, ConvertTo, VideoCodec, VideoResolution, ManualRes, ManualResX, ManualResY,
     VideoRate, VideoAspect, VideoFPS, VideoBitrate, VideoMinRate, VideoMaxRate,
     VideoBufferSize, VideoQMin, VideoQMax, VideoFPSx, AudioCodec, AudioRate, AudioBitrate,
-    AudioSample, txtAudioSample, AudioChannels, AudioProfile,
+    AudioSample, txtAudioSample, AudioChannels, AudioProfile, TargetSizeMB,
 };
-inline constexpr int ScenarioFieldCount = 24;
+inline constexpr int ScenarioFieldCount = 25;
 
 // Field access by position, so files, comparisons and editors walk the fields in one order.
 QString &scenarioValue(Scenario &scenario, ScenarioField field);

@@ -180,6 +180,7 @@ QList<ScenarioFieldInfo> buildFields()
                 {QStringLiteral("As Default"),
                  QStringLiteral("AAC_LOW"),
                  QStringLiteral("AAC_MAIN")}},
+        {F::TargetSizeMB, QStringLiteral("TargetSizeMB"), K::Number, {}, true},
     };
 }
 }

@@ -14,6 +14,10 @@ struct ScenarioFieldInfo {
     QString tag;             // XML tag, also the field's name
     ScenarioFieldKind kind;
     QStringList entries;     // List fields only
+    // Added after the first files were written: an empty value is left out of the file,
+    // and a file without the element leaves the field empty, so older files load and save
+    // as they were.
+    bool optional = false;
 };
 
 // Every field in file order, with the entries of the list fields.

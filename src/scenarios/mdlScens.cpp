@@ -104,6 +104,8 @@ QString ScenarioFileText(const Scenario &scenario)
                    + QStringLiteral("\t<MASTER_PAD_VERSION_INFO>") + kCrLf;
     for (const ScenarioFieldInfo &info : scenarioFields()) {
         const QString &value = scenarioValue(scenario, info.field);
+        if (info.optional && value.isEmpty())
+            continue;
         text += QStringLiteral("\t\t");
         if (value.isEmpty())
             text += QLatin1Char('<') + info.tag + QStringLiteral(" />");

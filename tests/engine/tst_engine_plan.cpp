@@ -34,6 +34,7 @@ struct Ask {
     double fps = -1;
     int audioKbps = -1, sampleRate = -1, channels = 0;
     int rangeStart = 0;
+    double targetMB = 0, seconds = 60;
 };
 
 // -1 (or an empty text) leaves a value unchecked.
@@ -50,6 +51,8 @@ struct Expect {
     int64_t audioBitrate = -1;
     QStringList adjustments = {}; // each must be reported; none at all when empty
     QString error = QString(); // part of the refusal's text
+    QString note = QString();  // part of the note for the job's log
+    int twoPass = -1;          // a TwoPass value
 };
 
 struct Case {
@@ -147,9 +150,33 @@ const Case cases[] = {
      {.format = FormatMKV, .video = VideoHEVC}, {.video = "libx265", .pixel = "yuv420p", .adjustments = {"pixel format yuv420p10le -> yuv420p"}}},
     {"192 kHz FLAC into MP3", {.audioCodec = AV_CODEC_ID_FLAC, .sampleRate = 192000}, {.format = FormatMP3},
      {.video = "", .audio = "libmp3lame", .sampleRate = 48000, .adjustments = {"sample rate 192000 -> 48000"}}},
+    // A target size decides the video rate from what the audio leaves, in two passes where
+    // the encoder has them; the scenario's rate limits and qualities give way.
+    {"target size with x264", {}, {.targetMB = 50},
+     {.video = "libx264", .maxRate = 0, .minRate = 0, .rateFactor = -1, .audioBitrate = 128000,
+      .note = "Target size 50 MB: video ", .twoPass = int(TwoPass::X264)}},
+    {"target size over a quality preset", {}, {.format = FormatMPEG, .video = 7, .ratePreset = 19, .targetMB = 50},
+     {.video = "mpeg2video", .qMin = 0, .qMax = 0, .quantizer = 0, .note = "two passes", .twoPass = int(TwoPass::Stats)}},
+    {"target size with VP9", {}, {.format = FormatWebM, .targetMB = 50},
+     {.video = "libvpx-vp9", .rateFactor = -1, .twoPass = int(TwoPass::StatsAtEnd)}},
+    {"target size with HEVC", {}, {.format = FormatMKV, .video = VideoHEVC, .targetMB = 50},
+     {.video = "libx265", .rateFactor = -1, .twoPass = int(TwoPass::X265)}},
+    {"target size with Theora: one capped pass", {}, {.format = 11, .video = 13, .targetMB = 50},
+     {.video = "libtheora", .note = "one pass (libtheora has no first pass)", .twoPass = int(TwoPass::None)}},
+    {"target size encodes the same codec", {}, {.format = FormatMKV, .video = VideoSame, .targetMB = 50},
+     {.video = "libx264", .adjustments = {"video encoded again with libx264: the settings change it"},
+      .twoPass = int(TwoPass::X264)}},
+    {"target size too small for the picture", {}, {.targetMB = 1},
+     {.error = "for the video of 60.0 s; 1280x720 video needs at least 230 kb/s. Choose a larger target size."}},
+    {"audio target: the nearest lower MP3 rate", {.video = false}, {.format = FormatMP3, .targetMB = 1},
+     {.audio = "libmp3lame", .audioBitrate = 128000, .note = "audio 128 kb/s (libmp3lame takes no rate nearer 139 kb/s"}},
+    {"audio target too small", {.video = false}, {.format = FormatMP3, .targetMB = 0.1, .seconds = 600},
+     {.error = "libmp3lame takes at least 32 kb/s"}},
+    {"audio target ignored for PCM", {.video = false}, {.format = FormatWAV, .targetMB = 1},
+     {.audio = "pcm_s16le", .adjustments = {"Target size 1 MB ignored: pcm_s16le audio has no bit rate to choose"}}},
 };
 
-SourceStreams sourceOf(const Source &s)
+SourceStreams sourceOf(const Source &s, double seconds)
 {
     SourceStreams streams;
     if (s.video)
@@ -157,6 +184,7 @@ SourceStreams sourceOf(const Source &s)
                                     s.rotation};
     if (s.audio)
         streams.audio = AudioSource{s.audioCodec, s.sampleRate, AV_SAMPLE_FMT_FLTP, s.channels, 0};
+    streams.seconds = seconds;
     return streams;
 }
 
@@ -181,6 +209,7 @@ JobSettings settingsOf(const Ask &a)
     n.AudioSampleRate = a.sampleRate;
     n.AudioChannels = a.channels;
     set.run.RangeStart = a.rangeStart;
+    n.TargetSizeMB = a.targetMB;
     return set;
 }
 
@@ -209,7 +238,7 @@ private slots:
         QFETCH(int, index);
         const Case &c = cases[index];
         const Expect &e = c.expect;
-        const ConvertPlan p = planConversion(sourceOf(c.source), settingsOf(c.ask));
+        const ConvertPlan p = planConversion(sourceOf(c.source, c.ask.seconds), settingsOf(c.ask));
         const QString adjustments = p.adjustments.join(QStringLiteral(" | "));
 
         if (!e.error.isEmpty()) {
@@ -219,6 +248,9 @@ private slots:
         }
         QVERIFY2(p.errorCode == 0, qPrintable(p.errorText));
         QVERIFY(p.muxer);
+        QVERIFY2(p.note.contains(e.note), qPrintable(p.note));
+        if (e.twoPass != -1)
+            QCOMPARE(int(p.video->twoPass), e.twoPass);
         if (e.adjustments.isEmpty())
             QVERIFY2(p.adjustments.isEmpty(), qPrintable(adjustments));
         for (const QString &wanted : e.adjustments)

@@ -47,6 +47,35 @@ private slots:
         QCOMPARE(n.AudioSampleRate, whole == 7 ? -1 : whole);
         QCOMPARE(n.VideoFrameRate, fps);
     }
+
+    // The target size is passed with every scenario, so one without a target never runs
+    // with the last one's; what is no positive number is no target.
+    void targetSizeIsPositiveOrNone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("target");
+        QTest::newRow("whole") << "700" << 700.0;
+        QTest::newRow("fraction") << " 1.5 " << 1.5;
+        QTest::newRow("huge") << "1e300" << 1e300;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("negative") << "-20" << 0.0;
+        QTest::newRow("unset") << "-1" << 0.0;
+        QTest::newRow("letters") << "big" << 0.0;
+        QTest::newRow("infinite") << "inf" << 0.0;
+        QTest::newRow("not a number") << "nan" << 0.0;
+    }
+    void targetSizeIsPositiveOrNone()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, target);
+        Scenario s;
+        s.TargetSizeMB = text;
+        FakeEngine engine;
+        engine.numbers.TargetSizeMB = 99;
+        ApplyScenarioToEngine(s, engine);
+        QCOMPARE(engine.numbers.TargetSizeMB, target);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScenarioToEngine)

@@ -172,6 +172,36 @@ private slots:
         QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("Exact.xml")), expected);
     }
 
+    // An unset target size is left out of the file, so files written before it existed
+    // load and save as they were; a set one follows the older elements. Loading a file
+    // without it unsets it, whatever the previous scenario held.
+    void targetSizeElementIsOptional_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("without") << QString() << QByteArray("</AudioProfile>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        QTest::newRow("with") << QStringLiteral("700")
+                              << QByteArray("</AudioProfile>\r\n\t\t<TargetSizeMB>700</TargetSizeMB>\r\n\t</MASTER_PAD_VERSION_INFO>");
+    }
+    void targetSizeElementIsOptional()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, tail);
+        ScriptedPrompt prompt;
+        Scenario s = sample();
+        s.TargetSizeMB = target;
+        QVERIFY(WriteScenarioFile(s, QStringLiteral("Stored")));
+        const QByteArray stored = readBytes(ScenarioFolder() + QStringLiteral("Stored.xml"));
+        QVERIFY(stored.contains(tail));
+        m_current.set(ScenarioField::TargetSizeMB, QStringLiteral("5"));
+        QVERIFY(m_current.load(QStringLiteral("Stored")));
+        QCOMPARE(m_current.values(), s);
+        QVERIFY(!IsScenarioChanged(m_current.values(), QStringLiteral("Stored")));
+        QVERIFY(WriteScenarioFile(m_current.values(), QStringLiteral("Saved")));
+        QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("Saved.xml")), stored);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
     void writeReplacesAndReadsBack()
     {
         ScriptedPrompt prompt;

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <thread>
 
@@ -32,6 +34,7 @@ namespace {
 constexpr size_t QueueDepth = 4;
 constexpr int64_t ProgressInterval = 200000; // microseconds between progress events
 constexpr double ReadPastRangeEnd = 3.0;     // seconds read beyond the range for reordering
+constexpr double TargetTolerance = 0.03;     // a file within this share of its target size fits
 
 // The decoder already runs beside the encoder on a thread of its own, so one frame thread
 // per core keeps the cores busy; the automatic count adds one more, and with it one more
@@ -61,8 +64,8 @@ struct ConvertJob::Stream {
     av::PacketPtr encoded = av::makePacket();
 };
 
-ConvertJob::ConvertJob(JobSettings settings, ProgressFn progress)
-    : m_set(std::move(settings)), m_progress(std::move(progress)), m_queue(QueueDepth)
+ConvertJob::ConvertJob(JobSettings settings, ProgressFn progress, NoteFn note)
+    : m_set(std::move(settings)), m_progress(std::move(progress)), m_note(std::move(note)), m_queue(QueueDepth)
 {
     m_interrupt.cancel = &m_stop;
 }
@@ -102,7 +105,10 @@ bool ConvertJob::failAv(int code, const QString &what, int averror)
 void ConvertJob::run()
 {
     m_progressStart = av_gettime_relative();
-    const bool done = openSource() && plan() && openOutput() && transcode();
+    bool done = openSource() && plan();
+    if (done && m_pass == 1)
+        done = startPasses();
+    done = done && openOutput() && transcode();
     if (done) {
         m_checkExpected = expectedOutput();
         m_checkDeclared = declaredSeconds();
@@ -113,6 +119,74 @@ void ConvertJob::run()
     if (done && !m_userCancel && finishFile())
         reportProgress(m_lastSeconds, true);
     m_file.reset(); // removes a file that was not committed
+    m_passDir.reset();
+}
+
+// Runs the first pass over the whole range, then opens and plans the source afresh for the
+// second, which writes the file.
+bool ConvertJob::startPasses()
+{
+    for (auto &s : m_streams)
+        if (!openEncoder(*s))
+            return false;
+    if (!transcode())
+        return false;
+    // The audio spends what its encoder makes of the sound, not its nominal rate; now that
+    // it is known, the video gets what it leaves.
+    if (m_plan.targetAudioRate > 0 && m_passAudioBytes > 0 && m_totalSeconds > 0) {
+        const double audioRate = double(m_passAudioBytes) * 8 / m_totalSeconds;
+        m_videoRateShift = int64_t(m_plan.targetAudioRate - audioRate);
+        if (m_note && std::abs(m_videoRateShift) >= 1000)
+            m_note(QStringLiteral("The audio takes %1 kb/s: video %2 kb/s in the second pass")
+                       .arg(std::llround(audioRate / 1000)).arg(std::llround(double(secondPassRate()) / 1000)));
+    }
+    if (!secondPassFits())
+        return false;
+    m_streams.clear();
+    m_in.reset();
+    m_queue.reopen();
+    m_pass = 2;
+    m_lastSeconds = m_fedSeconds = 0;
+    return openSource() && plan();
+}
+
+// The MPEG-style rate control refuses a second pass whose rate stays below what every
+// frame costs at its coarsest quantizer, and FFmpeg 5.1 corrupts its memory on the way
+// out of that refusal. So the least the first pass's statistics allow is worked out here,
+// with the encoder's defaults (quantizer 31, I-frames at 0.8 of it and B-frames at 1.25),
+// and a rate below it is refused first.
+int64_t ConvertJob::secondPassRate() const
+{
+    return std::max<int64_t>(1000, m_plan.video->bitrate + m_videoRateShift);
+}
+
+bool ConvertJob::secondPassFits()
+{
+    const VideoPlan &video = *m_plan.video;
+    if (video.twoPass != TwoPass::Stats)
+        return true;
+    double leastBits = 0;
+    int frames = 0;
+    for (const QByteArray &entry : m_passStats.split(';')) {
+        int type = 0;
+        double quality = 0, intraBits = 0, interBits = 0, motionBits = 0, otherBits = 0;
+        if (std::sscanf(entry.constData(), " in:%*d out:%*d type:%d q:%lf itex:%lf ptex:%lf mv:%lf misc:%lf", &type, &quality,
+                        &intraBits, &interBits, &motionBits, &otherBits) != 6)
+            continue;
+        const double coarsest = 31.0 * FF_QP2LAMBDA * (type == AV_PICTURE_TYPE_I ? 0.8 : type == AV_PICTURE_TYPE_B ? 1.25 : 1.0);
+        leastBits += quality * (intraBits + interBits + 1) / coarsest + motionBits + otherBits;
+        ++frames;
+    }
+    const double seconds = frames / av_q2d(video.frameRate);
+    if (frames == 0 || seconds <= 0)
+        return true;
+    const double leastRate = leastBits / seconds * 1.05;
+    if (double(secondPassRate()) >= leastRate)
+        return true;
+    return fail(ErrorSettings, QStringLiteral("A target size of %1 MB leaves %2 kb/s for the video; %3 needs at least %4 kb/s for "
+                                              "this video. Choose a larger target size.")
+                                   .arg(m_set.numbers.TargetSizeMB, 0, 'g', 6).arg(secondPassRate() / 1000)
+                                   .arg(QLatin1String(video.codec->name)).arg(std::llround(leastRate / 1000)));
 }
 
 bool ConvertJob::openSource()
@@ -148,11 +222,28 @@ bool ConvertJob::plan()
 {
     const int videoIn = MediaProbe::bestVideoStream(m_in.get());
     const int audioIn = MediaProbe::bestAudioStream(m_in.get());
-    m_plan = planConversion(SourceStreams::read(m_in.get(), videoIn, audioIn), m_set);
-    for (const QString &adjustment : m_plan.adjustments)
-        qInfo().noquote() << "Adjusted:" << adjustment;
+    SourceStreams source = SourceStreams::read(m_in.get(), videoIn, audioIn);
+    source.seconds = m_totalSeconds;
+    m_plan = planConversion(source, m_set);
+    if (m_pass != 2) // the second pass plans the same again
+        for (const QString &adjustment : m_plan.adjustments)
+            qInfo().noquote() << "Adjusted:" << adjustment;
     if (m_plan.errorCode)
         return fail(m_plan.errorCode, m_plan.errorText);
+    if (m_pass == 2)
+        m_plan.video->bitrate = secondPassRate();
+    if (m_pass == 0) {
+        if (m_note && !m_plan.note.isEmpty())
+            m_note(m_plan.note);
+        const TwoPass twoPass = m_plan.video ? m_plan.video->twoPass : TwoPass::None;
+        if (twoPass == TwoPass::X264 || twoPass == TwoPass::X265) {
+            m_passDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarvelo-pass-XXXXXX"));
+            if (!m_passDir->isValid())
+                return fail(ErrorOutput, QStringLiteral("Cannot create a folder for the first pass: %1").arg(m_passDir->errorString()));
+        }
+        if (twoPass != TwoPass::None)
+            m_pass = 1;
+    }
 
     m_streamOfInput.assign(m_in->nb_streams, -1);
     const auto addStream = [this](int input, bool video, bool copy) -> Stream & {
@@ -170,7 +261,8 @@ bool ConvertJob::plan()
         if (!s.copy && !setupVideo(s, *m_plan.video))
             return false;
     }
-    if (m_plan.audio) {
+    // The first pass encodes the audio only to learn its size.
+    if (m_plan.audio && !(m_pass == 1 && m_plan.audio->copy)) {
         Stream &s = addStream(audioIn, false, m_plan.audio->copy);
         if (!s.copy && !setupAudio(s, *m_plan.audio))
             return false;
@@ -250,7 +342,58 @@ bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
         return failAv(ErrorSettings, QStringLiteral("The %1 encoder refuses its options").arg(QLatin1String(plan.codec->name)), err);
     if (plan.rateFactor >= 0 && (err = av_opt_set_double(enc->priv_data, "crf", plan.rateFactor, 0)) < 0)
         return failAv(ErrorSettings, QStringLiteral("The %1 encoder takes no rate factor").arg(QLatin1String(plan.codec->name)), err);
+    return m_pass == 0 || setupPass(enc, plan);
+}
+
+bool ConvertJob::setupPass(AVCodecContext *enc, const VideoPlan &plan)
+{
+    enc->flags |= m_pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+    const QByteArray statsFile = m_passDir ? QFile::encodeName(m_passDir->filePath(QStringLiteral("stats"))) : QByteArray();
+    int err = 0;
+    switch (plan.twoPass) {
+    case TwoPass::None:
+        break;
+    case TwoPass::Stats:
+    case TwoPass::StatsAtEnd:
+        if (m_pass == 2) {
+            if (m_passStats.isEmpty())
+                return fail(ErrorCodec, QStringLiteral("The first pass of %1 gave nothing to go on.").arg(QLatin1String(plan.codec->name)));
+            // Freed with the encoder.
+            if (!(enc->stats_in = av_strdup(m_passStats.constData())))
+                err = AVERROR(ENOMEM);
+        }
+        break;
+    case TwoPass::X264:
+        err = av_opt_set(enc->priv_data, "stats", statsFile.constData(), 0);
+        break;
+    case TwoPass::X265: {
+        // Added to the encoder's own parameters; a dictionary takes the path as it is.
+        AVDictionary *params = nullptr;
+        err = av_opt_get_dict_val(enc->priv_data, "x265-params", 0, &params);
+        if (err >= 0)
+            err = av_dict_set(&params, "pass", m_pass == 1 ? "1" : "2", 0);
+        if (err >= 0)
+            err = av_dict_set(&params, "stats", statsFile.constData(), 0);
+        if (err >= 0)
+            err = av_opt_set_dict_val(enc->priv_data, "x265-params", params, 0);
+        av_dict_free(&params);
+        break;
+    }
+    }
+    if (err < 0)
+        return failAv(ErrorSettings, QStringLiteral("The %1 encoder refuses two passes").arg(QLatin1String(plan.codec->name)), err);
     return true;
+}
+
+void ConvertJob::keepPassStats(const AVCodecContext *enc, bool flushed)
+{
+    if (!enc->stats_out)
+        return;
+    const TwoPass kind = m_plan.video->twoPass;
+    if (kind == TwoPass::Stats && !flushed)
+        m_passStats += enc->stats_out;
+    else if (kind == TwoPass::StatsAtEnd && flushed)
+        m_passStats = enc->stats_out;
 }
 
 FilterChain::Options ConvertJob::trimOptions() const
@@ -422,7 +565,7 @@ int ConvertJob::copyChapters()
 bool ConvertJob::openEncoder(Stream &s)
 {
     AVCodecContext *enc = s.encoder.get();
-    if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
+    if (m_plan.muxer->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const AVCodec *codec = enc->codec; // a failed open forgets it
     int err = avcodec_open2(enc, codec, nullptr);
@@ -430,6 +573,8 @@ bool ConvertJob::openEncoder(Stream &s)
         return failAv(ErrorSettings, QStringLiteral("The %1 encoder refuses the settings").arg(QLatin1String(codec->name)), err);
     if (!s.video && enc->frame_size > 0 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         av_buffersink_set_frame_size(s.sink, unsigned(enc->frame_size));
+    if (m_pass == 1)
+        return true; // the first pass writes nothing
     if ((err = avcodec_parameters_from_context(s.out->codecpar, enc)) < 0)
         return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), err);
     s.out->time_base = enc->time_base;
@@ -500,6 +645,8 @@ bool ConvertJob::transcode()
     encoder.join();
     if (m_stop)
         return false;
+    if (m_pass == 1)
+        return true; // the first pass writes nothing
     int err = av_write_trailer(m_out.get());
     if (err < 0)
         return failAv(ErrorOutput, QStringLiteral("Finishing the file failed"), err);
@@ -649,10 +796,18 @@ bool ConvertJob::encodeFrame(Stream &s, AVFrame *frame)
         return failAv(ErrorCodec, QStringLiteral("Encoding with %1 failed").arg(QLatin1String(enc->codec->name)), err);
     while (true) {
         err = avcodec_receive_packet(enc, s.encoded.get());
+        if (m_pass == 1 && s.video && err != AVERROR(EAGAIN) && (err >= 0 || err == AVERROR_EOF))
+            keepPassStats(enc, err == AVERROR_EOF);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             return true;
         if (err < 0)
             return failAv(ErrorCodec, QStringLiteral("Encoding with %1 failed").arg(QLatin1String(enc->codec->name)), err);
+        if (m_pass == 1) {
+            if (!s.video)
+                m_passAudioBytes += s.encoded->size;
+            av_packet_unref(s.encoded.get());
+            continue;
+        }
         av_packet_rescale_ts(s.encoded.get(), enc->time_base, s.out->time_base);
         if (!writePacket(s, s.encoded.get()))
             return false;
@@ -702,12 +857,15 @@ void ConvertJob::reportProgress(double outputSeconds, bool final)
     if (!final && now - m_lastProgress < ProgressInterval)
         return;
     m_lastProgress = now;
-    int percent = m_totalSeconds > 0 ? int(std::lround(100.0 * outputSeconds / m_totalSeconds)) : 0;
+    // Two passes share the bar: each covers half the range's worth.
+    const double passes = m_pass ? 2 : 1;
+    const double done = ((m_pass == 2 ? m_totalSeconds : 0) + std::max(0.0, outputSeconds)) / passes;
+    int percent = m_totalSeconds > 0 ? int(std::lround(100.0 * done / m_totalSeconds)) : 0;
     percent = final ? 100 : std::clamp(percent, 1, 99);
     const double elapsed = double(now - m_progressStart) / 1e6;
     const double fps = elapsed > 0 ? std::round(10.0 * double(m_videoFrames) / elapsed) / 10.0 : 0;
     if (m_progress)
-        m_progress(percent, int(m_startSeconds + std::max(0.0, outputSeconds)), fps);
+        m_progress(percent, int(m_startSeconds + done), fps);
 }
 
 ExpectedOutput ConvertJob::expectedOutput() const
@@ -753,6 +911,7 @@ bool ConvertJob::finishFile()
     QString error = checkOutput(m_file->path(), m_checkExpected, m_interrupt);
     if (!error.isEmpty())
         return fail(ErrorVerify, error);
+    const QString miss = targetMiss(QFileInfo(m_file->path()).size());
     if (const int e = m_file->commit(error))
         return fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
     m_written = m_set.run.DestinationFile;
@@ -762,5 +921,20 @@ bool ConvertJob::finishFile()
         m_warningText = QStringLiteral("source ended at %1 of %2")
                             .arg(SecondsToTimeText(int(m_startSeconds + m_fedSeconds)),
                                  SecondsToTimeText(int(std::lround(m_startSeconds + declared))));
+    if (!miss.isEmpty())
+        m_warningText += (m_warningText.isEmpty() ? QString() : QStringLiteral("; ")) + miss;
     return true;
+}
+
+// A file that misses its target size says so rather than passing as a fit.
+QString ConvertJob::targetMiss(int64_t size) const
+{
+    if (m_plan.targetBytes <= 0 || m_sizeReached)
+        return QString();
+    const double off = double(size) / double(m_plan.targetBytes) - 1;
+    if (std::abs(off) <= TargetTolerance)
+        return QString();
+    return QStringLiteral("the file is %1 MB, %2 % %3 the target size of %4 MB")
+        .arg(double(size) / 1048576, 0, 'f', 2).arg(std::abs(off) * 100, 0, 'f', 1)
+        .arg(off > 0 ? QStringLiteral("above") : QStringLiteral("below")).arg(m_set.numbers.TargetSizeMB, 0, 'g', 6);
 }

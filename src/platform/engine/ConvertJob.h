@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <QString>
+#include <QTemporaryDir>
 #include <vector>
 
 // One conversion: demux and decode on the calling thread, encode and mux on a second
@@ -19,7 +20,10 @@
 class ConvertJob {
 public:
     using ProgressFn = std::function<void(int percent, int position, double fps)>;
-    ConvertJob(JobSettings settings, ProgressFn progress);
+    // A line for the job's log, told once the run is planned (the rates a target size chose).
+    using NoteFn = std::function<void(const QString &text)>;
+    // With two passes the progress covers both: the first pass is the first half.
+    ConvertJob(JobSettings settings, ProgressFn progress, NoteFn note = {});
     ~ConvertJob();
     ConvertJob(const ConvertJob &) = delete;
     ConvertJob &operator=(const ConvertJob &) = delete;
@@ -62,9 +66,16 @@ private:
     ExpectedOutput expectedOutput() const;
     double declaredSeconds() const;
     bool finishFile();
+    bool startPasses();
+    bool secondPassFits();
+    int64_t secondPassRate() const;
+    bool setupPass(AVCodecContext *enc, const VideoPlan &plan);
+    void keepPassStats(const AVCodecContext *enc, bool flushed);
+    QString targetMiss(int64_t size) const;
 
     JobSettings m_set;
     ProgressFn m_progress;
+    NoteFn m_note;
     ConvertPlan m_plan;
     std::atomic<bool> m_stop{false}, m_userCancel{false}, m_sizeReached{false};
     MediaProbe::Interrupt m_interrupt;
@@ -86,4 +97,11 @@ private:
     int64_t m_inputStart = 0; // AV_TIME_BASE units
     int64_t m_sizeLimit = 0, m_sizeAtLimit = 0;
     int64_t m_progressStart = 0, m_lastProgress = 0, m_videoFrames = 0;
+    // Two passes: 1 while the first runs (video only, nothing written), 2 in the second;
+    // 0 with one pass.
+    int m_pass = 0;
+    QByteArray m_passStats;                // what the first pass learnt, for encoders that hand it over
+    int64_t m_passAudioBytes = 0;          // the encoded audio of the first pass
+    int64_t m_videoRateShift = 0;          // b/s the second pass's video gains from what the audio left
+    std::unique_ptr<QTemporaryDir> m_passDir; // for encoders that keep their own files; removed with the run
 };

@@ -135,6 +135,8 @@ public:
             return fail(ErrorSettings, m_plan.format->videoCodec == 0 || videoChoice.plan == StreamPlan::Empty
                                            ? QStringLiteral("The source has no audio stream to convert.")
                                            : QStringLiteral("The source has no stream the chosen settings keep."));
+        if (m_set.numbers.TargetSizeMB > 0)
+            planTarget();
     }
 
 private:
@@ -160,6 +162,10 @@ private:
     void planVideoQuality(VideoPlan &v, const VideoCodecRow &row);
     bool planAudio(const AudioCodecRow &choice);
     bool planAudioFormat(AudioPlan &a, const AudioCodecRow &row);
+    void planTarget();
+    void fitVideo(double streamRate);
+    void fitAudio(double streamRate);
+    QString targetText() const;
 
     const SourceStreams &m_source;
     const JobSettings &m_set;
@@ -216,7 +222,7 @@ bool Planner::planVideo(const VideoCodecRow &choice)
         const int resolution = m_set.choice(EngineChoice::VideoResolution);
         const bool unchanged = m_set.run.RangeStart <= 0 && (resolution == VideoAsDefault || resolution == ResolutionSame) &&
                                m_set.choice(EngineChoice::VideoAspect) == 1 && m_set.numbers.VideoFrameRate <= 0 &&
-                               (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame);
+                               (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame) && m_set.numbers.TargetSizeMB <= 0;
         const bool wrapFits = !src.lengthPrefixed || m_plan.format->takesLengthPrefixed;
         if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_VIDEO, src.codec, unchanged, wrapFits, v.copy)) {
             v.codec = same;
@@ -398,7 +404,9 @@ bool Planner::planAudio(const AudioCodecRow &choice)
     a.codec = avcodec_find_encoder_by_name(row->encoder);
     if (choice.plan == StreamPlan::Same) {
         const EngineNumbers &n = m_set.numbers;
-        const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0;
+        // With no video, a target size is the audio's to meet.
+        const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0 &&
+                               (m_plan.video || n.TargetSizeMB <= 0);
         const bool rateFits = m_plan.format->audioRates.empty() || nearestInt(m_plan.format->audioRates, src.sampleRate) == src.sampleRate;
         if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_AUDIO, src.codec, unchanged, rateFits, a.copy)) {
             a.codec = same;
@@ -481,6 +489,152 @@ bool Planner::planAudioFormat(AudioPlan &a, const AudioCodecRow &row)
     return true;
 }
 
+// What a container adds to the streams it holds: bytes per packet (headers and index
+// entries) and a share of the whole (formats that cut everything into packs or packets of
+// their own).
+struct MuxOverhead {
+    const char *muxer;
+    int packetBytes;
+    double share;
+};
+constexpr MuxOverhead muxOverheads[] = {
+    {"avi", 24, 0},      {"mpeg", 0, 0.02},     {"mp4", 12, 0},     {"mov", 12, 0}, {"3gp", 12, 0},
+    {"3g2", 12, 0},      {"matroska", 14, 0},   {"webm", 14, 0},    {"flv", 15, 0}, {"asf", 0, 0.03},
+    {"ogg", 0, 0.012},   {"mp3", 0, 0},         {"adts", 7, 0},     {"ac3", 0, 0},  {"mp2", 0, 0},
+};
+constexpr int HeaderBytes = 4096;
+// Below this a picture falls apart; a target that leaves less for the video is refused.
+constexpr double MinVideoRate = 32000, MinBitsPerPixel = 0.01;
+// Far beyond any encoder's use; a larger target only gives a smaller file than asked.
+constexpr double MaxVideoRate = 400e6;
+
+MuxOverhead overheadOf(const AVOutputFormat *muxer)
+{
+    for (const MuxOverhead &row : muxOverheads)
+        if (std::strcmp(row.muxer, muxer->name) == 0)
+            return row;
+    return {muxer->name, 24, 0};
+}
+
+QString kbps(double bitsPerSecond) { return QString::number(std::llround(bitsPerSecond / 1000)); }
+
+QString Planner::targetText() const
+{
+    return QStringLiteral("Target size %1 MB").arg(m_set.numbers.TargetSizeMB, 0, 'g', 6);
+}
+
+// The rate the streams may spend between them: the target less what the container adds,
+// over the length the run converts.
+void Planner::planTarget()
+{
+    const double seconds = m_source.seconds;
+    if (seconds <= 0) {
+        m_plan.note = targetText() + QStringLiteral(" ignored: the length of the source is not known");
+        adjust(m_plan.note);
+        return;
+    }
+    const double bytes = std::min(m_set.numbers.TargetSizeMB, 1e12) * 1048576.0;
+    double packetsPerSecond = 0;
+    if (m_plan.video)
+        packetsPerSecond += av_q2d(m_plan.video->frameRate.num ? m_plan.video->frameRate : AVRational{25, 1});
+    if (m_plan.audio)
+        packetsPerSecond += (m_plan.audio->sampleRate ? m_plan.audio->sampleRate : m_source.audio->sampleRate) / 1024.0;
+    const MuxOverhead mux = overheadOf(m_plan.muxer);
+    const double streamBytes = bytes * (1 - mux.share) - HeaderBytes - mux.packetBytes * packetsPerSecond * seconds;
+    const double streamRate = std::max(0.0, streamBytes * 8 / seconds);
+    m_plan.targetBytes = int64_t(bytes);
+    if (m_plan.video && !m_plan.video->copy)
+        fitVideo(streamRate);
+    else if (!m_plan.video && m_plan.audio && !m_plan.audio->copy)
+        fitAudio(streamRate);
+}
+
+void Planner::fitVideo(double streamRate)
+{
+    VideoPlan &v = *m_plan.video;
+    double audioRate = 0;
+    if (m_plan.audio && m_plan.audio->copy) {
+        audioRate = double(m_source.audio->bitrate);
+    } else if (m_plan.audio) {
+        const AudioPlan &a = *m_plan.audio;
+        // PCM has no bit rate of its own; FLAC keeps about 60 % of it.
+        const int bits = av_get_bits_per_sample(a.codec->id);
+        audioRate = a.bitrate > 0 ? double(a.bitrate) : double(a.sampleRate) * a.layout.channels() * (bits > 0 ? bits : 10);
+    }
+    m_plan.targetAudioRate = audioRate;
+    double rate = streamRate - audioRate;
+    const double floor = std::max(MinVideoRate, MinBitsPerPixel * v.width * v.height * av_q2d(v.frameRate));
+    if (rate < floor) {
+        fail(ErrorSettings, QStringLiteral("A target size of %1 MB leaves %2 kb/s for the video of %3 s; %4x%5 video needs at least "
+                                           "%6 kb/s. Choose a larger target size.")
+                                .arg(m_set.numbers.TargetSizeMB, 0, 'g', 6).arg(kbps(std::max(0.0, rate)))
+                                .arg(m_source.seconds, 0, 'f', 1).arg(v.width).arg(v.height).arg(kbps(floor)));
+        return;
+    }
+    QString capped;
+    if (rate > MaxVideoRate) {
+        rate = MaxVideoRate;
+        capped = QStringLiteral(" (the most this program asks of an encoder: the file stays smaller)");
+    }
+    // The target decides the rate: the scenario's rate limits and qualities give way.
+    v.bitrate = int64_t(rate);
+    v.minRate = 0;
+    v.qMin = v.qMax = v.fixedQuantizer = 0;
+    v.rateFactor = -1;
+    v.twoPass = twoPassOf(v.codec->name);
+    if (v.twoPass == TwoPass::None) {
+        // One pass cannot look ahead; a ceiling keeps it from spending the file early.
+        v.maxRate = v.bitrate * 3 / 2;
+        v.bufferSize = std::min<int64_t>(v.bitrate * 2, INT_MAX);
+    } else if (v.maxRate && v.maxRate < v.bitrate) {
+        v.maxRate = v.bufferSize = 0;
+    }
+    m_plan.note = QStringLiteral("%1: video %2 kb/s%3%4, %5").arg(targetText(), kbps(rate), capped,
+                     audioRate > 0 ? QStringLiteral(" beside audio %1 kb/s").arg(kbps(audioRate)) : QString(),
+                     v.twoPass == TwoPass::None ? QStringLiteral("one pass (%1 has no first pass)").arg(QLatin1String(v.codec->name))
+                                                : QStringLiteral("two passes"));
+}
+
+// With no video the audio rate comes from the target: the largest the codec takes that
+// stays within it.
+void Planner::fitAudio(double streamRate)
+{
+    AudioPlan &a = *m_plan.audio;
+    const AudioCodecRow &row = audioRowOf(a.codec);
+    const QString codecName = QLatin1String(a.codec->name);
+    if (!row.defaultKbps) {
+        m_plan.targetBytes = 0;
+        m_plan.note = targetText() + QStringLiteral(" ignored: %1 audio has no bit rate to choose").arg(codecName);
+        adjust(m_plan.note);
+        return;
+    }
+    const int wanted = int(std::min(streamRate / 1000, 1e6));
+    const auto steps = a.sampleRate < 32000 && !row.lowRateBitrates.empty() ? row.lowRateBitrates : row.bitrates;
+    const int lowest = steps.empty() ? row.minKbps : steps.front();
+    int highest = steps.empty() ? row.maxKbps : steps.back();
+    if (row.maxKbpsPerChannel)
+        highest = std::min(highest, row.maxKbpsPerChannel * a.layout.channels());
+    if (wanted < lowest) {
+        fail(ErrorSettings, QStringLiteral("A target size of %1 MB leaves %2 kb/s for the audio of %3 s; %4 takes at least %5 kb/s. "
+                                           "Choose a larger target size.")
+                                .arg(m_set.numbers.TargetSizeMB, 0, 'g', 6).arg(std::max(0, wanted))
+                                .arg(m_source.seconds, 0, 'f', 1).arg(codecName).arg(lowest));
+        return;
+    }
+    int chosen = std::min(wanted, highest);
+    if (!steps.empty()) {
+        int below = lowest;
+        for (int step : steps)
+            if (step <= chosen)
+                below = step;
+        chosen = below;
+    }
+    a.bitrate = int64_t(chosen) * 1000;
+    m_plan.note = QStringLiteral("%1: audio %2 kb/s").arg(targetText()).arg(chosen);
+    if (chosen < wanted)
+        m_plan.note += QStringLiteral(" (%1 takes no rate nearer %2 kb/s: the file stays smaller)").arg(codecName).arg(wanted);
+}
+
 } // namespace
 
 SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream, int audioStream)
@@ -547,8 +701,8 @@ QString JobSettings::describe() const
                  .arg(numbers.VideoBufferSize).arg(numbers.VideoQMin).arg(numbers.VideoQMax).arg(numbers.VideoFrameRate)
           << QStringLiteral("audio bitrate %1 sample rate %2 channels %3")
                  .arg(numbers.AudioBitrate).arg(numbers.AudioSampleRate).arg(numbers.AudioChannels)
-          << QStringLiteral("range start %1 length %2 size limit %3 MB, overwrite %4")
-                 .arg(run.RangeStart).arg(run.RangeLength).arg(run.RangeSizeMB).arg(run.OverwriteOutput)
+          << QStringLiteral("range start %1 length %2 size limit %3 MB, overwrite %4, target size %5 MB")
+                 .arg(run.RangeStart).arg(run.RangeLength).arg(run.RangeSizeMB).arg(run.OverwriteOutput).arg(numbers.TargetSizeMB)
           << QStringLiteral("title \"%1\" author \"%2\" comment \"%3\"").arg(run.MetaTitle, run.MetaAuthor, run.MetaComment);
     return lines.join(QStringLiteral("; "));
 }

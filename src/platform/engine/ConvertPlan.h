@@ -59,6 +59,7 @@ struct AudioSource {
 struct SourceStreams {
     std::optional<VideoSource> video;
     std::optional<AudioSource> audio;
+    double seconds = 0; // what the run converts: the source's length within the range (0 = unknown)
     // The best streams of an opened file; a cover picture is not video.
     static SourceStreams read(const AVFormatContext *input, int videoStream, int audioStream);
 };
@@ -80,6 +81,7 @@ struct VideoPlan {
     int qMin = 0, qMax = 0; // 0 = the encoder's own
     int fixedQuantizer = 0; // constant quantizer (0 = none)
     double rateFactor = -1; // constant rate factor (-1 = none)
+    EnginePresets::TwoPass twoPass = EnginePresets::TwoPass::None; // a first pass before the real one
 };
 
 struct AudioPlan {
@@ -97,6 +99,9 @@ struct ConvertPlan {
     std::optional<VideoPlan> video;
     std::optional<AudioPlan> audio;
     QStringList adjustments; // every value moved away from what was asked, and why
+    int64_t targetBytes = 0; // the size the file aims at (0 = none)
+    double targetAudioRate = 0; // b/s the target left the encoded audio, which may spend less or more
+    QString note;            // for the job's log: the rates a target size chose
     int errorCode = 0;       // an EngineErrorCode when the settings cannot be met
     QString errorText;
 };

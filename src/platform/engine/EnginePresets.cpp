@@ -1,6 +1,8 @@
 #include "platform/engine/EnginePresets.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 extern "C" {
 #include <libavutil/macros.h>
@@ -195,6 +197,23 @@ const VideoCodecRow *defaultVideoCodec(const FormatRow &format)
     if (format.videoCodec == VideoH264)
         return &h264Row;
     return format.videoCodec > 0 ? &at(videoCodecs(), format.videoCodec) : nullptr;
+}
+
+TwoPass twoPassOf(const char *encoder)
+{
+    // The MPEG-style encoders share one rate control and its first-pass statistics; libvpx
+    // gives its own only when flushed.
+    static constexpr std::pair<const char *, TwoPass> encoders[] = {
+        {"mpeg1video", TwoPass::Stats}, {"mpeg2video", TwoPass::Stats}, {"mpeg4", TwoPass::Stats},
+        {"msmpeg4v2", TwoPass::Stats},  {"wmv1", TwoPass::Stats},       {"wmv2", TwoPass::Stats},
+        {"h263", TwoPass::Stats},       {"h263p", TwoPass::Stats},      {"flv", TwoPass::Stats},
+        {"libvpx-vp9", TwoPass::StatsAtEnd}, {"libx264", TwoPass::X264},
+        {"libx265", TwoPass::X265},
+    };
+    for (const auto &[name, kind] : encoders)
+        if (encoder && std::string_view(name) == encoder)
+            return kind;
+    return TwoPass::None;
 }
 
 QString ConvertToExtension(int position)

@@ -19,6 +19,18 @@ enum class VideoQuality {
     BitrateOnly, // neither: only a bit rate reaches it
 };
 
+// How an encoder runs a first pass and hands what it learnt to the second.
+enum class TwoPass {
+    None,       // one pass only
+    Stats,      // AV_CODEC_FLAG_PASS1/2: a text in stats_out after each packet, given back in stats_in
+    StatsAtEnd, // the same, but the whole text comes once, when the first pass is flushed
+    X264,       // the encoder keeps its own files, named by its "stats" option
+    X265,       // likewise, through "pass" and "stats" in its x265-params
+};
+
+// How the encoder of this name runs two passes.
+TwoPass twoPassOf(const char *encoder);
+
 struct FormatRow {
     const char *entry;       // the list text
     const char *muxer;       // libavformat short name

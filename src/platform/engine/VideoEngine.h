@@ -29,6 +29,9 @@ struct EngineNumbers {
     int AudioSampleRate = -1; // Hz
     double VideoFrameRate = -1;
     int AudioChannels = 0;    // 0 as source, 1 mono, 2 stereo
+    // The whole file's size to aim at, in MB of 1048576 bytes: the video rate (or, with no
+    // video, the audio rate) is worked out from it. 0 = none.
+    double TargetSizeMB = 0;
 };
 
 // What one run converts.
@@ -82,6 +85,8 @@ signals:
     // A run that wrote its file but has something to tell ("source ended at 0:00:02 of
     // 0:00:06"); it comes just before that run's ConvertDone.
     void ConvertWarning(const QString &Text);
+    // A line for the job's log about the run in work, such as the rates a target size chose.
+    void ConvertNote(const QString &Text);
     void ConvertError(int Code, const QString &Text);
 
 protected:

@@ -35,3 +35,10 @@ void WorkQueue::wake()
     std::lock_guard lock(m_mutex);
     m_changed.notify_all();
 }
+
+void WorkQueue::reopen()
+{
+    std::lock_guard lock(m_mutex);
+    m_items.clear();
+    m_closed = false;
+}

@@ -24,6 +24,8 @@ public:
     // Waits for an item; false once the queue is closed and empty.
     bool pop(Work &work);
     void close();
+    // Open and empty again, for a run's next pass; no thread may be using the queue.
+    void reopen();
     void wake(); // lets a waiting push see stop
 private:
     const size_t m_depth;

@@ -158,6 +158,13 @@ void cVideo::StartConvert()
                     emit ConvertProgress(percent, position, fps);
             },
             Qt::QueuedConnection);
+    }, [this, serial](const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, serial, text] {
+                if (serial == m_activeRun)
+                    emit ConvertNote(text);
+            },
+            Qt::QueuedConnection);
     });
     ConvertJob *job = m_job.get();
     m_worker = std::thread([this, job, serial] {

@@ -147,6 +147,12 @@ void frmConvertProperites::buildWindow()
     general->addWidget(addList(ScenarioField::ConvertTo, QStringLiteral("cboConvertTo")), 1, 0);
     general->addWidget(caption(QStringLiteral("File Name:"), QStringLiteral("lblPrefix"), picGeneral), 0, 1);
     general->addWidget(addList(ScenarioField::Prefix, QStringLiteral("cboPrefix")), 1, 1);
+    // Empty is no target; the engine reads 0 and anything not a positive number the same way.
+    general->addWidget(caption(QStringLiteral("Target size (MB)"), QStringLiteral("lblTargetSize"), picGeneral), 0, 2);
+    addNumber(ScenarioField::TargetSizeMB, QStringLiteral("txtTargetSize"));
+    auto *target = static_cast<QLineEdit *>(m_controls.value(ScenarioField::TargetSizeMB));
+    target->setPlaceholderText(QStringLiteral("off"));
+    general->addWidget(target, 1, 2);
     general->setColumnStretch(0, 1);
     general->setColumnStretch(1, 1);
     body->addWidget(picGeneral);
