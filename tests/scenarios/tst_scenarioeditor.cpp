@@ -217,6 +217,31 @@ private slots:
         QVERIFY(m_prompt->shown.isEmpty());
     }
 
+    // The target size box shows the scenario's target, empty for none: typed into, it is
+    // the scenario's; picking a scenario without one empties it again.
+    void targetSizeBox()
+    {
+        Scenario fit = stored();
+        fit.TargetSizeMB = QStringLiteral("700");
+        QVERIFY(WriteScenarioFile(fit, QStringLiteral("Fit")));
+        m_mainBox->clear();
+        m_mainBox->addItems(ListScenarios());
+        m_mainBox->setCurrentIndex(m_mainBox->findText(QStringLiteral("Fit")));
+        m_editor->OpenEditor(m_mainBox, false);
+        QCOMPARE(find<QLabel>(QStringLiteral("lblTargetSize"))->text(), QStringLiteral("Target size (MB)"));
+        QCOMPARE(box("txtTargetSize")->text(), QStringLiteral("700"));
+        QVERIFY(!IsScenarioChanged(m_editor->scenario().values(), QStringLiteral("Fit")));
+
+        combo("cboScens")->setCurrentIndex(combo("cboScens")->findText(QStringLiteral("Mine")));
+        QCOMPARE(box("txtTargetSize")->text(), QString());
+        QTest::keyClicks(box("txtTargetSize"), QStringLiteral("25"));
+        QCOMPARE(m_editor->scenario().value(ScenarioField::TargetSizeMB), QStringLiteral("25"));
+        // The box takes numbers only, as every number box of the editor.
+        QTest::keyClicks(box("txtTargetSize"), QStringLiteral("x"));
+        QCOMPARE(box("txtTargetSize")->text(), QStringLiteral("25"));
+        QVERIFY(m_prompt->shown.isEmpty());
+    }
+
     void eraseButtonFollowsBuiltInRule_data()
     {
         QTest::addColumn<QString>("name");
