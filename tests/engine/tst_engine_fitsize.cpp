@@ -87,13 +87,16 @@ private slots:
         QTest::addColumn<int>("rangeStart");
         QTest::addColumn<int>("rangeLength");
         QTest::addColumn<double>("targetMB");
-        QTest::addColumn<QString>("passes");
+        QTest::addColumn<QString>("note");
         using namespace EnginePresets;
-        QTest::newRow("calm picture, H.264 in MP4") << "calm" << FormatMP4 << VideoAsDefault << 0 << 0 << 1.0 << "two passes";
-        QTest::newRow("noise, MPEG-4 in AVI") << "noise" << FormatAVI << VideoAsDefault << 0 << 0 << 6.0 << "two passes";
-        QTest::newRow("zoom within a range, VP9 in WebM") << "zoom" << FormatWebM << VideoAsDefault << 3 << 6 << 0.6 << "two passes";
-        QTest::newRow("calm picture, HEVC in MKV") << "calm" << FormatMKV << VideoHEVC << 0 << 0 << 0.8 << "two passes";
-        QTest::newRow("zoom within a range, MPEG-2") << "zoom" << FormatMPEG << VideoAsDefault << 2 << 8 << 1.5 << "two passes";
+        const QString twoPasses = QStringLiteral(": video \\d+ kb/s beside audio \\d+ kb/s, two passes$");
+        QTest::newRow("calm picture, H.264 in MP4") << "calm" << FormatMP4 << VideoAsDefault << 0 << 0 << 1.0 << twoPasses;
+        QTest::newRow("noise, MPEG-4 in AVI") << "noise" << FormatAVI << VideoAsDefault << 0 << 0 << 6.0 << twoPasses;
+        QTest::newRow("zoom within a range, VP9 in WebM") << "zoom" << FormatWebM << VideoAsDefault << 3 << 6 << 0.6 << twoPasses;
+        QTest::newRow("calm picture, HEVC in MKV") << "calm" << FormatMKV << VideoHEVC << 0 << 0 << 0.8 << twoPasses;
+        QTest::newRow("zoom within a range, MPEG-2") << "zoom" << FormatMPEG << VideoAsDefault << 2 << 8 << 1.5 << twoPasses;
+        // With no video the target sets the audio rate.
+        QTest::newRow("sound only, AAC") << "zoom" << 15 << VideoAsDefault << 0 << 0 << 0.2 << QStringLiteral(": audio \\d+ kb/s$");
     }
     void landsWithinThreePercent()
     {
@@ -103,7 +106,7 @@ private slots:
         QFETCH(int, rangeStart);
         QFETCH(int, rangeLength);
         QFETCH(double, targetMB);
-        QFETCH(QString, passes);
+        QFETCH(QString, note);
         const QString destination = folder(QStringLiteral("fit")) + QStringLiteral("/") + QTest::currentDataTag() +
                                     QStringLiteral(".") + EnginePresets::ConvertToExtension(format);
         cVideo engine;
@@ -118,8 +121,7 @@ private slots:
         QVERIFY2(run.result.errorCode == 0, qPrintable(run.result.errorText));
         // The plan's note; with two passes a second may tell what the audio really took.
         QVERIFY(!run.notes.isEmpty() && run.notes.size() <= 2);
-        QVERIFY2(run.notes.first().startsWith(QStringLiteral("Target size %1 MB: video ").arg(targetMB)) &&
-                     run.notes.first().endsWith(passes),
+        QVERIFY2(run.notes.first().contains(QRegularExpression(QStringLiteral("^Target size %1 MB").arg(targetMB) + note)),
                  qPrintable(run.notes.first()));
 
         const double size = double(QFileInfo(destination).size()) / 1048576;
