@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 extern "C" {
@@ -117,6 +118,14 @@ inline bool prepare(cVideo &engine, const QString &source, const QString &destin
     engine.run.DestinationFile = destination;
     engine.run.OverwriteOutput = true;
     return opened;
+}
+
+// A folder of that name in dir, made when missing.
+inline QString folderIn(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(path);
+    return path;
 }
 
 // Files left in a folder besides the expected ones (temporary run files included).

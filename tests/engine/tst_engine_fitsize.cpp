@@ -52,12 +52,7 @@ class tst_engine_fitsize : public QObject {
     QString m_tmp;
     QMap<QString, QString> m_clips;
 
-    QString folder(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
+    QString folder(const QString &name) { return folderIn(m_dir, name); }
 
 private slots:
     void initTestCase()

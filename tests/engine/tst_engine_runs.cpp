@@ -111,12 +111,7 @@ class tst_engine_runs : public QObject {
     QTemporaryDir m_dir;
     QString m_av, m_long, m_audio, m_video, m_still, m_tone, m_slow, m_slowAv;
 
-    QString folder(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
+    QString folder(const QString &name) { return folderIn(m_dir, name); }
 
 private slots:
     void initTestCase()

@@ -150,16 +150,17 @@ bool ConvertJob::startPasses()
     return openSource() && plan();
 }
 
-// The MPEG-style rate control refuses a second pass whose rate stays below what every
-// frame costs at its coarsest quantizer, and FFmpeg 5.1 corrupts its memory on the way
-// out of that refusal. So the least the first pass's statistics allow is worked out here,
-// with the encoder's defaults (quantizer 31, I-frames at 0.8 of it and B-frames at 1.25),
-// and a rate below it is refused first.
+// The planned video rate, moved by what the first pass showed the audio to take.
 int64_t ConvertJob::secondPassRate() const
 {
     return std::max<int64_t>(1000, m_plan.video->bitrate + m_videoRateShift);
 }
 
+// The MPEG-style rate control refuses a second pass whose rate stays below what every
+// frame costs at its coarsest quantizer, and FFmpeg 5.1 corrupts its memory on the way
+// out of that refusal. So the least the first pass's statistics allow is worked out here,
+// with the encoder's defaults (quantizer 31, I-frames at 0.8 of it and B-frames at 1.25),
+// and a rate below it is refused first.
 bool ConvertJob::secondPassFits()
 {
     const VideoPlan &video = *m_plan.video;
