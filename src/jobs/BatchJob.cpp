@@ -365,6 +365,8 @@ void BatchJob::launchItem(Lane &lane)
     if (engine.run.RangeLength > 0 && (run.RunSeconds == 0 || engine.run.RangeLength < run.RunSeconds))
         run.RunSeconds = engine.run.RangeLength;
     applyItemTags(run, item, row, m_setup.Settings.ConvertTo);
+    // One item at a time, its codecs spread over every core; side by side, the items share them.
+    engine.run.CodecThreads = m_laneCount > 1 ? qMax(1, m_cores / m_laneCount) : 0;
     m_journalState.InWork.insert(row, lane.destination);
     writeJournal();
     startRun(run, QStringLiteral(" - Start convert..."));

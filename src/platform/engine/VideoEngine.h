@@ -41,6 +41,9 @@ struct EngineRunData {
     int RangeSizeMB = 0;     // 0 = no size limit
     QString MetaTitle, MetaAuthor, MetaComment;
     bool OverwriteOutput = false;
+    // Threads each codec of the run may use: runs side by side share the cores rather than
+    // each spreading over all of them. 0 = one a core.
+    int CodecThreads = 0;
 };
 
 // File information, valid after a successful OpenSource.
