@@ -885,6 +885,8 @@ private slots:
         f.run();
         QCOMPARE(f.job.sideBySide(), expected);
         QCOMPARE(f.job.convertedCount(), items.size());
+        // Side by side the runs share the cores; alone a run's codecs take them all.
+        QCOMPARE(f.engine.runs[0].CodecThreads, expected > 1 ? cores / expected : 0);
     }
 
     // Items side by side report in list order: a later item's log lines, box and ending wait
