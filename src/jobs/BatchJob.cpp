@@ -537,27 +537,35 @@ void BatchJob::abort()
 {
     if (!m_running || AbortRequested)
         return;
-    // What the items in work have reported comes before the abort, in grid order.
+    // What the items in work have reported comes before the abort, in grid order; an item
+    // still waiting to ask never started and reports nothing.
+    forgetWaiting();
     if (!m_pumping)
         release(true);
     EngineJob::abort();
     pump();
 }
 
-void BatchJob::stopRun()
+void BatchJob::forgetWaiting()
 {
     for (int i = 0; i < m_laneCount; ++i) {
         Lane &lane = m_lanes[i];
-        if (lane.waiting) {
-            // Its run never started: the row is left as it was, to be converted another time.
-            m_rows.DrowProgress(lane.row - 1, lane.shownBefore);
-            m_reports.remove(lane.row);
-            lane.row = 0;
-            lane.waiting = false;
-        } else if (lane.run->active) {
-            lane.run->engine.AbortConvert();
-        }
+        if (!lane.waiting)
+            continue;
+        // Its run never started: the row is left as it was, to be converted another time.
+        m_rows.DrowProgress(lane.row - 1, lane.shownBefore);
+        m_reports.remove(lane.row);
+        lane.row = 0;
+        lane.waiting = false;
     }
+}
+
+void BatchJob::stopRun()
+{
+    forgetWaiting();
+    for (int i = 0; i < m_laneCount; ++i)
+        if (m_lanes[i].run->active)
+            m_lanes[i].run->engine.AbortConvert();
 }
 
 void BatchJob::releaseRuns()

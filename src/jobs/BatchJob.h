@@ -115,6 +115,8 @@ private:
     void onRunError(EngineRun &run, const QString &rowText) override;
     void inOrder(const EngineRun &run, const std::function<void()> &report) override;
     void say(int row, const std::function<void()> &report);
+    // Lets go of the items waiting to ask: after an abort they do not start.
+    void forgetWaiting();
     void stopRun() override;
     void releaseRuns() override;
     void showJobTimeLeft();

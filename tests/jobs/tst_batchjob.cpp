@@ -962,9 +962,17 @@ private slots:
     }
 
     // An item whose file exists asks once the items before it have ended, never while they
-    // run; an abort stops every run side by side and no later item starts.
+    // run; an abort stops every run side by side and no later item starts, and an item still
+    // waiting to ask is left as it was.
+    void sideBySideAsksInTurnAndAbortsAll_data()
+    {
+        QTest::addColumn<bool>("abortWhileWaiting");
+        QTest::newRow("abort after the question") << false;
+        QTest::newRow("abort before it") << true;
+    }
     void sideBySideAsksInTurnAndAbortsAll()
     {
+        QFETCH(bool, abortWhileWaiting);
         Fixture f({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi")});
         makeFile(f.out("b.avi"));
         FakeEngine *second = nullptr;
@@ -982,6 +990,17 @@ private slots:
         QCOMPARE(f.prompt.shown.size(), 0);
         QCOMPARE(second->runs.size(), 0);
         QCOMPARE(f.engine.runs.size(), 1);
+        if (abortWhileWaiting) {
+            f.job.abort();
+            f.engine.run.DestinationFile.clear();
+            emit f.engine.ConvertDone();
+            QVERIFY(!f.job.isRunning());
+            QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", "Aborted"}));
+            QCOMPARE(f.rows.rows()[1].Progress, QString("Ready."));
+            QCOMPARE(f.prompt.shown.size(), 0);
+            QCOMPARE(second->runs.size(), 0);
+            return;
+        }
 
         f.prompt.answers = {PromptAnswer::Yes};
         f.engine.finishWithOutput();
