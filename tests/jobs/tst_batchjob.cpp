@@ -55,6 +55,20 @@ struct Fixture {
         setup.EndEvents.TurnOffComputer = true;
     }
     QString out(const QString &name) const { return setup.DestinationFolder + name; }
+    // Two items side by side, their runs driven by hand; the second engine is made when
+    // the job starts.
+    FakeEngine *second = nullptr;
+    void twoByHand()
+    {
+        engine.onStart = [](FakeEngine &) {};
+        engine.another = [this] {
+            auto made = std::make_unique<FakeEngine>();
+            made->onStart = [](FakeEngine &) {};
+            second = made.get();
+            return made;
+        };
+        job.setCores(2);
+    }
     void run() { job.start(setup); }
 };
 }
@@ -896,15 +910,8 @@ private slots:
     {
         Fixture f({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi")});
         f.setup.EndEvents = {};
-        FakeEngine *second = nullptr;
-        f.engine.onStart = [](FakeEngine &) {};
-        f.engine.another = [&second] {
-            auto engine = std::make_unique<FakeEngine>();
-            engine->onStart = [](FakeEngine &) {};
-            second = engine.get();
-            return engine;
-        };
-        f.job.setCores(2);
+        f.twoByHand();
+        FakeEngine *&second = f.second;
         QList<int> ended;
         QStringList failures;
         QObject::connect(&f.job, &BatchJob::itemEnded, [&](int row, const QString &, BatchJob::ItemEnding, const QString &why) {
@@ -975,15 +982,8 @@ private slots:
         QFETCH(bool, abortWhileWaiting);
         Fixture f({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi")});
         makeFile(f.out("b.avi"));
-        FakeEngine *second = nullptr;
-        f.engine.onStart = [](FakeEngine &) {};
-        f.engine.another = [&second] {
-            auto engine = std::make_unique<FakeEngine>();
-            engine->onStart = [](FakeEngine &) {};
-            second = engine.get();
-            return engine;
-        };
-        f.job.setCores(2);
+        f.twoByHand();
+        FakeEngine *&second = f.second;
         QSignalSpy finished(&f.job, &BatchJob::finished);
         f.run();
         QVERIFY(second);
