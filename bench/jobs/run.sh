@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # P4: "tarvelo convert" on 30 short clips (2 s, 320x240) against a shell loop of the
 #     ffmpeg program with the same settings, to MP3 and to AVI (hyperfine).
+# P6: --jobs 2 against --jobs 1 (side_by_side.sh, run at the end).
 # P5: the longest UI-thread stall while the converter window runs a job (jobs_ui_stall,
 #     built with -DTARVELO_BENCH=ON).
 set -euo pipefail
@@ -56,3 +57,5 @@ if [ -x "$build/bench/jobs_ui_stall" ]; then
 else
   echo "P5: skipped, configure with -DTARVELO_BENCH=ON to build jobs_ui_stall"
 fi
+
+bash "$(dirname "$0")/side_by_side.sh" "$build"

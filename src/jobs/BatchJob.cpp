@@ -4,6 +4,7 @@
 #include "jobs/JobRows.h"
 #include "jobs/ScenarioToEngine.h"
 #include "platform/engine/ConvertPlan.h"
+#include "platform/engine/EnginePresets.h"
 #include "platform/engine/OutputFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
@@ -14,6 +15,10 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
+#include <span>
 
 Q_LOGGING_CATEGORY(lcJobs, "tarvelo.jobs")
 
@@ -57,21 +62,24 @@ QString BatchJobSetup::describe() const
         {"VideoQMax", &s.VideoQMax}, {"VideoFPSx", &s.VideoFPSx}, {"AudioCodec", &s.AudioCodec},
         {"AudioRate", &s.AudioRate}, {"AudioBitrate", &s.AudioBitrate}, {"AudioSample", &s.AudioSample},
         {"txtAudioSample", &s.txtAudioSample}, {"AudioChannels", &s.AudioChannels},
-        {"AudioProfile", &s.AudioProfile}};
+        {"AudioProfile", &s.AudioProfile}, {"TargetSizeMB", &s.TargetSizeMB}};
     for (const auto &[name, value] : fields)
         parts << QStringLiteral("%1=\"%2\"").arg(QLatin1String(name), *value);
     return QStringLiteral("convert job: ") + parts.join(QLatin1Char(' '));
 }
 
 BatchJob::BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
-    : EngineJob(engine, actions, parent), m_rows(rows)
+    : EngineJob(engine, actions, parent), m_rows(rows), m_cores(QThread::idealThreadCount())
 {
     m_clock = [steady = std::make_shared<QElapsedTimer>()] {
         if (!steady->isValid())
             steady->start();
         return steady->elapsed();
     };
+    m_lanes.push_back(Lane{&m_run, nullptr, nullptr, 0, false, {}, {}, 0});
 }
+
+BatchJob::~BatchJob() = default;
 
 int BatchJob::rowCount() const
 {
@@ -93,6 +101,30 @@ bool BatchJob::CheckDestinationFolder(QString &folder)
     return true;
 }
 
+int BatchJob::lanesFor(const BatchJobSetup &setup) const
+{
+    int wanted = setup.SideBySide;
+    if (wanted <= 0) {
+        // The largest picture of the rows decides, for a size taken from the source.
+        const QRegularExpression size(QStringLiteral("^\\s*(\\d+)\\s*x\\s*(\\d+)"));
+        int width = 0, height = 0;
+        for (int i = 0; i < rowCount(); ++i) {
+            const QRegularExpressionMatch m = size.match(m_rows.row(i).VidResolution);
+            const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+            if (m.hasMatch() && qint64(w) * h > qint64(width) * height) {
+                width = w;
+                height = h;
+            }
+        }
+        wanted = EnginePresets::runFillsCores(m_engine.choice(EngineChoice::OutputFormat),
+                                              m_engine.choice(EngineChoice::VideoCodec),
+                                              m_engine.choice(EngineChoice::VideoResolution), width, height)
+                     ? 1
+                     : 2;
+    }
+    return qBound(1, wanted, qMax(1, m_cores));
+}
+
 void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
 {
     if (m_running)
@@ -103,13 +135,14 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
     m_overwrite = m_setup.Overwrite;
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
-    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, 0, {}};
+    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}};
     for (int i = 0; i < rowCount(); ++i) {
         m_journalState.Rows.append(m_rows.row(i));
         m_journalState.Done.append(done.value(i, false));
     }
     writeJournal();
-    CurrentRow = m_journalState.firstRowNotDone();
+    m_nextRow = m_shownRow = m_journalState.firstRowNotDone();
+    m_reports.clear();
     m_converted = m_skipped = m_failed = 0;
     m_names.clear();
     // Runs of earlier jobs that were killed or cut off left their temporary files here.
@@ -118,26 +151,53 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
     m_jobStarted = m_clock();
     m_jobSecondsDone = 0;
     emit jobTimeLeft(QString());
-    const int shownRow = CurrentRow > rowCount() && rowCount() > 0 ? rowCount() : CurrentRow;
+    const int shownRow = m_shownRow > rowCount() && rowCount() > 0 ? rowCount() : m_shownRow;
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(shownRow).arg(rowCount()));
     beginJob();
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
+    m_laneCount = lanesFor(m_setup);
+    while (int(m_lanes.size()) < m_laneCount) {
+        std::unique_ptr<VideoEngine> engine = m_engine.makeAnother();
+        if (!engine)
+            break;
+        Lane lane{nullptr, std::move(engine), nullptr, 0, false, {}, {}, 0};
+        lane.ownRun = std::make_unique<EngineRun>(*lane.ownEngine);
+        lane.run = lane.ownRun.get();
+        follow(*lane.run);
+        m_lanes.push_back(std::move(lane));
+    }
+    m_laneCount = qMin(m_laneCount, int(m_lanes.size()));
+    for (int i = 1; i < m_laneCount; ++i)
+        ApplyScenarioToEngine(m_setup.Settings, m_lanes[i].run->engine);
+    qCInfo(lcJobs).noquote() << QStringLiteral("items side by side: %1").arg(m_laneCount);
     emit currentBar(0, QStringLiteral("0 %"));
     // A resumed job's bar starts where its done rows leave it.
     const int doneValue = (shownRow - 1) * 100;
     emit jobBar(doneValue, rowCount() * 100,
                 QString::number(rowCount() > 0 ? RoundToWhole(double(doneValue) / rowCount()) : 0) + QStringLiteral(" %"));
-    ConvertNextItem();
+    pump();
 }
 
-void BatchJob::ConvertNextItem()
+void BatchJob::pump()
 {
-    // Items that end without a run (skipped, cancelled, not opened) are handled here in
-    // turn; a started run continues from the engine's events.
-    while (m_running) {
-        while (CurrentRow <= rowCount() && m_journalState.Done.value(CurrentRow - 1))
-            ++CurrentRow;
-        if (CurrentRow > rowCount() || AbortRequested) {
+    if (m_pumping) {
+        m_pumpAgain = true;
+        return;
+    }
+    m_pumping = true;
+    do {
+        m_pumpAgain = false;
+        release(AbortRequested);
+        if (!m_running)
+            break;
+        if (startNext()) {
+            m_pumpAgain = true;
+            continue;
+        }
+        const auto inUse = std::span(m_lanes).first(m_laneCount);
+        if (std::none_of(inUse.begin(), inUse.end(), [](const Lane &lane) { return lane.row != 0; }) &&
+            m_reports.isEmpty()) {
+            m_pumping = false;
             // Finished or aborted, the job is not one to resume.
             if (m_journal)
                 QFile::remove(m_journal->path());
@@ -145,98 +205,184 @@ void BatchJob::ConvertNextItem()
             endJob(m_setup.DestinationFolder);
             return;
         }
-        if (startItem())
+        // A run that ended stopped the tick; the runs beside it still count their time.
+        if (!Timer1.isActive() && std::any_of(inUse.begin(), inUse.end(), [](const Lane &lane) {
+                return lane.run->active && !lane.run->hadError;
+            }))
+            Timer1.start();
+    } while (m_pumpAgain);
+    m_pumping = false;
+}
+
+void BatchJob::release(bool all)
+{
+    for (;;) {
+        // Rows done before the job started are passed over.
+        while (m_shownRow < m_nextRow && !m_reports.contains(m_shownRow))
+            ++m_shownRow;
+        auto report = m_reports.find(m_shownRow);
+        // After an abort no item waits for an earlier one: nothing more starts.
+        if (all) {
+            report = m_reports.begin();
+            while (report != m_reports.end() && report->pending.isEmpty() && !report->ended)
+                ++report;
+        }
+        if (report == m_reports.end())
             return;
+        if (!report->pending.isEmpty()) {
+            // It may show a box, whose own events come back to pump() and are queued.
+            const std::function<void()> next = report->pending.takeFirst();
+            next();
+            continue;
+        }
+        if (!report->ended)
+            return;
+        m_reports.erase(report);
     }
 }
 
-bool BatchJob::startItem()
+bool BatchJob::startNext()
+{
+    // An item whose destination exists asks once it is the earliest in work and all that
+    // came before it has been shown.
+    for (int i = 0; i < m_laneCount; ++i) {
+        Lane &lane = m_lanes[i];
+        const auto report = m_reports.constFind(lane.row);
+        if (lane.waiting && lane.row == m_shownRow && report != m_reports.cend() && report->pending.isEmpty()) {
+            launchItem(lane);
+            return true;
+        }
+    }
+    if (AbortRequested)
+        return false;
+    while (m_nextRow <= rowCount() && m_journalState.Done.value(m_nextRow - 1))
+        ++m_nextRow;
+    if (m_nextRow > rowCount())
+        return false;
+    for (int i = 0; i < m_laneCount; ++i) {
+        if (m_lanes[i].row == 0) {
+            prepareItem(m_lanes[i], m_nextRow++);
+            return true;
+        }
+    }
+    return false;
+}
+
+void BatchJob::prepareItem(Lane &lane, int row)
 {
     const int n = rowCount();
-    const int index = CurrentRow - 1;
-    const ItemRow item = m_rows.row(index);
+    const ItemRow item = m_rows.row(row - 1);
+    lane.row = row;
+    lane.percent = 0;
+    lane.shownBefore = item.Progress;
+    m_reports[row];
     // An error belongs to the run that reported it: an item that ends without a run must
     // not inherit the previous item's.
-    m_runHadError = false;
-    m_runErrorCode = 0;
+    EngineRun &run = *lane.run;
+    run.hadError = false;
+    run.errorCode = 0;
+    run.error.clear();
+    run.warning.clear();
 
-    emit totalCaption(QStringLiteral("Total (%1/%2)").arg(CurrentRow).arg(n));
-    emit currentCaption(QStringLiteral("Preparing..."));
-    m_rows.DrowProgress(index, QStringLiteral("Preparing..."));
-    emit currentBar(0, QStringLiteral("0 %"));
+    m_rows.DrowProgress(row - 1, QStringLiteral("Preparing..."));
+    say(row, [this, row, n] {
+        emit totalCaption(QStringLiteral("Total (%1/%2)").arg(row).arg(n));
+        emit currentCaption(QStringLiteral("Preparing..."));
+        emit currentBar(0, QStringLiteral("0 %"));
+    });
 
-    const NamingValues naming{CurrentRow, item.ItemName, m_setup.Settings.ConvertTo};
+    const NamingValues naming{row, item.ItemName, m_setup.Settings.ConvertTo};
     const QString wanted = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
-    // An earlier item's output is never written over, whatever the rule for existing files.
+    // An earlier item's output is never written over, whatever the rule for existing files;
+    // names are given in row order, so items side by side get the names they get one by one.
     const QString destination = m_names.claim(wanted);
-    m_destination = destination;
+    lane.destination = destination;
     if (destination != wanted)
-        emit logLine(QStringLiteral(" - ") + FileNameOfPath(wanted) + QStringLiteral(" is an earlier item's output; writing ") +
-                     FileNameOfPath(destination));
+        say(row, [this, wanted, destination] {
+            emit logLine(QStringLiteral(" - ") + FileNameOfPath(wanted) + QStringLiteral(" is an earlier item's output; writing ") +
+                         FileNameOfPath(destination));
+        });
     const QString nameError = OutputFile::nameError(destination);
     if (!nameError.isEmpty()) {
-        const QString message = QStringLiteral("Name too long.");
-        emit currentCaption(nameError);
-        failWithoutRun(message, nameError);
-        return false;
+        say(row, [this, nameError] { emit currentCaption(nameError); });
+        failWithoutRun(lane, QStringLiteral("Name too long."), nameError);
+        return;
     }
     // Whatever the overwrite answer or rule, a conversion never replaces its own source.
     if (isSameFile(destination, item.Source)) {
         const QString message = QStringLiteral("Destination is the source file.");
-        emit currentCaption(message);
-        failWithoutRun(message, QStringLiteral("Destination is the source file, not converted: ") + destination);
-        return false;
+        say(row, [this, message] { emit currentCaption(message); });
+        failWithoutRun(lane, message, QStringLiteral("Destination is the source file, not converted: ") + destination);
+        return;
     }
-    if (QFileInfo::exists(destination)) {
-        const PromptAnswer answer = askOverwrite(destination);
+    // The question comes in its place among the items' reports.
+    lane.waiting = m_overwrite == OverwriteRule::Ask && QFileInfo::exists(destination);
+    if (!lane.waiting)
+        launchItem(lane);
+}
+
+void BatchJob::launchItem(Lane &lane)
+{
+    lane.waiting = false;
+    const int row = lane.row;
+    const ItemRow item = m_rows.row(row - 1);
+    EngineRun &run = *lane.run;
+    VideoEngine &engine = run.engine;
+    if (QFileInfo::exists(lane.destination)) {
+        const PromptAnswer answer = askOverwrite(lane.destination);
         if (answer != PromptAnswer::Yes) {
-            if (answer == PromptAnswer::Cancel)
+            if (answer == PromptAnswer::Cancel) {
                 AbortRequested = true;
-            finishItem(false);
-            return false;
+                stopRun();
+            }
+            finishItem(lane, false);
+            return;
         }
     }
 
-    m_engine.run.DestinationFile = destination;
-    emit currentBar(0, QStringLiteral("0 %"));
-    emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
-    if (m_engine.OpenSource(item.Source) != 0) {
+    engine.run.DestinationFile = lane.destination;
+    say(row, [this, item] {
+        emit currentBar(0, QStringLiteral("0 %"));
+        emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
+    });
+    if (engine.OpenSource(item.Source) != 0) {
         // The item is marked and counted as failed, and the job goes on with the next one.
         const QString message = QStringLiteral("Error opening the source file.");
-        showMessage(message);
-        failWithoutRun(message, message);
-        return false;
+        say(row, [message] { showMessage(message); });
+        failWithoutRun(lane, message, message);
+        return;
     }
 
-    SourceSeconds = m_engine.info.InfoDurationSeconds;
-    m_engine.run.SourceFile = item.Source;
-    emit currentCaption(QStringLiteral("Converting - ") + shownName(item.Source));
+    run.SourceSeconds = engine.info.InfoDurationSeconds;
+    engine.run.SourceFile = item.Source;
+    say(row, [this, item] { emit currentCaption(QStringLiteral("Converting - ") + shownName(item.Source)); });
 
-    applyItemRange(item);
+    applyItemRange(run, item);
     // The time left counts within the range: the engine reports positions in the source,
     // so a run that starts late would otherwise seem nearly done or barely begun.
-    RangeStartSeconds = qMax(0, m_engine.run.RangeStart);
-    RunSeconds = qMax(0, SourceSeconds - RangeStartSeconds);
-    if (m_engine.run.RangeLength > 0 && (RunSeconds == 0 || m_engine.run.RangeLength < RunSeconds))
-        RunSeconds = m_engine.run.RangeLength;
-    applyItemTags(item, CurrentRow, m_setup.Settings.ConvertTo);
-    m_journalState.InWork = CurrentRow;
-    m_journalState.InWorkFile = destination;
+    run.RangeStartSeconds = qMax(0, engine.run.RangeStart);
+    run.RunSeconds = qMax(0, run.SourceSeconds - run.RangeStartSeconds);
+    if (engine.run.RangeLength > 0 && (run.RunSeconds == 0 || engine.run.RangeLength < run.RunSeconds))
+        run.RunSeconds = engine.run.RangeLength;
+    applyItemTags(run, item, row, m_setup.Settings.ConvertTo);
+    // One item at a time, its codecs spread over every core; side by side, the items share them.
+    engine.run.CodecThreads = m_laneCount > 1 ? qMax(1, m_cores / m_laneCount) : 0;
+    m_journalState.InWork.insert(row, lane.destination);
     writeJournal();
-    startRun(QStringLiteral(" - Start convert..."));
-    return true;
+    startRun(run, QStringLiteral(" - Start convert..."));
 }
 
-void BatchJob::failWithoutRun(const QString &rowText, const QString &logText)
+void BatchJob::failWithoutRun(Lane &lane, const QString &rowText, const QString &logText)
 {
-    emit logLine(logText);
-    m_rows.DrowProgress(CurrentRow - 1, rowText);
-    JobFailed = true;
-    endItem(ItemEnding::Failed, rowText);
-    ++CurrentRow;
+    m_rows.DrowProgress(lane.row - 1, rowText);
+    say(lane.row, [this, logText] {
+        emit logLine(logText);
+        JobFailed = true;
+    });
+    endItem(lane, ItemEnding::Failed, rowText);
 }
 
-void BatchJob::endItem(ItemEnding ending, const QString &failure)
+void BatchJob::endItem(Lane &lane, ItemEnding ending, const QString &failure)
 {
     switch (ending) {
     case ItemEnding::Converted: ++m_converted; break;
@@ -244,11 +390,31 @@ void BatchJob::endItem(ItemEnding ending, const QString &failure)
     case ItemEnding::Failed: ++m_failed; break;
     case ItemEnding::Aborted: break;
     }
-    m_journalState.Done[CurrentRow - 1] = true;
-    m_journalState.InWork = 0;
-    m_journalState.InWorkFile.clear();
+    const int row = lane.row;
+    m_journalState.Done[row - 1] = true;
+    m_journalState.InWork.remove(row);
     writeJournal();
-    emit itemEnded(CurrentRow, m_destination, ending, failure);
+    const QString destination = lane.destination;
+    say(row, [this, row, destination, ending, failure] { emit itemEnded(row, destination, ending, failure); });
+    m_reports[row].ended = true;
+    lane.row = 0;
+    pump();
+}
+
+BatchJob::Lane &BatchJob::laneOf(const EngineRun &run)
+{
+    return *std::find_if(m_lanes.begin(), m_lanes.end(), [&run](const Lane &lane) { return lane.run == &run; });
+}
+
+void BatchJob::inOrder(const EngineRun &run, const std::function<void()> &report)
+{
+    say(laneOf(run).row, report);
+}
+
+void BatchJob::say(int row, const std::function<void()> &report)
+{
+    m_reports[row].pending.append(report);
+    pump();
 }
 
 double BatchJob::rowSeconds(int index) const
@@ -259,17 +425,42 @@ double BatchJob::rowSeconds(int index) const
     return TimeToSeconds(item.Time);
 }
 
+void BatchJob::Timer1_Timer()
+{
+    bool running = false;
+    for (int i = 0; i < m_laneCount; ++i) {
+        EngineRun &run = *m_lanes[i].run;
+        if (!run.active)
+            continue;
+        running = true;
+        ++run.ElapsedTicks;
+        if (m_lanes[i].row == m_shownRow)
+            emit timeLeft(timeLeftText(secondsLeft(run)));
+    }
+    if (running)
+        showJobTimeLeft();
+}
+
 // The speed of the job so far, in wall time (opening and finishing included) per source
-// second converted, the run in work too, so long items weigh as much as they last;
-// applied to the source seconds the job still has to convert.
-void BatchJob::onTick()
+// second converted, the runs in work too, so long items weigh as much as they last and
+// items side by side count as the speed they give together; applied to the source
+// seconds the job still has to convert.
+void BatchJob::showJobTimeLeft()
 {
     const double elapsed = double(m_clock() - m_jobStarted) / 1000;
-    const double done = m_jobSecondsDone + DoneSeconds;
+    double done = m_jobSecondsDone, left = 0;
+    for (int i = 0; i < m_laneCount; ++i) {
+        const Lane &lane = m_lanes[i];
+        if (lane.run->active) {
+            done += lane.run->DoneSeconds;
+            left += qMax(0, lane.run->RunSeconds - lane.run->DoneSeconds);
+        } else if (lane.waiting) {
+            left += rowSeconds(lane.row - 1);
+        }
+    }
     if (elapsed <= 0 || done <= 0)
         return;
-    double left = qMax(0, RunSeconds - DoneSeconds);
-    for (int row = CurrentRow + 1; row <= rowCount(); ++row)
+    for (int row = m_nextRow; row <= rowCount(); ++row)
         if (!m_journalState.Done.value(row - 1))
             left += rowSeconds(row - 1);
     const int seconds = RoundToWhole(left * elapsed / done);
@@ -284,47 +475,101 @@ void BatchJob::writeJournal()
         qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
 }
 
-void BatchJob::finishItem(bool checkOutput)
+void BatchJob::finishItem(Lane &lane, bool checkOutput)
 {
+    EngineRun &run = *lane.run;
+    const int row = lane.row;
     if (checkOutput)
-        m_jobSecondsDone += RunSeconds;
+        m_jobSecondsDone += run.RunSeconds;
     // A row that reported an engine error keeps that error rather than reading "Done.".
-    if (!m_runHadError)
-        m_rows.DrowProgress(CurrentRow - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
-    const bool failed = finishRun(checkOutput);
+    if (!run.hadError)
+        m_rows.DrowProgress(row - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
+    const bool failed = finishRun(run, checkOutput);
     const ItemEnding ending = failed           ? ItemEnding::Failed
                               : AbortRequested ? ItemEnding::Aborted
                               : checkOutput    ? ItemEnding::Converted
                                                : ItemEnding::Skipped;
-    QString failure = failed ? m_runError : QString();
+    QString failure = failed ? run.error : QString();
     // A run that wrote its file but fell short of what was asked says so; the item counts
     // as converted.
-    if (ending == ItemEnding::Converted && !m_runWarning.isEmpty()) {
-        m_rows.DrowProgress(CurrentRow - 1, QStringLiteral("Done, ") + m_runWarning + QLatin1Char('.'));
-        emit logLine(QStringLiteral(" - Warning: ") + m_runWarning);
-        m_warnings << QStringLiteral("%1: %2").arg(FileNameOfPath(m_destination), m_runWarning);
-        failure = m_runWarning;
+    if (ending == ItemEnding::Converted && !run.warning.isEmpty()) {
+        const QString warning = run.warning;
+        m_rows.DrowProgress(row - 1, QStringLiteral("Done, ") + warning + QLatin1Char('.'));
+        const QString jobLine = QStringLiteral("%1: %2").arg(FileNameOfPath(lane.destination), warning);
+        say(row, [this, warning, jobLine] {
+            emit logLine(QStringLiteral(" - Warning: ") + warning);
+            m_warnings << jobLine;
+        });
+        failure = warning;
     }
-    endItem(ending, failure);
-    ++CurrentRow;
+    endItem(lane, ending, failure);
 }
 
-void BatchJob::onProgress(int percent, int position, double framesPerSecond)
+void BatchJob::onProgress(EngineRun &run, int percent, int position, double framesPerSecond)
 {
+    Lane &lane = laneOf(run);
+    lane.percent = percent;
+    m_rows.DrowProgress(lane.row - 1, percent);
+    // The rows before the earliest in work are done; each row in work adds its share.
+    int jobValue = (m_shownRow - 1) * 100;
+    for (auto report = m_reports.cbegin(); report != m_reports.cend(); ++report)
+        if (report->ended)
+            jobValue += 100;
+    for (int i = 0; i < m_laneCount; ++i)
+        if (m_lanes[i].row != 0 && !m_lanes[i].waiting)
+            jobValue += m_lanes[i].percent;
     const int n = rowCount();
-    m_rows.DrowProgress(CurrentRow - 1, percent);
-    const int jobValue = (CurrentRow - 1) * 100 + percent;
-    showProgress(percent, position, framesPerSecond, jobValue, n * 100,
-                 QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %"));
+    showProgress(run, percent, position, framesPerSecond, jobValue, n * 100,
+                 QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %"), lane.row == m_shownRow);
 }
 
-void BatchJob::onDone()
+void BatchJob::onDone(EngineRun &run)
 {
-    finishItem(true);
-    ConvertNextItem();
+    finishItem(laneOf(run), true);
 }
 
-void BatchJob::onRunError(const QString &rowText)
+void BatchJob::onRunError(EngineRun &run, const QString &rowText)
 {
-    m_rows.DrowProgress(CurrentRow - 1, rowText);
+    m_rows.DrowProgress(laneOf(run).row - 1, rowText);
+}
+
+void BatchJob::abort()
+{
+    if (!m_running || AbortRequested)
+        return;
+    // What the items in work have reported comes before the abort, in grid order; an item
+    // still waiting to ask never started and reports nothing.
+    forgetWaiting();
+    if (!m_pumping)
+        release(true);
+    EngineJob::abort();
+    pump();
+}
+
+void BatchJob::forgetWaiting()
+{
+    for (int i = 0; i < m_laneCount; ++i) {
+        Lane &lane = m_lanes[i];
+        if (!lane.waiting)
+            continue;
+        // Its run never started: the row is left as it was, to be converted another time.
+        m_rows.DrowProgress(lane.row - 1, lane.shownBefore);
+        m_reports.remove(lane.row);
+        lane.row = 0;
+        lane.waiting = false;
+    }
+}
+
+void BatchJob::stopRun()
+{
+    forgetWaiting();
+    for (int i = 0; i < m_laneCount; ++i)
+        if (m_lanes[i].run->active)
+            m_lanes[i].run->engine.AbortConvert();
+}
+
+void BatchJob::releaseRuns()
+{
+    for (int i = 0; i < m_laneCount; ++i)
+        m_lanes[i].run->engine.ReleaseEngine();
 }

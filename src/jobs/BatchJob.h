@@ -3,7 +3,10 @@
 #include "jobs/JobJournal.h"
 #include "jobs/OutputNames.h"
 #include "scenarios/Scenario.h"
+#include <QMap>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class JobRows;
 
@@ -14,14 +17,18 @@ struct BatchJobSetup {
     Scenario Settings;
     OverwriteRule Overwrite = OverwriteRule::Ask;
     EndEventChoices EndEvents;
+    // How many items are converted side by side, at most one a core; 0 decides by the
+    // scenario: two where one run leaves a core idle, else one.
+    int SideBySide = 0;
 
     QString describe() const;
 };
 
-// Converts every row of a list, one after another, with one scenario into one folder,
-// by driving a converter engine through its events. Free of windows: the converter window
-// and the command line show what it reports through its signals; questions and boxes go
-// through the prompt service.
+// Converts every row of a list with one scenario into one folder, by driving converter
+// engines through their events: one row after another, or, where it pays, several side by
+// side on engines made like the one given, while rows, log, boxes and item endings keep the
+// order of the list. Free of windows: the converter window and the command line show what it
+// reports through its signals; questions and boxes go through the prompt service.
 class BatchJob : public EngineJob {
     Q_OBJECT
 public:
@@ -33,6 +40,7 @@ public:
     // only when actions are given.
     BatchJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions = nullptr,
                QObject *parent = nullptr);
+    ~BatchJob() override;
 
     // Asks about a missing destination folder and creates it. False when the job must not
     // start; nothing of the job has changed then. Adds a final "/" to the folder.
@@ -47,13 +55,21 @@ public:
     // The monotonic milliseconds the whole job's time left is learned from; a steady
     // clock unless a test gives its own.
     void setClock(std::function<qint64()> milliseconds) { m_clock = std::move(milliseconds); }
+    // The cores the job may use side by side; the machine's unless a test gives its own.
+    void setCores(int cores) { m_cores = cores; }
+
+    void abort() override;
+    void Timer1_Timer() override;
 
     int convertedCount() const { return m_converted; }
     int skippedCount() const { return m_skipped; }
     int failedCount() const { return m_failed; }
     JobOutcome outcome() const override { return {JobFailed, m_converted, rowCount(), m_failed}; }
-    int currentRow() const { return CurrentRow; }
+    // The earliest row in work: the one the item's displays show.
+    int currentRow() const { return m_shownRow; }
     int rowCount() const;
+    // How many items the job converts side by side.
+    int sideBySide() const { return m_laneCount; }
 
 signals:
     // One item has ended (row counts from 1). failure: why a Failed item failed, in a line;
@@ -61,28 +77,65 @@ signals:
     void itemEnded(int row, const QString &destination, BatchJob::ItemEnding ending, const QString &failure);
 
 private:
-    void ConvertNextItem();
-    bool startItem();
+    // Where one item at a time is converted, on an engine of its own.
+    struct Lane {
+        EngineRun *run;
+        std::unique_ptr<VideoEngine> ownEngine; // for every lane but the first
+        std::unique_ptr<EngineRun> ownRun;
+        int row = 0;          // 1-based row in work; 0 while idle
+        bool waiting = false; // its destination exists: it asks when its row is the earliest
+        QString destination;
+        QString shownBefore;  // the row's progress text before the job took it
+        int percent = 0;
+    };
+    // What an item has reported and the job has not shown yet: earlier items come first.
+    struct Report {
+        QList<std::function<void()>> pending;
+        bool ended = false;
+    };
+
+    int lanesFor(const BatchJobSetup &setup) const;
+    // Starts what can start, shows what may be shown and ends the job when all is done;
+    // what happens meanwhile (an engine event, a box's own events) comes back here.
+    void pump();
+    // Shows the reports of the earliest row in work, up to its end, and of the rows after it
+    // that have ended; every report when all is set.
+    void release(bool all);
+    bool startNext();
+    void prepareItem(Lane &lane, int row);
+    void launchItem(Lane &lane);
     // An item that fails before any run starts: marked, logged and counted; the job goes on.
-    void failWithoutRun(const QString &rowText, const QString &logText);
-    void finishItem(bool checkOutput);
-    // Counts the current item's ending and reports it.
-    void endItem(ItemEnding ending, const QString &failure);
-    void onProgress(int percent, int position, double framesPerSecond) override;
-    void onDone() override;
-    void onRunError(const QString &rowText) override;
-    void onTick() override;
+    void failWithoutRun(Lane &lane, const QString &rowText, const QString &logText);
+    void finishItem(Lane &lane, bool checkOutput);
+    // Counts the lane's item's ending and reports it; the lane is idle again.
+    void endItem(Lane &lane, ItemEnding ending, const QString &failure);
+    Lane &laneOf(const EngineRun &run);
+    void onProgress(EngineRun &run, int percent, int position, double framesPerSecond) override;
+    void onDone(EngineRun &run) override;
+    void onRunError(EngineRun &run, const QString &rowText) override;
+    void inOrder(const EngineRun &run, const std::function<void()> &report) override;
+    void say(int row, const std::function<void()> &report);
+    // Lets go of the items waiting to ask: after an abort they do not start.
+    void forgetWaiting();
+    void stopRun() override;
+    void releaseRuns() override;
+    void showJobTimeLeft();
     void writeJournal();
     // What a row converts, in source seconds: its range, else its whole length.
     double rowSeconds(int index) const;
 
     JobRows &m_rows;
     BatchJobSetup m_setup;
-    QString m_destination; // of the current item
     OutputNames m_names;
     const JobJournal *m_journal = nullptr;
     JobJournalState m_journalState;
-    int CurrentRow = 1;
+    std::vector<Lane> m_lanes;
+    int m_laneCount = 1;   // lanes of this job
+    int m_cores;
+    int m_nextRow = 1;     // the next row to start
+    int m_shownRow = 1;    // the earliest row not yet shown to its end
+    QMap<int, Report> m_reports; // rows started and not yet shown to their end
+    bool m_pumping = false, m_pumpAgain = false;
     int m_converted = 0, m_skipped = 0, m_failed = 0;
     // For the whole job's time left: when it started, and the source seconds of the runs
     // that have ended.

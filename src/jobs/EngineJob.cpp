@@ -10,11 +10,9 @@
 #include <QLocale>
 #include <cmath>
 
-namespace {
-QString timeLeftText(int seconds)
+QString EngineJob::timeLeftText(int seconds)
 {
     return QStringLiteral("Time Left: ") + SecondsToTimeText(seconds);
-}
 }
 
 int RoundToWhole(double value)
@@ -37,25 +35,36 @@ EngineJob::EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *par
 {
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &EngineJob::Timer1_Timer);
-    connect(&m_engine, &VideoEngine::ConvertProgress, this, [this](int percent, int position, double framesPerSecond) {
-        if (m_runActive && !AbortRequested && percent != 0)
-            onProgress(percent, position, framesPerSecond);
+    follow(m_run);
+}
+
+void EngineJob::follow(EngineRun &run)
+{
+    connect(&run.engine, &VideoEngine::ConvertProgress, this, [this, &run](int percent, int position, double framesPerSecond) {
+        if (run.active && !AbortRequested && percent != 0)
+            onProgress(run, percent, position, framesPerSecond);
     });
-    connect(&m_engine, &VideoEngine::ConvertDone, this, [this] {
-        if (!m_runActive)
+    connect(&run.engine, &VideoEngine::ConvertDone, this, [this, &run] {
+        if (!run.active)
             return;
-        m_runActive = false;
-        onDone();
+        run.active = false;
+        onDone(run);
     });
-    connect(&m_engine, &VideoEngine::ConvertError, this, &EngineJob::onError);
-    connect(&m_engine, &VideoEngine::ConvertWarning, this, [this](const QString &text) {
-        if (m_runActive)
-            m_runWarning = text;
+    connect(&run.engine, &VideoEngine::ConvertError, this,
+            [this, &run](int code, const QString &text) { onError(run, code, text); });
+    connect(&run.engine, &VideoEngine::ConvertWarning, this, [&run](const QString &text) {
+        if (run.active)
+            run.warning = text;
     });
-    connect(&m_engine, &VideoEngine::ConvertNote, this, [this](const QString &text) {
-        if (m_runActive)
-            emit logLine(QStringLiteral(" - ") + text);
+    connect(&run.engine, &VideoEngine::ConvertNote, this, [this, &run](const QString &text) {
+        if (run.active)
+            inOrder(run, [this, text] { emit logLine(QStringLiteral(" - ") + text); });
     });
+}
+
+void EngineJob::inOrder(const EngineRun &, const std::function<void()> &report)
+{
+    report();
 }
 
 void EngineJob::beginJob()
@@ -104,8 +113,8 @@ bool EngineJob::openRunSource(const QString &path)
         JobFailed = true;
         return false;
     }
-    SourceSeconds = m_engine.info.InfoDurationSeconds;
-    RunSeconds = SourceSeconds;
+    m_run.SourceSeconds = m_engine.info.InfoDurationSeconds;
+    m_run.RunSeconds = m_run.SourceSeconds;
     m_engine.run.SourceFile = path;
     return true;
 }
@@ -130,74 +139,80 @@ QString EngineJob::shownName(const QString &path)
     return name;
 }
 
-void EngineJob::applyItemRange(const ItemRow &item)
+void EngineJob::applyItemRange(EngineRun &run, const ItemRow &item)
 {
     if (item.RangeAll != QLatin1String("0"))
         return;
     const auto wholeNumberOf = [](const QString &text) { return RoundToWhole(text.trimmed().toDouble()); };
     if (!item.RangeStart.isEmpty()) {
-        m_engine.run.RangeStart = wholeNumberOf(item.RangeStart);
-        m_engine.run.RangeLength = wholeNumberOf(item.RangeLen);
+        run.engine.run.RangeStart = wholeNumberOf(item.RangeStart);
+        run.engine.run.RangeLength = wholeNumberOf(item.RangeLen);
     }
     if (!item.RangeMB.isEmpty())
-        m_engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
+        run.engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
 }
 
-void EngineJob::applyItemTags(const ItemRow &item, int row, const QString &convertTo)
+void EngineJob::applyItemTags(EngineRun &run, const ItemRow &item, int row, const QString &convertTo)
 {
     const NamingValues naming{row, item.ItemName, convertTo};
-    m_engine.run.OverwriteOutput = true;
-    m_engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
-    m_engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
-    m_engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
+    run.engine.run.OverwriteOutput = true;
+    run.engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
+    run.engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
+    run.engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
 }
 
-void EngineJob::startRun(const QString &logText)
+void EngineJob::startRun(EngineRun &run, const QString &logText)
 {
-    m_runActive = true;
-    m_runHadError = false;
-    m_runErrorCode = 0;
-    m_runWarning.clear();
-    DoneSeconds = 0;
-    m_engine.PrepareConvert();
-    emit logLine(logText);
+    run.active = true;
+    run.hadError = false;
+    run.errorCode = 0;
+    run.warning.clear();
+    run.DoneSeconds = 0;
+    run.engine.PrepareConvert();
+    inOrder(run, [this, logText] { emit logLine(logText); });
     Timer1.start();
-    ElapsedTicks = 1;
-    m_engine.StartConvert();
+    run.ElapsedTicks = 1;
+    run.engine.StartConvert();
 }
 
-bool EngineJob::finishRun(bool checkOutput)
+bool EngineJob::finishRun(EngineRun &run, bool checkOutput)
 {
-    emit timeLeft(timeLeftText(0));
+    inOrder(run, [this] { emit timeLeft(timeLeftText(0)); });
     Timer1.stop();
-    bool runFailed = m_runHadError;
-    if (!m_runHadError)
-        m_runError.clear();
+    bool runFailed = run.hadError;
+    if (!run.hadError)
+        run.error.clear();
     // After a requested abort the missing output is the user's doing, and after a refused
     // write the disk's: neither is a format failure.
-    if (checkOutput && !AbortRequested && m_runErrorCode != ErrorWrite && m_engine.run.DestinationFile.isEmpty()) {
+    if (checkOutput && !AbortRequested && run.errorCode != ErrorWrite && run.engine.run.DestinationFile.isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
-        emit errorLinkVisible(true);
-        JobFailed = true;
         if (!runFailed)
-            m_runError = message;
+            run.error = message;
         runFailed = true;
-        emit currentCaption(message);
-        emit logLine(message);
+        inOrder(run, [this, message] {
+            emit errorLinkVisible(true);
+            JobFailed = true;
+            emit currentCaption(message);
+            emit logLine(message);
+        });
     }
-    if (!AbortRequested && !JobFailed)
-        emit logLine(QStringLiteral(" - Success."));
+    inOrder(run, [this] {
+        if (!AbortRequested && !JobFailed)
+            emit logLine(QStringLiteral(" - Success."));
+    });
     ++m_runsEnded;
     m_runsFailed += runFailed ? 1 : 0;
     return runFailed;
 }
 
-void EngineJob::showProgress(int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
-                             const QString &jobText)
+void EngineJob::showProgress(EngineRun &run, int percent, int position, double framesPerSecond, int jobValue,
+                             int jobMaximum, const QString &jobText, bool itemShown)
 {
-    DoneSeconds = qMax(0, position - RangeStartSeconds);
-    emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
-    emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    run.DoneSeconds = qMax(0, position - run.RangeStartSeconds);
+    if (itemShown) {
+        emit fps(QStringLiteral("FPS:") + QString::number(framesPerSecond));
+        emit currentBar(percent, QString::number(percent) + QStringLiteral(" %"));
+    }
     emit jobBar(jobValue, jobMaximum, jobText);
     emit windowCaption(CaptionText(jobText));
     emit mainCaption(CaptionText(jobText));
@@ -228,8 +243,7 @@ void EngineJob::stopNow()
     if (!m_running)
         return;
     abort();
-    // Waits for the run to end, which removes its temporary file.
-    m_engine.ReleaseEngine();
+    releaseRuns();
 }
 
 void EngineJob::stopRun()
@@ -237,50 +251,59 @@ void EngineJob::stopRun()
     m_engine.AbortConvert();
 }
 
-void EngineJob::Timer1_Timer()
+void EngineJob::releaseRuns()
 {
-    if (!m_runActive)
-        return;
-    ++ElapsedTicks;
-    int left = 0;
-    if (DoneSeconds != 0)
-        left = qMax(0, RoundToWhole(double(ElapsedTicks) / DoneSeconds * (RunSeconds - DoneSeconds)));
-    emit timeLeft(timeLeftText(left));
-    onTick();
+    // Waits for the run to end, which removes its temporary file.
+    m_engine.ReleaseEngine();
 }
 
-void EngineJob::onTick() {}
-
-void EngineJob::onRunError(const QString &) {}
-
-void EngineJob::onError(int code, const QString &text)
+int EngineJob::secondsLeft(const EngineRun &run)
 {
-    if (!m_runActive || code == 6 || text.contains(QLatin1String("Audio encoding failed")))
+    if (run.DoneSeconds == 0)
+        return 0;
+    return qMax(0, RoundToWhole(double(run.ElapsedTicks) / run.DoneSeconds * (run.RunSeconds - run.DoneSeconds)));
+}
+
+void EngineJob::Timer1_Timer()
+{
+    if (!m_run.active)
+        return;
+    ++m_run.ElapsedTicks;
+    emit timeLeft(timeLeftText(secondsLeft(m_run)));
+}
+
+void EngineJob::onRunError(EngineRun &, const QString &) {}
+
+void EngineJob::onError(EngineRun &run, int code, const QString &text)
+{
+    if (!run.active || code == 6 || text.contains(QLatin1String("Audio encoding failed")))
         return;
     Timer1.stop();
-    JobFailed = true;
-    m_runHadError = true;
-    m_runErrorCode = code;
+    run.hadError = true;
+    run.errorCode = code;
     const bool writeError = code == ErrorWrite;
     const QString codeText = QStringLiteral(" (") + QString::number(code) + QLatin1Char(')');
     // A refused write names what the disk said ("no space left on the disk").
-    onRunError(writeError ? QStringLiteral("Write Error: ") + text.section(QStringLiteral(": "), -1) + codeText
-                          : QStringLiteral("Conversion Error") + codeText);
-    emit currentCaption(text + codeText);
+    onRunError(run, writeError ? QStringLiteral("Write Error: ") + text.section(QStringLiteral(": "), -1) + codeText
+                               : QStringLiteral("Conversion Error") + codeText);
     // The engine's texts may end lines with a bare LF as well as with CR LF.
     QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
     if (firstLine.endsWith(QLatin1Char('\r')))
         firstLine.chop(1);
-    m_runError = firstLine + codeText;
+    run.error = firstLine + codeText;
     firstLine.remove(QStringLiteral("Error"));
-    emit logLine(firstLine + codeText);
-    SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
-    if (!ErrorBoxShown) {
+    inOrder(run, [this, text, codeText, firstLine, writeError] {
+        JobFailed = true;
+        emit currentCaption(text + codeText);
+        emit logLine(firstLine + codeText);
+        SaveTextFile(text, AppPaths::home() + QStringLiteral("last_error.txt"));
+        if (ErrorBoxShown)
+            return;
         ErrorBoxShown = true;
         // The format advice is for what the format refused, never for what the disk refused.
         showMessage(writeError ? QStringLiteral("Erorr: ") + firstLine + codeText
                                : QStringLiteral("Erorr:") + firstLine + codeText +
                                      QStringLiteral("\r\n\r\nFormat is not supported!\r\n\r\nTry to set a different Codec, FPS, Rate or the format himself.") +
                                      QString(17, QLatin1Char(' ')));
-    }
+    });
 }

@@ -4,8 +4,26 @@
 #include "support/Prompt.h"
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 class VideoEngine;
+
+// One engine's run as a job follows it: the engine, and what the run in work has told.
+// A job follows one; the batch job follows one a lane when it converts items side by side.
+struct EngineRun {
+    explicit EngineRun(VideoEngine &runEngine) : engine(runEngine) {}
+    VideoEngine &engine;
+    bool active = false;
+    bool hadError = false;
+    QString error; // why the run failed, in a line
+    int errorCode = 0;
+    QString warning;           // what the run warned of
+    int SourceSeconds = 0;
+    int RangeStartSeconds = 0; // where the run's positions start counting
+    int RunSeconds = 0;        // what the time left counts towards
+    int DoneSeconds = 0;       // converted so far, counted from RangeStartSeconds
+    int ElapsedTicks = 0;
+};
 
 // What to do when a destination file exists already.
 enum class OverwriteRule { Ask, Overwrite, Skip };
@@ -24,7 +42,7 @@ public:
     // Asks "Abort operation?"; on Yes aborts. True when the user said Yes.
     bool askAbort();
     // Stops the job: the run in work ends it, without end-of-job events.
-    void abort();
+    virtual void abort();
     // Stops the job and waits for the run to end, its temporary file removed: for a
     // session or program that is ending.
     void stopNow();
@@ -36,7 +54,7 @@ public:
     virtual JobOutcome outcome() const { return {JobFailed, m_runsEnded - m_runsFailed, m_runsEnded, m_runsFailed}; }
 
     // The 1000 ms tick of the time-left display; public so a test can step it.
-    void Timer1_Timer();
+    virtual void Timer1_Timer();
 
     // The log line as shown: the local short date and time, ":" and the text.
     static QString LogLineText(const QString &text);
@@ -69,62 +87,63 @@ protected:
     // Ends a start that was refused or failed before any run: idle again, no events.
     void stopJob();
 
-    // Opens a run's whole source. When it cannot be opened, "Error opening the source file."
-    // goes to a box and the log and the job has failed; otherwise the time left counts
-    // towards the source's length.
+    // Opens the whole source of the job's run. When it cannot be opened, "Error opening the
+    // source file." goes to a box and the log and the job has failed; otherwise the time
+    // left counts towards the source's length.
     bool openRunSource(const QString &path);
     // The overwrite question for an existing destination, or the rule's answer.
     PromptAnswer askOverwrite(const QString &destination) const;
     // The name as the progress caption shows it: at most 50 characters and "...".
     static QString shownName(const QString &path);
     // The item's range, when it has one, into the engine's run.
-    void applyItemRange(const ItemRow &item);
+    static void applyItemRange(EngineRun &run, const ItemRow &item);
     // Output replaced as asked, and the item's tag texts, expanded, into the engine's run.
-    void applyItemTags(const ItemRow &item, int row, const QString &convertTo);
+    static void applyItemTags(EngineRun &run, const ItemRow &item, int row, const QString &convertTo);
     // PrepareConvert, the log line, the timer and StartConvert. Nothing may follow a call:
     // the engine may finish the run, and the job, inside it.
-    void startRun(const QString &logText);
+    void startRun(EngineRun &run, const QString &logText);
     // After a run: time left zero, timer off, and the output check when asked for; true
-    // when the run failed. m_runError then tells why, in a line.
-    bool finishRun(bool checkOutput);
-    void showProgress(int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
-                      const QString &jobText);
+    // when the run failed. run.error then tells why, in a line.
+    bool finishRun(EngineRun &run, bool checkOutput);
+    // The item's displays (bar, frames per second) only when itemShown; the job's always.
+    void showProgress(EngineRun &run, int percent, int position, double framesPerSecond, int jobValue, int jobMaximum,
+                      const QString &jobText, bool itemShown);
+    // The run's time left, from the ticks it has run and the seconds it has done.
+    static int secondsLeft(const EngineRun &run);
+    static QString timeLeftText(int seconds);
+    // Follows the events of a run's engine; the job's own run is followed from the start.
+    void follow(EngineRun &run);
+    // Carries out what a run reports (its log lines, captions, boxes, the job's failure)
+    // in the order the job shows its items: at once, unless the job runs several items side
+    // by side and an earlier one has not ended.
+    virtual void inOrder(const EngineRun &run, const std::function<void()> &report);
 
     // Stops the work in hand after an abort request.
     virtual void stopRun();
-    virtual void onDone() = 0;
-    virtual void onProgress(int percent, int position, double framesPerSecond) = 0;
-    // After each tick of the time-left display.
-    virtual void onTick();
+    // Waits for the work in hand to end, its temporary files removed.
+    virtual void releaseRuns();
+    virtual void onDone(EngineRun &run) = 0;
+    virtual void onProgress(EngineRun &run, int percent, int position, double framesPerSecond) = 0;
     // The engine reported an error for the run in work, before it is shown and logged.
     // A run's error, as its row should show it.
-    virtual void onRunError(const QString &rowText);
+    virtual void onRunError(EngineRun &run, const QString &rowText);
 
     VideoEngine &m_engine;
+    EngineRun m_run{m_engine}; // the job's own run, on m_engine
     EndEventActions *m_actions;
     EndEventChoices m_endEvents;
     OverwriteRule m_overwrite = OverwriteRule::Ask;
     QTimer Timer1;
 
     bool m_running = false;
-    bool m_runActive = false;
-    bool m_runHadError = false;
-    QString m_runError; // why the run in work failed, in a line
     bool AbortRequested = false;
     bool JobFailed = false;
     bool ErrorBoxShown = false;
-    int SourceSeconds = 0;
-    int RangeStartSeconds = 0; // where the run's positions start counting
-    int RunSeconds = 0;        // what the time left counts towards
-    int DoneSeconds = 0;       // converted so far, counted from RangeStartSeconds
-    int ElapsedTicks = 0;
     int m_runsEnded = 0, m_runsFailed = 0;
-    int m_runErrorCode = 0;
-    QString m_runWarning;   // what the current run warned of
     QStringList m_warnings; // of the job, one line each, repeated at its end
 
 private:
-    void onError(int code, const QString &text);
+    void onError(EngineRun &run, int code, const QString &text);
 };
 
 // Nearest whole number, halves to even.

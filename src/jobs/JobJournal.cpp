@@ -62,6 +62,9 @@ bool JobJournal::write(const JobJournalState &state) const
     for (int i = 0; i < state.Done.size(); ++i)
         if (state.Done[i])
             done.append(i + 1);
+    QJsonArray inWork;
+    for (auto row = state.InWork.cbegin(); row != state.InWork.cend(); ++row)
+        inWork.append(QJsonObject{{QStringLiteral("row"), row.key()}, {QStringLiteral("file"), row.value()}});
     const QJsonObject object{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("scenario"), state.ScenarioName},
@@ -69,8 +72,7 @@ bool JobJournal::write(const JobJournalState &state) const
         {QStringLiteral("existing"), overwriteName(state.Overwrite)},
         {QStringLiteral("rows"), ItemsListText(state.Rows)},
         {QStringLiteral("done"), done},
-        {QStringLiteral("inWork"), state.InWork},
-        {QStringLiteral("inWorkFile"), state.InWorkFile},
+        {QStringLiteral("inWork"), inWork},
     };
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
@@ -111,10 +113,16 @@ std::optional<JobJournalState> JobJournal::read(QString *error) const
         else
             state.Done[row - 1] = true;
     }
-    state.InWork = object.value(QStringLiteral("inWork")).toInt(-1);
-    state.InWorkFile = object.value(QStringLiteral("inWorkFile")).toString();
-    if (!rule || !doneValid || state.Rows.isEmpty() || state.ScenarioName.isEmpty() ||
-        state.DestinationFolder.isEmpty() || state.InWork < 0 || state.InWork > state.Rows.size())
+    bool inWorkValid = object.value(QStringLiteral("inWork")).isArray();
+    for (const QJsonValue &value : object.value(QStringLiteral("inWork")).toArray()) {
+        const int row = value.toObject().value(QStringLiteral("row")).toInt(0);
+        if (row < 1 || row > state.Rows.size())
+            inWorkValid = false;
+        else
+            state.InWork.insert(row, value.toObject().value(QStringLiteral("file")).toString());
+    }
+    if (!rule || !doneValid || !inWorkValid || state.Rows.isEmpty() || state.ScenarioName.isEmpty() ||
+        state.DestinationFolder.isEmpty())
         return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
     state.Overwrite = *rule;
     return state;
@@ -125,8 +133,9 @@ void RemoveIncompleteOutput(const JobJournalState &state)
     // The destination itself is never incomplete: a run writes a temporary file beside it and
     // renames it at the end, so a file there is the one that was there before, or the
     // finished one. The temporary file of the killed run is no longer locked by it.
-    if (state.InWork > 0 && !state.Done[state.InWork - 1] && !state.InWorkFile.isEmpty())
-        OutputFile::removeStale(FolderOfPath(state.InWorkFile));
+    for (auto row = state.InWork.cbegin(); row != state.InWork.cend(); ++row)
+        if (!state.Done[row.key() - 1] && !row.value().isEmpty())
+            OutputFile::removeStale(FolderOfPath(row.value()));
 }
 
 void JobJournal::discard() const

@@ -1,6 +1,7 @@
 #pragma once
 #include "items/ItemRow.h"
 #include "jobs/EngineJob.h"
+#include <QMap>
 #include <QString>
 #include <QVector>
 #include <optional>
@@ -13,8 +14,9 @@ struct JobJournalState {
     OverwriteRule Overwrite = OverwriteRule::Ask;
     QVector<ItemRow> Rows;
     QVector<bool> Done;  // one a row: the row has ended (converted, skipped or failed)
-    int InWork = 0;      // the 1-based row whose run has started; 0 for none
-    QString InWorkFile;  // what that run writes, incomplete until the row is done
+    // The 1-based rows whose runs have started, one or several side by side, each with
+    // the file it writes, incomplete until the row is done.
+    QMap<int, QString> InWork;
 
     int doneCount() const;
     // 1-based; rowCount() + 1 when every row is done.
@@ -48,6 +50,6 @@ private:
 // discards it and gives nothing.
 std::optional<JobJournalState> AskToResumeJob(const JobJournal &journal);
 
-// Removes what the row in work had written when the job stopped (its run's temporary
-// file): that row starts again.
+// Removes what the rows in work had written when the job stopped (their runs' temporary
+// files): those rows start again.
 void RemoveIncompleteOutput(const JobJournalState &state);

@@ -120,7 +120,7 @@ bool JoinJob::startBridge()
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
-            finishRun(false);
+            finishRun(m_run, false);
             ++CurrentRow;
             return false;
         }
@@ -134,10 +134,10 @@ bool JoinJob::startBridge()
         return false;
     }
     emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
-    applyItemRange(item);
-    applyItemTags(item, CurrentRow, m_setup.Bridge.ConvertTo);
+    applyItemRange(m_run, item);
+    applyItemTags(m_run, item, CurrentRow, m_setup.Bridge.ConvertTo);
     m_tempFiles.insert(destination);
-    startRun(QStringLiteral(" - Start bridging..."));
+    startRun(m_run, QStringLiteral(" - Start bridging..."));
     return true;
 }
 
@@ -225,7 +225,7 @@ void JoinJob::ConvertJoinedFile()
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
-            finishRun(false);
+            finishRun(m_run, false);
             endConverting();
             return;
         }
@@ -238,8 +238,8 @@ void JoinJob::ConvertJoinedFile()
         return;
     }
     emit currentCaption(QStringLiteral("Finishing - This may take some time, please wait... "));
-    applyItemTags(first, 1, m_setup.Destination.ConvertTo);
-    startRun(QStringLiteral(" - Start convert..."));
+    applyItemTags(m_run, first, 1, m_setup.Destination.ConvertTo);
+    startRun(m_run, QStringLiteral(" - Start convert..."));
 }
 
 void JoinJob::endConverting()
@@ -248,9 +248,9 @@ void JoinJob::endConverting()
     endJob(m_setup.DestinationFolder);
 }
 
-void JoinJob::onDone()
+void JoinJob::onDone(EngineRun &)
 {
-    const bool failed = finishRun(true);
+    const bool failed = finishRun(m_run, true);
     if (m_phase == Phase::Bridging) {
         // A bridged file that is not whole must not reach the join as if it were.
         if (failed || AbortRequested)
@@ -264,16 +264,16 @@ void JoinJob::onDone()
     endConverting();
 }
 
-void JoinJob::onProgress(int percent, int position, double framesPerSecond)
+void JoinJob::onProgress(EngineRun &run, int percent, int position, double framesPerSecond)
 {
     if (m_phase == Phase::Converting) {
-        showProgress(percent, position, framesPerSecond, percent, 100, QString::number(percent) + QStringLiteral(" %"));
+        showProgress(run, percent, position, framesPerSecond, percent, 100, QString::number(percent) + QStringLiteral(" %"), true);
         return;
     }
     const int n = m_rows.count();
     const int jobValue = (CurrentRow - 1) * 100 + percent;
-    showProgress(percent, position, framesPerSecond, jobValue, n * 100,
-                 QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %"));
+    showProgress(run, percent, position, framesPerSecond, jobValue, n * 100,
+                 QString::number(RoundToWhole(double(jobValue) / n)) + QStringLiteral(" %"), true);
 }
 
 void JoinJob::stopRun()

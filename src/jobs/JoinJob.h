@@ -57,8 +57,8 @@ private:
     void ConvertJoinedFile();
     void endConverting();
     void stopRun() override;
-    void onDone() override;
-    void onProgress(int percent, int position, double framesPerSecond) override;
+    void onDone(EngineRun &run) override;
+    void onProgress(EngineRun &run, int percent, int position, double framesPerSecond) override;
     void onJoinProgress(const QString &file, int index, int percent);
     void onJoinDone();
     void onJoinError(int number, const QString &description);

@@ -30,7 +30,7 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
         return;
     }
     PieceNumber = 1;
-    m_plan = PlanSplit(SourceSeconds, m_setup.Mode, m_setup.BoxText);
+    m_plan = PlanSplit(m_run.SourceSeconds, m_setup.Mode, m_setup.BoxText);
     if (m_plan.Refused) {
         showMessage(QStringLiteral("Source file length is to small.") + QString(7, QLatin1Char(' ')));
         JobFailed = true;
@@ -67,7 +67,7 @@ bool SplitJob::ConvertNextPiece()
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
-            finishRun(false);
+            finishRun(m_run, false);
             ++PieceNumber;
             return false;
         }
@@ -80,24 +80,24 @@ bool SplitJob::ConvertNextPiece()
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(m_item.Source));
     emit currentCaption(QStringLiteral("Splitting - ") + shownName(m_item.Source));
 
-    applyItemTags(m_item, CurrentRow, m_setup.Settings.ConvertTo);
-    startRun(QStringLiteral(" - Start convert..."));
+    applyItemTags(m_run, m_item, CurrentRow, m_setup.Settings.ConvertTo);
+    startRun(m_run, QStringLiteral(" - Start convert..."));
     return true;
 }
 
-void SplitJob::onDone()
+void SplitJob::onDone(EngineRun &)
 {
     // A piece that wrote nothing is a failure to report, not a success to count.
-    if (!finishRun(true) && !AbortRequested)
+    if (!finishRun(m_run, true) && !AbortRequested)
         ++m_made;
     ++PieceNumber;
     ConvertTracks();
 }
 
-void SplitJob::onProgress(int percent, int position, double framesPerSecond)
+void SplitJob::onProgress(EngineRun &run, int percent, int position, double framesPerSecond)
 {
     const int count = m_plan.PieceCount;
     const int jobValue = (PieceNumber - 1) * 100 + percent;
-    showProgress(percent, position, framesPerSecond, jobValue, count * 100,
-                 QString::number(RoundToWhole(double(jobValue) / count)) + QStringLiteral(" %"));
+    showProgress(run, percent, position, framesPerSecond, jobValue, count * 100,
+                 QString::number(RoundToWhole(double(jobValue) / count)) + QStringLiteral(" %"), true);
 }

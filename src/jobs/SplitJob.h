@@ -32,8 +32,8 @@ public:
 private:
     void ConvertTracks();
     bool ConvertNextPiece();
-    void onDone() override;
-    void onProgress(int percent, int position, double framesPerSecond) override;
+    void onDone(EngineRun &run) override;
+    void onProgress(EngineRun &run, int percent, int position, double framesPerSecond) override;
 
     SplitSetup m_setup;
     ItemRow m_item;

@@ -18,6 +18,12 @@ const QCommandLineOption resumeOption(
     QStringLiteral("resume"),
     QStringLiteral("Continue the job that was interrupted (a crash, a kill, a power cut) with its rows not done."));
 
+const QCommandLineOption jobsOption(
+    QStringLiteral("jobs"),
+    QStringLiteral("Items converted side by side, at most one a core (default: two where the scenario's encoders leave a "
+                   "core idle, else one; 1 converts one after another)."),
+    QStringLiteral("n"));
+
 void describe(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
@@ -26,7 +32,7 @@ void describe(QCommandLineParser &parser)
         "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM or SIGHUP."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption, resumeOption});
+    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption, resumeOption, jobsOption});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."), QStringLiteral("[file...]"));
 }
 }
@@ -55,6 +61,14 @@ std::optional<ConvertArguments> parseConvertArguments(const QStringList &words, 
     a.overwrite = parser.isSet(overwriteOption);
     a.verbose = parser.isSet(verboseOption);
     a.resume = parser.isSet(resumeOption);
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        a.jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || a.jobs < 1) {
+            error = QStringLiteral("--jobs takes a whole number of 1 or more, not \"%1\"").arg(parser.value(jobsOption));
+            return std::nullopt;
+        }
+    }
     if (a.resume) {
         if (parser.isSet(listOption) || !a.files.isEmpty() || parser.isSet(scenarioOption) || parser.isSet(toOption)) {
             error = QStringLiteral("--resume takes the list, scenario and folder of the interrupted job");

@@ -14,6 +14,7 @@ struct ConvertArguments {
     bool overwrite = false;
     bool verbose = false;
     bool resume = false; // the interrupted job, with its own rows, scenario and folder
+    int jobs = 0;        // items converted side by side; 0 decides by the scenario
 };
 
 // Reads the words after the program's name, "convert" left out. A usage error gives

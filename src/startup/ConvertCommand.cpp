@@ -94,6 +94,7 @@ int runConvertCommand(int argc, char **argv)
     setup.Overwrite = given->overwrite ? OverwriteRule::Overwrite
                       : resumed        ? resumed->Overwrite
                                        : OverwriteRule::Skip;
+    setup.SideBySide = given->jobs;
 
     BatchJob job(engine, rows);
     job.setJournal(&journal);

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // Stands in for the converter engine in every test that needs no real media.
 // Probing goes by name: paths in `unopenable` fail to open; names containing "audio"
@@ -21,6 +22,8 @@ public:
     // Stands for a preset that fills a number when chosen.
     int presetVideoBitrate = 999;
     std::function<void(FakeEngine &)> onStart = [](FakeEngine &e) { e.finishWithOutput(); };
+    // Makes the engines of the runs beside this one's; unset, a job runs one item at a time.
+    std::function<std::unique_ptr<VideoEngine>()> another;
 
     // The paths probed so far, in order.
     QStringList probed() const
@@ -70,6 +73,7 @@ public:
     }
     void AbortConvert() override { calls << QStringLiteral("AbortConvert"); }
     void ReleaseEngine() override {}
+    std::unique_ptr<VideoEngine> makeAnother() const override { return another ? another() : nullptr; }
 
     void finishWithOutput()
     {

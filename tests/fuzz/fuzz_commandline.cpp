@@ -16,12 +16,12 @@ int main(int argc, char **argv)
             return joined;
         };
         return QList<QByteArray>{words({"--scenario", "Audio MP3", "--to", "/tmp/out", "a.avi", "b b.mkv"}),
-                                 words({"--list", "x.flst", "--overwrite", "--verbose"}),
+                                 words({"--list", "x.flst", "--overwrite", "--verbose", "--jobs", "2"}),
                                  words({"--skip-existing", "--to=/o", "--", "-a.avi"}), words({"--help"}),
                                  words({"--version"}), QByteArray()};
     };
     h.tokens << QByteArray(1, '\0') << "--scenario" << "--to" << "--list" << "--overwrite" << "--skip-existing" << "--verbose"
-             << "--resume" << "--help" << "-h" << "--version" << "-v" << "--" << "-" << "=" << "--to=" << "--list=" << "-abc" << "\xff\xfe";
+             << "--resume" << "--jobs" << "--jobs=" << "0" << "2" << "-1" << "--help" << "-h" << "--version" << "-v" << "--" << "-" << "=" << "--to=" << "--list=" << "-abc" << "\xff\xfe";
     h.maxSize = 4096;
     h.run = [](const QByteArray &input) {
         QStringList words;
@@ -37,6 +37,7 @@ int main(int argc, char **argv)
         }
         if (a->help || a->version)
             return;
+        fuzzCheck(a->jobs >= 0, "a number of items side by side below one");
         if (a->resume) {
             fuzzCheck(a->listFile.isEmpty() && a->files.isEmpty() && a->scenario.isEmpty() && a->folder.isEmpty(),
                       "a resumed job given rows, a scenario or a folder of its own");

@@ -55,6 +55,20 @@ struct Fixture {
         setup.EndEvents.TurnOffComputer = true;
     }
     QString out(const QString &name) const { return setup.DestinationFolder + name; }
+    // Two items side by side, their runs driven by hand; the second engine is made when
+    // the job starts.
+    FakeEngine *second = nullptr;
+    void twoByHand()
+    {
+        engine.onStart = [](FakeEngine &) {};
+        engine.another = [this] {
+            auto made = std::make_unique<FakeEngine>();
+            made->onStart = [](FakeEngine &) {};
+            second = made.get();
+            return made;
+        };
+        job.setCores(2);
+    }
     void run() { job.start(setup); }
 };
 }
@@ -796,30 +810,297 @@ private slots:
         QCOMPARE(f.job.convertedCount(), 1);
     }
 
-    // Stopping at once (the session or program ends) waits for the real run to end: its
-    // temporary file is gone when the call returns.
+    // Stopping at once (the session or program ends) waits for the real runs to end, two
+    // side by side: their temporary files are gone when the call returns.
     void stopNowLeavesNothing()
     {
         TestEnv env;
         ScriptedPrompt prompt;
         if (!enginetest::makeClip(env.path("long.avi"), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-c:v", "mpeg4"}))
             QSKIP("the ffmpeg program is needed to make test clips");
+        QVERIFY(QFile::copy(env.path("long.avi"), env.path("long 2.avi")));
         cVideo engine;
-        ItemRowList rows({item("long.avi", env.path("long.avi"))});
+        ItemRowList rows({item("long.avi", env.path("long.avi")), item("long 2.avi", env.path("long 2.avi"))});
         BatchJob job(engine, rows);
+        job.setCores(2);
         QSignalSpy finished(&job, &BatchJob::finished);
         BatchJobSetup setup;
         setup.DestinationFolder = env.path("out/");
         QDir().mkpath(setup.DestinationFolder);
         setup.Settings.Prefix = "[file_name].[convert_extension]";
         setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
+        setup.SideBySide = 2;
         job.start(setup);
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden).isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden).size(), 2, 20000);
         job.stopNow();
         QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!job.isRunning());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(rows.rows()[0].Progress, QString("Aborted."));
+        QCOMPARE(rows.rows()[1].Progress, QString("Aborted."));
+    }
+
+    // Two items side by side where one run leaves a core idle (audio, MPEG-1/2, MPEG-4
+    // Part 2, small pictures), one where the encoder fills the cores itself; never more than
+    // the cores, and the number asked for when one is.
+    void sideBySideWhereItPays_data()
+    {
+        QTest::addColumn<QString>("convertTo");
+        QTest::addColumn<QString>("videoCodec");
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("expected");
+        const QString mp3 = "MP3 - MPEG-1 Audio Layer 3", mp4 = "MP4 - MPEG4 Container", same = "As Default";
+        const QStringList hd{"1280x720"}, fullHd{"1920x1080"};
+        QTest::newRow("MP3") << mp3 << same << same << hd << 0 << 2 << 2;
+        QTest::newRow("AVI, DivX at 720p") << "AVI - Audio-Video Interleave" << same << same << hd << 0 << 2 << 2;
+        QTest::newRow("MPEG-2 at 720p") << "MPEG - Moving Picture Experts Group" << same << "Same Video Resolution" << hd
+                                        << 0 << 2 << 2;
+        QTest::newRow("H.264 at 720p") << mp4 << same << same << hd << 0 << 2 << 1;
+        QTest::newRow("H.264, small sources") << mp4 << same << same << QStringList{"320x240", "480x272"} << 0 << 2 << 2;
+        QTest::newRow("H.264, the largest source decides") << mp4 << same << same << QStringList{"320x240", "1280x720"} << 0
+                                                           << 2 << 1;
+        QTest::newRow("H.264 made small") << mp4 << same << "320x240 - FullScreen 4:3 (Mobile/PC)" << fullHd << 0 << 2 << 2;
+        QTest::newRow("H.265 at 1080p") << "MKV - Matroska Multimedia Container" << "H.265/HEVC" << same << fullHd << 0 << 2
+                                        << 1;
+        QTest::newRow("VP9 at 720p") << "WEBM - WebM Web Video" << same << same << hd << 0 << 2 << 1;
+        QTest::newRow("AV1 made 640x480") << mp4 << "AV1" << "640x480 - FullScreen (PC)" << QStringList{"320x240"} << 0 << 2
+                                          << 1;
+        QTest::newRow("one core") << mp3 << same << same << hd << 0 << 1 << 1;
+        QTest::newRow("one asked") << mp3 << same << same << hd << 1 << 2 << 1;
+        QTest::newRow("two asked for H.264") << mp4 << same << same << fullHd << 2 << 2 << 2;
+        QTest::newRow("more asked than cores") << mp3 << same << same << hd << 4 << 2 << 2;
+        QTest::newRow("four on four cores") << mp3 << same << same << hd << 4 << 4 << 4;
+    }
+    void sideBySideWhereItPays()
+    {
+        QFETCH(QString, convertTo);
+        QFETCH(QString, videoCodec);
+        QFETCH(QString, resolution);
+        QFETCH(QStringList, sources);
+        QFETCH(int, asked);
+        QFETCH(int, cores);
+        QFETCH(int, expected);
+        QVector<ItemRow> items;
+        for (const QString &size : sources) {
+            items << item(QStringLiteral("clip%1.avi").arg(items.size()));
+            items.last().VidResolution = size;
+        }
+        Fixture f(items);
+        f.engine.another = [] { return std::make_unique<FakeEngine>(); };
+        f.job.setCores(cores);
+        f.setup.Settings.ConvertTo = convertTo;
+        f.setup.Settings.VideoCodec = videoCodec;
+        f.setup.Settings.VideoResolution = resolution;
+        f.setup.SideBySide = asked;
+        f.run();
+        QCOMPARE(f.job.sideBySide(), expected);
+        QCOMPARE(f.job.convertedCount(), items.size());
+        // Side by side the runs share the cores; alone a run's codecs take them all.
+        QCOMPARE(f.engine.runs[0].CodecThreads, expected > 1 ? cores / expected : 0);
+    }
+
+    // Items side by side report in list order: a later item's log lines, box and ending wait
+    // for the earlier items' ends, its row shows at once; the item's bar follows the earliest
+    // row in work, the job's bar counts both.
+    void sideBySideReportsInListOrder()
+    {
+        Fixture f({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi")});
+        f.setup.EndEvents = {};
+        f.twoByHand();
+        FakeEngine *&second = f.second;
+        QList<int> ended;
+        QStringList failures;
+        QObject::connect(&f.job, &BatchJob::itemEnded, [&](int row, const QString &, BatchJob::ItemEnding, const QString &why) {
+            ended << row;
+            failures << why;
+        });
+        QSignalSpy jobBar(&f.job, &BatchJob::jobBar);
+        QSignalSpy bar(&f.job, &BatchJob::currentBar);
+        f.run();
+        QCOMPARE(f.job.sideBySide(), 2);
+        QVERIFY(second);
+        QCOMPARE(second->runs.size(), 1);
+        QCOMPARE(second->runs[0].SourceFile, QString("/media/b.avi"));
+        QCOMPARE(second->runs[0].DestinationFile, f.out("b.avi"));
+
+        bar.clear();
+        emit second->ConvertProgress(50, 1, 25);
+        QCOMPARE(bar.size(), 0);
+        QCOMPARE(f.rows.rows()[1].Progress, QString("50%"));
+        QCOMPARE(jobBar.last(), (QVariantList{50, 400, "12 %"}));
+        emit f.engine.ConvertProgress(20, 0, 25);
+        QCOMPARE(bar.last(), (QVariantList{20, "20 %"}));
+        QCOMPARE(jobBar.last(), (QVariantList{70, 400, "18 %"}));
+
+        second->finishWithError(4, "Codec Error two\r\ndetails two");
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Conversion Error (4)"));
+        QCOMPARE(ended, QList<int>());
+        QCOMPARE(f.prompt.shown.size(), 0);
+        QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert..."}));
+        QCOMPARE(second->runs.size(), 2); // the third row beside the first
+
+        // The job's one box is the first row's, though the second row failed before it.
+        f.engine.finishWithError(5, "Error first\r\ndetails one");
+        QCOMPARE(f.prompt.texts(), QStringList({"Erorr: first (5)\r\n\r\nFormat is not supported!\r\n\r\n"
+                                                "Try to set a different Codec, FPS, Rate or the format himself." +
+                                                QString(17, ' ')}));
+        QCOMPARE(readAll(f.env.path("last_error.txt")), QString("Codec Error two\r\ndetails two\r\n"));
+        QCOMPARE(ended, (QList<int>{1, 2}));
+        QCOMPARE(f.engine.runs.size(), 2);
+        QCOMPARE(f.engine.runs[1].SourceFile, QString("/media/d.avi"));
+
+        // The fourth row ends before the third: it waits for it.
+        f.engine.finishWithOutput();
+        QCOMPARE(ended, (QList<int>{1, 2}));
+        second->finishWithOutput();
+        QCOMPARE(ended, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(failures, QStringList({"Error first (5)", "Codec Error two (4)", "", ""}));
+        const QString refused = "Cannot convert to selected format. Change the codec/rate/resolution etc..";
+        QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", " first (5)", refused, " - Opening b.avi",
+                                     " - Start convert...", "Codec  two (4)", refused, " - Opening c.avi",
+                                     " - Start convert...", " - Opening d.avi", " - Start convert..."}));
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(f.job.failedCount(), 2);
+        QCOMPARE(f.job.convertedCount(), 2);
+    }
+
+    // An item whose file exists asks once the items before it have ended, never while they
+    // run; an abort stops every run side by side and no later item starts, and an item still
+    // waiting to ask is left as it was.
+    void sideBySideAsksInTurnAndAbortsAll_data()
+    {
+        QTest::addColumn<bool>("abortWhileWaiting");
+        QTest::newRow("abort after the question") << false;
+        QTest::newRow("abort before it") << true;
+    }
+    void sideBySideAsksInTurnAndAbortsAll()
+    {
+        QFETCH(bool, abortWhileWaiting);
+        Fixture f({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi")});
+        makeFile(f.out("b.avi"));
+        f.twoByHand();
+        FakeEngine *&second = f.second;
+        QSignalSpy finished(&f.job, &BatchJob::finished);
+        f.run();
+        QVERIFY(second);
+        QCOMPARE(f.prompt.shown.size(), 0);
+        QCOMPARE(second->runs.size(), 0);
+        QCOMPARE(f.engine.runs.size(), 1);
+        if (abortWhileWaiting) {
+            f.job.abort();
+            f.engine.run.DestinationFile.clear();
+            emit f.engine.ConvertDone();
+            QVERIFY(!f.job.isRunning());
+            QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", "Aborted"}));
+            QCOMPARE(f.rows.rows()[1].Progress, QString("Ready."));
+            QCOMPARE(f.prompt.shown.size(), 0);
+            QCOMPARE(second->runs.size(), 0);
+            return;
+        }
+
+        f.prompt.answers = {PromptAnswer::Yes};
+        f.engine.finishWithOutput();
+        QCOMPARE(f.prompt.texts(), QStringList({"The file: \r\n" + f.out("b.avi") + "\r\nis already exists, overwrite it?"}));
+        QCOMPARE(second->runs.size(), 1);
+        QCOMPARE(f.engine.runs.size(), 2);
+        QCOMPARE(f.engine.runs[1].SourceFile, QString("/media/c.avi"));
+
+        f.job.abort();
+        QVERIFY(f.engine.calls.contains("AbortConvert"));
+        QVERIFY(second->calls.contains("AbortConvert"));
+        QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", " - Success.", " - Opening b.avi",
+                                     " - Start convert...", " - Opening c.avi", " - Start convert...", "Aborted"}));
+        for (FakeEngine *engine : {second, &f.engine}) {
+            engine->run.DestinationFile.clear();
+            emit engine->ConvertDone();
+        }
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), true);
+        QCOMPARE(f.rows.rows()[1].Progress, QString("Aborted."));
+        QCOMPARE(f.rows.rows()[2].Progress, QString("Aborted."));
+        QCOMPARE(f.rows.rows()[3].Progress, QString("Ready."));
+        QCOMPARE(f.engine.runs.size() + second->runs.size(), 3);
+        QVERIFY(f.actions.calls.isEmpty());
+    }
+
+    // Through the real engine, items side by side give what one by one gives: the same
+    // files under the same names (two sources of one name included), reading back alike,
+    // the same log lines, boxes and endings in the same order, an item that cannot be
+    // opened in its place among them.
+    void sideBySideMatchesOneByOne()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QVERIFY(QDir().mkpath(env.path("x")) && QDir().mkpath(env.path("y")));
+        if (!makeClip(env.path("x/long.avi"), 6) || !makeClip(env.path("x/clip.avi"), 1) ||
+            !makeClip(env.path("y/clip.avi"), 2) || !makeClip(env.path("x/last.avi"), 1))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        QVERIFY(SaveTextFile("not media", env.path("x/broken.avi")));
+        const QVector<ItemRow> items{item("long.avi", env.path("x/long.avi")), item("clip.avi", env.path("x/clip.avi")),
+                                     item("broken.avi", env.path("x/broken.avi")), item("clip.avi", env.path("y/clip.avi")),
+                                     item("last.avi", env.path("x/last.avi"))};
+        struct Outcome {
+            bool finished = false;
+            int sideBySide = 0;
+            QStringList log, prompts, endings, files;
+            QString secondRowAtFirstEnd;
+        };
+        const auto convert = [&](int sideBySide) {
+            Outcome o;
+            cVideo engine;
+            ItemRowList rows(items);
+            BatchJob job(engine, rows);
+            job.setCores(2);
+            QObject::connect(&job, &BatchJob::logLine, [&o](const QString &t) { o.log << t; });
+            QObject::connect(&job, &BatchJob::itemEnded,
+                             [&](int row, const QString &destination, BatchJob::ItemEnding ending, const QString &why) {
+                                 o.endings << QStringLiteral("%1 %2 %3 %4")
+                                                  .arg(row)
+                                                  .arg(FileNameOfPath(destination))
+                                                  .arg(int(ending))
+                                                  .arg(why);
+                                 if (row == 1)
+                                     o.secondRowAtFirstEnd = rows.rows()[1].Progress;
+                             });
+            QSignalSpy finished(&job, &BatchJob::finished);
+            prompt.shown.clear();
+            BatchJobSetup setup;
+            setup.DestinationFolder = env.path(QStringLiteral("out%1/").arg(sideBySide));
+            QDir().mkpath(setup.DestinationFolder);
+            setup.SideBySide = sideBySide;
+            job.start(setup);
+            o.finished = finished.wait(120000);
+            o.sideBySide = job.sideBySide();
+            o.prompts = prompt.texts();
+            for (const QString &name : QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+                cVideo probe;
+                probe.OpenSource(setup.DestinationFolder + name);
+                o.files << QStringList{name, QString::number(probe.info.InfoDurationSeconds), probe.info.InfoVideoCodec,
+                                       probe.info.InfoAudioCodec}
+                               .join(' ');
+            }
+            return o;
+        };
+        const Outcome one = convert(1), two = convert(2);
+        QVERIFY(one.finished && two.finished);
+        QCOMPARE(one.sideBySide, 1);
+        QCOMPARE(two.sideBySide, 2);
+        QCOMPARE(one.files, QStringList({"clip (2).avi 2 mpeg4 mp3", "clip.avi 1 mpeg4 mp3", "last.avi 1 mpeg4 mp3",
+                                         "long.avi 6 mpeg4 mp3"}));
+        QCOMPARE(two.files, one.files);
+        QCOMPARE(two.log, one.log);
+        QCOMPARE(one.prompts, QStringList{"Error opening the source file."});
+        QCOMPARE(two.prompts, one.prompts);
+        QCOMPARE(one.endings.at(2), QString("3 broken.avi 2 Error opening the source file."));
+        QCOMPARE(two.endings, one.endings);
+        // One by one the second row waits for the first; side by side it was taken up with it.
+        QCOMPARE(one.secondRowAtFirstEnd, QString("Ready."));
+        QVERIFY2(two.secondRowAtFirstEnd != "Ready.", qPrintable(two.secondRowAtFirstEnd));
     }
 
     void destinationFolderCheck()

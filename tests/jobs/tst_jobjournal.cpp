@@ -33,16 +33,14 @@ JobJournalState sampleState(int rows)
         s.Rows.append(item(QStringLiteral("clip %1 \"ü\".avi").arg(i)));
         s.Done.append(i < 3);
     }
-    s.InWork = 3;
-    s.InWorkFile = QStringLiteral("/out/clip 3.mp3");
+    s.InWork = {{3, QStringLiteral("/out/clip 3.mp3")}, {5, QStringLiteral("/out/clip 5.mp3")}};
     return s;
 }
 
 bool sameState(const JobJournalState &a, const JobJournalState &b)
 {
     return a.ScenarioName == b.ScenarioName && a.DestinationFolder == b.DestinationFolder &&
-           a.Overwrite == b.Overwrite && a.Rows == b.Rows && a.Done == b.Done && a.InWork == b.InWork &&
-           a.InWorkFile == b.InWorkFile;
+           a.Overwrite == b.Overwrite && a.Rows == b.Rows && a.Done == b.Done && a.InWork == b.InWork;
 }
 
 void writeText(const QString &path, const QByteArray &text)
@@ -91,11 +89,13 @@ private slots:
         QTest::newRow("not an object") << QByteArray("[1,2,3]");
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3);
         QTest::newRow("other format") << journal(oneRow).replace("journal 1", "journal 9");
-        QTest::newRow("no rows") << journal("\"rows\":\"\",\"done\":[],\"inWork\":0");
-        QTest::newRow("done past the rows") << journal(oneRow + ",\"done\":[2],\"inWork\":0");
-        QTest::newRow("done row zero") << journal(oneRow + ",\"done\":[0],\"inWork\":0");
-        QTest::newRow("row in work past the rows") << journal(oneRow + ",\"done\":[],\"inWork\":2");
-        QTest::newRow("unknown rule") << journal(oneRow + ",\"done\":[],\"inWork\":0").replace("\"ask\"", "\"maybe\"");
+        QTest::newRow("no rows") << journal("\"rows\":\"\",\"done\":[],\"inWork\":[]");
+        QTest::newRow("done past the rows") << journal(oneRow + ",\"done\":[2],\"inWork\":[]");
+        QTest::newRow("done row zero") << journal(oneRow + ",\"done\":[0],\"inWork\":[]");
+        QTest::newRow("row in work past the rows") << journal(oneRow + ",\"done\":[],\"inWork\":[{\"row\":2}]");
+        QTest::newRow("row in work not a row") << journal(oneRow + ",\"done\":[],\"inWork\":[\"a\"]");
+        QTest::newRow("rows in work not a list") << journal(oneRow + ",\"done\":[],\"inWork\":1");
+        QTest::newRow("unknown rule") << journal(oneRow + ",\"done\":[],\"inWork\":[]").replace("\"ask\"", "\"maybe\"");
     }
     void damagedJournalsAreRefused()
     {
@@ -130,9 +130,9 @@ private slots:
         state.DestinationFolder = env.home();
         // What the row in work was writing when its process died, beside the file it would
         // have replaced; and files of other names and patterns.
-        state.InWorkFile = makeFile(env.path("clip 3.mp3"));
+        state.InWork = {{3, makeFile(env.path("clip 3.mp3"))}};
         const QString incomplete = makeFile(env.path(".tarvelo-a1B2c3.part"));
-        const QStringList kept{state.InWorkFile, makeFile(env.path("clip 2.mp3")),
+        const QStringList kept{state.InWork[3], makeFile(env.path("clip 2.mp3")),
                                makeFile(env.path(".clip 2.mp3.a1B2c3.part")), makeFile(env.path(".tarvelo-a1B2c3.partial"))};
         QVERIFY(journal.write(state));
 
@@ -172,8 +172,10 @@ private slots:
         engine.onStart = [&](FakeEngine &e) {
             const std::optional<JobJournalState> s = journal.read();
             QVERIFY(s);
-            seen << QStringLiteral("%1 %2 %3").arg(s->InWork).arg(s->doneCount()).arg(FileNameOfPath(s->InWorkFile));
-            if (abortInSecond && s->InWork == 2) {
+            QCOMPARE(s->InWork.size(), 1);
+            const int inWork = s->InWork.firstKey();
+            seen << QStringLiteral("%1 %2 %3").arg(inWork).arg(s->doneCount()).arg(FileNameOfPath(s->InWork.first()));
+            if (abortInSecond && inWork == 2) {
                 job.abort();
                 e.finishWithError(6, QStringLiteral("aborted"));
                 return;
@@ -223,7 +225,7 @@ private slots:
         if (qEnvironmentVariableIsSet("TARVELO_JOURNAL_WRITER")) {
             const JobJournal journal(qEnvironmentVariable("TARVELO_JOURNAL_WRITER"));
             JobJournalState a = sampleState(40), b = sampleState(30);
-            b.InWork = 0;
+            b.InWork.clear();
             for (int i = 0;; ++i) {
                 journal.write(i % 2 ? a : b);
                 if (i == 0) {
@@ -236,7 +238,7 @@ private slots:
         const QString path = env.path("job-journal.json");
         const JobJournal journal(path);
         JobJournalState a = sampleState(40), b = sampleState(30);
-        b.InWork = 0;
+        b.InWork.clear();
         QVERIFY(journal.write(a));
         for (int kill = 0; kill < 30; ++kill) {
             QProcess writer;

@@ -170,8 +170,9 @@ private slots:
         QCOMPARE(enginetest::strayFiles(folder, {"a.mp3", "a (2).mp3", longStem + ".mp3", "nodot.mp3"}), QStringList());
     }
 
-    // SIGINT, SIGTERM and SIGHUP stop a run cleanly: no temporary file is left, the
-    // summary is printed and the status is 128 + the signal's number.
+    // SIGINT, SIGTERM and SIGHUP stop the runs cleanly, two side by side where the machine
+    // has the cores: no temporary file is left, the summary is printed and the status is
+    // 128 + the signal's number.
     void signalsStopCleanly_data()
     {
         QTest::addColumn<int>("signalNumber");
@@ -188,20 +189,25 @@ private slots:
         if (!QFileInfo::exists(source))
             QVERIFY(enginetest::makeClip(source, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "90", "-c:v", "libx264",
                                                   "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+        const QString second = env.path("long 2.mp4");
+        if (!QFileInfo::exists(second))
+            QVERIFY(QFile::copy(source, second));
         const QString folder = env.path("stopped/") + name + "/";
         QVERIFY(QDir().mkpath(folder));
         QProcess p;
         p.setWorkingDirectory(env.home());
-        p.start(qEnvironmentVariable("TARVELO_BIN"), {"convert", "--scenario", "A General", "--to", folder, "long.mp4"});
+        p.start(qEnvironmentVariable("TARVELO_BIN"),
+                {"convert", "--jobs", "2", "--scenario", "A General", "--to", folder, "long.mp4", "long 2.mp4"});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty(), 30000);
+        const int sideBySide = qMin(2, QThread::idealThreadCount());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == sideBySide, 30000);
         QCOMPARE(::kill(pid_t(p.processId()), signalNumber), 0);
         QVERIFY(p.waitForFinished(30000));
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signalNumber);
         QVERIFY2(stdOut.contains("stopped by " + name + "\n"), qPrintable(stdOut));
-        QVERIFY2(stdOut.endsWith("0 of 1 converted, 0 skipped, 0 failed\n"), qPrintable(stdOut));
+        QVERIFY2(stdOut.endsWith("0 of 2 converted, 0 skipped, 0 failed\n"), qPrintable(stdOut));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
@@ -215,6 +221,11 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--bogus", "a.avi"};
         QTest::newRow("nothing to resume") << QStringList{"--resume"};
         QTest::newRow("resume with files") << QStringList{"--resume", "a.avi"};
+        QTest::newRow("no items side by side") << QStringList{"--jobs", "0", "a.avi"};
+        QTest::newRow("fewer than none") << QStringList{"--jobs=-1", "a.avi"};
+        QTest::newRow("not a number") << QStringList{"--jobs", "two", "a.avi"};
+        QTest::newRow("not a whole number") << QStringList{"--jobs", "1.5", "a.avi"};
+        QTest::newRow("no number") << QStringList{"a.avi", "--jobs"};
     }
     void refusesWhatCannotStart()
     {
@@ -222,6 +233,9 @@ private slots:
         const Result r = run(arguments);
         QCOMPARE(r.status, 2);
         QVERIFY(r.stdErr.startsWith("tarvelo convert: "));
+        // The reason names the option that was wrong.
+        if (arguments.join(' ').contains("--jobs"))
+            QVERIFY2(r.stdErr.contains("--jobs"), qPrintable(r.stdErr));
     }
 
     // A scenario that does not load stops the command with status 2 and the parser's
@@ -272,22 +286,32 @@ private slots:
     }
 
     // kill -9 in the middle of the third of five items, then --resume: exactly the rest is
-    // converted, none twice, and no incomplete file is left.
+    // converted, none twice, and no incomplete file is left; one item at a time, and two side
+    // by side, where the journal names every row in work and each restarts.
+    void aKilledJobResumes_data()
+    {
+        QTest::addColumn<QString>("jobs");
+        QTest::newRow("one at a time") << "1";
+        QTest::newRow("two side by side") << "2";
+    }
     void aKilledJobResumes()
     {
-        const QString folder = env.path("killed/");
+        QFETCH(QString, jobs);
+        const QString folder = env.path("killed") + jobs + "/";
         QStringList clips, outputs;
         for (int i = 1; i <= 5; ++i) {
             const QString clip = env.path(QStringLiteral("k%1.avi").arg(i));
-            QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=8", "-f",
-                                                "lavfi", "-i", "sine=duration=8", "-shortest", "-c:v", "mpeg4", "-c:a",
-                                                "mp3"}));
+            if (!QFileInfo::exists(clip))
+                QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=8", "-f",
+                                                    "lavfi", "-i", "sine=duration=8", "-shortest", "-c:v", "mpeg4", "-c:a",
+                                                    "mp3"}));
             clips << clip;
             outputs << folder + QStringLiteral("k%1.avi").arg(i);
         }
         QProcess p;
         p.setWorkingDirectory(env.home());
-        p.start(qEnvironmentVariable("TARVELO_BIN"), QStringList{"convert", "--scenario", "A General", "--to", folder} + clips);
+        p.start(qEnvironmentVariable("TARVELO_BIN"),
+                QStringList{"convert", "--jobs", jobs, "--scenario", "A General", "--to", folder} + clips);
         QVERIFY(p.waitForStarted());
         const JobJournal journal;
         QElapsedTimer clock;
@@ -297,29 +321,42 @@ private slots:
         while (clock.elapsed() < 120000 && p.state() == QProcess::Running) {
             seen = journal.read();
             partial = QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden);
-            if (seen && seen->InWork >= 3 && !partial.isEmpty() && QFileInfo(folder + partial[0]).size() > 0)
+            if (seen && seen->InWork.contains(3) && !partial.isEmpty() && QFileInfo(folder + partial[0]).size() > 0)
                 break;
             QThread::msleep(2);
         }
-        QVERIFY2(seen && seen->InWork == 3, "the third item was not caught in work");
+        QVERIFY2(seen && seen->InWork.contains(3), "the third item was not caught in work");
         p.kill();
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         const std::optional<JobJournalState> left = journal.read();
         QVERIFY(left);
-        QCOMPARE(left->doneCount(), 2);
-        QCOMPARE(left->InWork, 3);
-        QVERIFY(!QFileInfo::exists(outputs[2]));
-        QCOMPARE(QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).size(), 1);
-        const QDateTime first = QFileInfo(outputs[0]).lastModified(), second = QFileInfo(outputs[1]).lastModified();
+        QVERIFY(left->InWork.contains(3));
+        QVERIFY(!left->Done[2]);
+        if (jobs == "1") {
+            QCOMPARE(left->doneCount(), 2);
+            QCOMPARE(left->InWork.keys(), QList<int>{3});
+        }
+        QStringList rest, done;
+        QMap<QString, QDateTime> written;
+        for (int i = 0; i < 5; ++i) {
+            // A row not done has no file under its name: the runs write beside it.
+            QCOMPARE(QFileInfo::exists(outputs[i]), bool(left->Done[i]));
+            if (left->Done[i]) {
+                written[outputs[i]] = QFileInfo(outputs[i]).lastModified();
+                done << FileNameOfPath(outputs[i]);
+            } else {
+                rest << QStringLiteral("[%1/5] k%1.avi -> %2 ... done\n").arg(i + 1).arg(outputs[i]);
+            }
+        }
+        const int incomplete = QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).size();
+        QVERIFY(incomplete >= 1 && incomplete <= left->InWork.size());
 
-        const Result r = run({"--resume"});
+        const Result r = run({"--resume", "--jobs", jobs});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
-        QCOMPARE(r.stdOut, QString("[3/5] k3.avi -> " + outputs[2] + " ... done\n[4/5] k4.avi -> " + outputs[3] +
-                                   " ... done\n[5/5] k5.avi -> " + outputs[4] +
-                                   " ... done\n3 of 3 converted, 0 skipped, 0 failed\n"));
-        QCOMPARE(QFileInfo(outputs[0]).lastModified(), first);
-        QCOMPARE(QFileInfo(outputs[1]).lastModified(), second);
+        QCOMPARE(r.stdOut, rest.join(QString()) + QStringLiteral("%1 of %1 converted, 0 skipped, 0 failed\n").arg(rest.size()));
+        for (auto file = written.cbegin(); file != written.cend(); ++file)
+            QCOMPARE(QFileInfo(file.key()).lastModified(), file.value());
         QVERIFY(!journal.exists());
         QStringList names;
         for (const QString &o : outputs)

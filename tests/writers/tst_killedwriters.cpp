@@ -61,7 +61,9 @@ private slots:
         for (int round = 0; round < 12; ++round) {
             QProcess writer;
             writer.start(qEnvironmentVariable("TARVELO_WRITER_LOOP"), {kind, source});
-            QVERIFY(writer.waitForReadyRead(30000));
+            // A kill between creating the settings' lock file and writing its owner into it
+            // leaves an empty lock, which Qt takes as stale only after 30 s.
+            QVERIFY(writer.waitForReadyRead(60000));
             QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
             QTest::qSleep(int(random.bounded(40)));
             writer.kill();

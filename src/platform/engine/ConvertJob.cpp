@@ -38,8 +38,8 @@ constexpr double TargetTolerance = 0.03;     // a file within this share of its 
 
 // The decoder already runs beside the encoder on a thread of its own, so one frame thread
 // per core keeps the cores busy; the automatic count adds one more, and with it one more
-// picture held in memory.
-int decoderThreads() { return av_cpu_count(); }
+// picture held in memory. Runs side by side are given their share.
+int decoderThreads(const EngineRunData &run) { return run.CodecThreads > 0 ? run.CodecThreads : av_cpu_count(); }
 
 } // namespace
 
@@ -273,7 +273,7 @@ bool ConvertJob::plan()
 
 bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
 {
-    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads());
+    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads(m_set.run));
     if (err < 0)
         return failAv(ErrorCodec, QStringLiteral("Cannot decode the source video"), err);
     const AVCodecContext *dec = s.decoder.get();
@@ -321,7 +321,7 @@ bool ConvertJob::setupVideo(Stream &s, const VideoPlan &plan)
     enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(s.sink);
     enc->time_base = av_buffersink_get_time_base(s.sink);
     enc->framerate = plan.frameRate;
-    enc->thread_count = 0;
+    enc->thread_count = m_set.run.CodecThreads;
     enc->codec_tag = plan.codecTag;
     if (plan.simpleProfile) {
         enc->profile = FF_PROFILE_MPEG4_SIMPLE;
@@ -409,7 +409,7 @@ FilterChain::Options ConvertJob::trimOptions() const
 
 bool ConvertJob::setupAudio(Stream &s, const AudioPlan &plan)
 {
-    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads());
+    int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads(m_set.run));
     if (err < 0)
         return failAv(ErrorCodec, QStringLiteral("Cannot decode the source audio"), err);
     AVCodecContext *dec = s.decoder.get();
@@ -439,7 +439,7 @@ bool ConvertJob::setupAudio(Stream &s, const AudioPlan &plan)
     enc->sample_fmt = plan.format;
     enc->sample_rate = plan.sampleRate;
     enc->time_base = {1, plan.sampleRate};
-    enc->thread_count = 0;
+    enc->thread_count = m_set.run.CodecThreads;
     enc->bit_rate = plan.bitrate;
     return true;
 }

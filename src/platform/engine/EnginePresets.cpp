@@ -46,8 +46,8 @@ constexpr FormatRow formatRows[] = {
 };
 
 // Builds without libx264 fall back to MPEG-4 Part 2, which MP4 and MOV also hold.
-constexpr VideoCodecRow h264Row = {"H.264", StreamPlan::Encode, {"libx264", "mpeg4"}, 0, false, false, 2, 8192, 8192, {},
-                                   VideoQuality::RateFactor};
+constexpr VideoCodecRow h264Row = {.entry = "H.264", .plan = StreamPlan::Encode, .encoders = {"libx264", "mpeg4"},
+                                   .quality = VideoQuality::RateFactor, .fillsCores = true};
 
 constexpr VideoCodecRow videoCodecRows[] = {
     {"As Default", StreamPlan::Default},
@@ -72,13 +72,14 @@ constexpr VideoCodecRow videoCodecRows[] = {
     // The encoders' own speed settings are far too slow for a desktop batch; these trade a
     // little size for several times the speed.
     {.entry = "H.265/HEVC", .plan = StreamPlan::Encode, .encoders = {"libx265"}, .quality = VideoQuality::RateFactor,
-     .options = "preset=fast:x265-params=log-level=error"},
+     .options = "preset=fast:x265-params=log-level=error", .fillsCores = true},
     // Left alone, libvpx caps its quality at a bit rate meant for small pictures.
     {.entry = "VP9", .plan = StreamPlan::Encode, .encoders = {"libvpx-vp9"}, .quality = VideoQuality::RateFactor,
-     .rateFactor = 32, .options = "deadline=good:cpu-used=4:row-mt=1"},
+     .rateFactor = 32, .options = "deadline=good:cpu-used=4:row-mt=1", .fillsCores = true},
     // SVT-AV1 encodes several times faster than libaom at a like quality; libaom stands in
     // for builds without it.
-    {.entry = "AV1", .plan = StreamPlan::Encode, .encoders = {"libsvtav1", "libaom-av1"}, .quality = VideoQuality::RateFactor},
+    {.entry = "AV1", .plan = StreamPlan::Encode, .encoders = {"libsvtav1", "libaom-av1"}, .quality = VideoQuality::RateFactor,
+     .fillsCores = true},
 };
 
 constexpr AudioCodecRow audioCodecRows[] = {
@@ -214,6 +215,23 @@ TwoPass twoPassOf(const char *encoder)
         if (encoder && std::string_view(name) == encoder)
             return kind;
     return TwoPass::None;
+}
+
+bool runFillsCores(int format, int videoCodec, int resolution, int sourceWidth, int sourceHeight)
+{
+    // Below this many pixels even a threaded encoder has too little work a frame to share.
+    constexpr int SmallPicturePixels = 640 * 480;
+    const FormatRow &formatRow = at(formats(), format);
+    const VideoCodecRow &chosen = at(videoCodecs(), videoCodec);
+    const VideoCodecRow *codec = chosen.plan == StreamPlan::Default ? defaultVideoCodec(formatRow) : &chosen;
+    if (!codec || !codec->fillsCores)
+        return false;
+    const ResolutionRow &size = at(resolutions(), resolution);
+    if (size.width)
+        return size.width * size.height >= SmallPicturePixels;
+    if (resolution == VideoAsDefault && formatRow.defaultWidth)
+        return formatRow.defaultWidth * formatRow.defaultHeight >= SmallPicturePixels;
+    return qint64(sourceWidth) * sourceHeight >= SmallPicturePixels;
 }
 
 QString ConvertToExtension(int position)

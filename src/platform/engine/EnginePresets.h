@@ -58,6 +58,7 @@ struct VideoCodecRow {
     VideoQuality quality = VideoQuality::Quantizer;
     double rateFactor = -1;         // with neither bit rate nor quality set (-1 = the encoder's own)
     const char *options = nullptr;  // encoder options, "key=value:key=value"
+    bool fillsCores = false;        // spreads its work over every core on pictures larger than small
 };
 
 struct AudioCodecRow {
@@ -109,6 +110,12 @@ template <class Row> const Row &at(std::span<const Row> rows, int position)
 // which is no entry of the list; nullptr for audio formats.
 const VideoCodecRow *defaultVideoCodec(const FormatRow &format);
 inline constexpr int VideoH264 = 1000;
+
+// Whether one run keeps every core busy on its own, so that runs side by side would only
+// compete: the video encoder must spread its work over the cores, and the picture must be
+// larger than a small one. List positions as chosen; the source's picture size stands for a
+// size taken from the source (0x0 for none).
+bool runFillsCores(int format, int videoCodec, int resolution, int sourceWidth, int sourceHeight);
 
 // Positions of the entries the engine itself refers to.
 inline constexpr int FormatAVI = 1, FormatMPEG = 2, FormatMP4 = 7, FormatMP3 = 12, FormatWAV = 13, FormatMKV = 19,

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <memory>
 
 // The list choices of a conversion: 1-based positions in the scenario editor's lists
 // (1 = "As Default"), except AudioChannels which is a number (see EngineNumbers).
@@ -43,6 +44,9 @@ struct EngineRunData {
     int RangeSizeMB = 0;     // 0 = no size limit
     QString MetaTitle, MetaAuthor, MetaComment;
     bool OverwriteOutput = false;
+    // Threads each codec of the run may use: runs side by side share the cores rather than
+    // each spreading over all of them. 0 = one a core.
+    int CodecThreads = 0;
 };
 
 // File information, valid after a successful OpenSource.
@@ -78,6 +82,9 @@ public:
     virtual void StartConvert() = 0;
     virtual void AbortConvert() = 0;
     virtual void ReleaseEngine() = 0;
+    // A new engine of the same kind, for a run beside this one's; none when this kind
+    // cannot run beside itself.
+    virtual std::unique_ptr<VideoEngine> makeAnother() const { return nullptr; }
 
 signals:
     void ConvertProgress(int Percent, int Position, double FPS);

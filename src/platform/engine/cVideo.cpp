@@ -207,6 +207,11 @@ void cVideo::stopWorker()
         m_worker.join();
 }
 
+std::unique_ptr<VideoEngine> cVideo::makeAnother() const
+{
+    return std::make_unique<cVideo>();
+}
+
 void cVideo::ReleaseEngine()
 {
     if (m_job) {

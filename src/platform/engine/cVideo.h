@@ -21,6 +21,7 @@ public:
     void StartConvert() override;
     void AbortConvert() override;
     void ReleaseEngine() override;
+    std::unique_ptr<VideoEngine> makeAnother() const override;
 
     bool isConverting() const { return m_job != nullptr; }
 
