@@ -9,7 +9,7 @@
 #       P4 and P5 also compare the pictures: SSIM of each output against the source.
 # Usage: bench/engine/cli_vs_ffmpeg.sh [build folder | tarvelo binary]
 #   PAIRS=n pairs per case (default 5); CASES="P1 P2 P4 P5" chooses the cases (default P1 P2).
-# Prints one line per run (raw figures) and the medians of each side.
+# Prints one line per pair (raw figures), the medians of each side and of the pairs' ratios.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 arg=${1:-$top/build}
@@ -69,11 +69,18 @@ for case in $cases; do
     *) echo "unknown case $case" >&2; exit 1 ;;
   esac
   : > "$out/tarvelo.txt"; : > "$out/ffmpeg.txt"
-  echo "$case ($pairs pairs, tarvelo then ffmpeg in each):"
+  echo "$case ($pairs pairs; odd pairs run tarvelo first, even pairs ffmpeg first):"
+  : > "$out/ratios.txt"
   for i in $(seq 1 "$pairs"); do
+    if [ $((i % 2)) -eq 0 ]; then
+      f=$(timed ffmpeg -hide_banner -loglevel error -y -i "$src" "${ff[@]}" "$out/ffmpeg/p1_source.$ext")
+    fi
     t=$(timed "$bin" convert --overwrite --scenario "Bench $case" --to "$out/tarvelo" "$src")
-    f=$(timed ffmpeg -hide_banner -loglevel error -y -i "$src" "${ff[@]}" "$out/ffmpeg/p1_source.$ext")
+    if [ $((i % 2)) -eq 1 ]; then
+      f=$(timed ffmpeg -hide_banner -loglevel error -y -i "$src" "${ff[@]}" "$out/ffmpeg/p1_source.$ext")
+    fi
     echo "$t" >> "$out/tarvelo.txt"; echo "$f" >> "$out/ffmpeg.txt"
+    awk -v t="${t% *}" -v f="${f% *}" 'BEGIN { printf "%.4f\n", t / f }' >> "$out/ratios.txt"
     echo "  pair $i: tarvelo ${t% *} s ${t#* } KiB   ffmpeg ${f% *} s ${f#* } KiB"
   done
   # The figures count only when tarvelo wrote the file with the wanted codecs. The
@@ -87,7 +94,10 @@ for case in $cases; do
   fi
   ts=$(cut -d' ' -f1 "$out/tarvelo.txt" | median); fs=$(cut -d' ' -f1 "$out/ffmpeg.txt" | median)
   tm=$(cut -d' ' -f2 "$out/tarvelo.txt" | median); fm=$(cut -d' ' -f2 "$out/ffmpeg.txt" | median)
-  awk -v ts="$ts" -v fs="$fs" -v tm="$tm" -v fm="$fm" -v c="$case" 'BEGIN {
-    printf "  %s median: tarvelo %.2f s, ffmpeg %.2f s, ratio %.2f; peak memory tarvelo %.0f MiB, ffmpeg %.0f MiB\n",
-           c, ts, fs, ts / fs, tm / 1024, fm / 1024 }'
+  # The median of the pairs' own ratios: a burst of load on the shared machine then moves
+  # one pair, not the comparison of two separate medians.
+  pr=$(median < "$out/ratios.txt")
+  awk -v ts="$ts" -v fs="$fs" -v tm="$tm" -v fm="$fm" -v pr="$pr" -v c="$case" 'BEGIN {
+    printf "  %s median: tarvelo %.2f s, ffmpeg %.2f s, ratio %.2f, median of pair ratios %.2f; peak memory tarvelo %.0f MiB, ffmpeg %.0f MiB\n",
+           c, ts, fs, ts / fs, pr, tm / 1024, fm / 1024 }'
 done
