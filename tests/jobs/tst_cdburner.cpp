@@ -1,5 +1,6 @@
 // The CD burner: the job logic with fake drives and engine, the window's texts, and one
 // whole run through the real engine into a disc image.
+#include "Controls.h"
 #include "FakeEngine.h"
 #include "RecordingEndActions.h"
 #include "JobMedia.h"
@@ -89,14 +90,6 @@ ItemRow item(const QString &name, const QString &time = QStringLiteral("00:01:00
     row.Source = QStringLiteral("/media/") + name;
     row.Time = time;
     return row;
-}
-
-template <typename T> T *child(QWidget &w, const char *name)
-{
-    T *found = w.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
 }
 
 // Engine runs that leave a CD WAV at their destination.

@@ -1,7 +1,9 @@
+#include "Controls.h"
 #include "FakeEngine.h"
 #include "JobMedia.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "TestItems.h"
 #include "app/AppOptions.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
@@ -24,22 +26,6 @@
 #include <QtTest>
 
 namespace {
-ItemRow item(const QString &name)
-{
-    ItemRow row;
-    row.ItemName = name;
-    row.Source = QStringLiteral("/media/") + name;
-    return row;
-}
-
-template <typename T> T *child(QWidget &w, const char *name)
-{
-    T *found = w.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 // The main window's grid as the converter sees it, held in memory.
 class MemoryGrid final : public ItemsGridRows {
 public:

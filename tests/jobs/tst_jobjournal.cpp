@@ -3,6 +3,7 @@
 #include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "TestItems.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
@@ -15,14 +16,6 @@
 #include <cstdio>
 
 namespace {
-ItemRow item(const QString &name)
-{
-    ItemRow row;
-    row.ItemName = name;
-    row.Source = QStringLiteral("/media/") + name;
-    return row;
-}
-
 JobJournalState sampleState(int rows)
 {
     JobJournalState s;

@@ -2,6 +2,7 @@
 #include "RecordingEndActions.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "TestItems.h"
 #include "jobs/JobRows.h"
 #include "jobs/JoinJob.h"
 #include "jobs/SplitJob.h"
@@ -11,14 +12,6 @@
 #include <QtTest>
 
 namespace {
-ItemRow item(const QString &name)
-{
-    ItemRow row;
-    row.ItemName = name;
-    row.Source = QStringLiteral("/media/") + name;
-    return row;
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -1,6 +1,8 @@
+#include "Controls.h"
 #include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "TestItems.h"
 #include "app/AppOptions.h"
 #include "jobs/JobRows.h"
 #include "jobs/SplitJob.h"
@@ -16,22 +18,6 @@
 #include <QtTest>
 
 namespace {
-ItemRow item(const QString &name)
-{
-    ItemRow row;
-    row.ItemName = name;
-    row.Source = QStringLiteral("/media/") + name;
-    return row;
-}
-
-template <typename T> T *child(QWidget &w, const char *name)
-{
-    T *found = w.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
 // A home with the scenarios the windows list, and the options read from it.
 struct WindowEnv {
     TestEnv env;
