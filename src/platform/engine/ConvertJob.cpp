@@ -41,6 +41,10 @@ constexpr double TargetTolerance = 0.03;     // a file within this share of its 
 // picture held in memory. Runs side by side are given their share.
 int decoderThreads(const EngineRunData &run) { return run.CodecThreads > 0 ? run.CodecThreads : av_cpu_count(); }
 
+// A run given one core's share does all its work on one thread: a second thread would only
+// contend for the core with the runs beside it and pay for handing every frame over.
+bool oneThread(const EngineRunData &run) { return run.CodecThreads == 1; }
+
 } // namespace
 
 struct ConvertJob::Stream {
@@ -197,10 +201,17 @@ bool ConvertJob::openSource()
         return fail(ErrorOutput, QStringLiteral("No destination file is set."));
     if (QFileInfo::exists(run.DestinationFile) && !run.OverwriteOutput)
         return fail(ErrorDestination, QStringLiteral("The file %1 already exists.").arg(run.DestinationFile));
-    m_interrupt.expireIn(15.0);
     QString reason;
-    const int err = FrameServer::openInput(run.SourceFile, m_in, m_interrupt, &reason);
-    m_interrupt.expireIn(0);
+    int err = 0;
+    if (m_given && m_given->input) {
+        // What the probe read while analysing the file is still buffered and comes first.
+        m_given->interrupt.cancel = &m_stop;
+        m_in = std::move(m_given->input);
+    } else {
+        m_interrupt.expireIn(15.0);
+        err = FrameServer::openInput(run.SourceFile, m_in, m_interrupt, &reason);
+        m_interrupt.expireIn(0);
+    }
     if (err < 0 && !reason.isEmpty())
         return fail(ErrorSource, QStringLiteral("Cannot open the source %1: %2").arg(run.SourceFile, reason));
     if (err < 0)
@@ -598,7 +609,9 @@ bool ConvertJob::transcode()
             s->endPts = s->startPts + av_rescale_q(int64_t((m_startSeconds + m_lengthSeconds) * AV_TIME_BASE), AV_TIME_BASE_Q, s->in->time_base);
     }
 
-    std::thread encoder([this] { encodeLoop(); });
+    std::thread encoder;
+    if (!oneThread(m_set.run))
+        encoder = std::thread([this] { encodeLoop(); });
     av::PacketPtr packet = av::makePacket();
     if (!packet)
         failAv(ErrorCodec, QStringLiteral("Reading the source failed"), AVERROR(ENOMEM));
@@ -634,7 +647,7 @@ bool ConvertJob::transcode()
                 break;
             }
             av_packet_move_ref(work.packet.get(), packet.get());
-            if (!m_queue.push(std::move(work), m_stop))
+            if (!hand(std::move(work)))
                 break;
         } else if (!decodePacket(s, packet.get())) {
             break;
@@ -643,7 +656,8 @@ bool ConvertJob::transcode()
     }
     endStreams();
     m_queue.close();
-    encoder.join();
+    if (encoder.joinable())
+        encoder.join();
     if (m_stop)
         return false;
     if (m_pass == 1)
@@ -687,7 +701,7 @@ void ConvertJob::endStreams()
             else
                 pullFiltered(s);
         }
-        m_queue.push(Work{int(i), nullptr, nullptr, true}, m_stop);
+        hand(Work{int(i), nullptr, nullptr, true});
     }
 }
 
@@ -740,10 +754,23 @@ bool ConvertJob::pullFiltered(Stream &s)
             return true;
         if (err < 0)
             return failAv(ErrorCodec, QStringLiteral("Filtering failed"), err);
-        if (!m_queue.push(Work{s.index, std::move(frame), nullptr}, m_stop))
+        if (!hand(Work{s.index, std::move(frame), nullptr}))
             return false;
     }
     return true;
+}
+
+// Gives a frame or packet to the encoding side: through the queue to the encoding thread,
+// or at once in a run that works on one thread. False once the run is stopping.
+bool ConvertJob::hand(Work &&work)
+{
+    if (!oneThread(m_set.run))
+        return m_queue.push(std::move(work), m_stop);
+    if (m_stop)
+        return false;
+    if (m_sizeReached && !work.flush)
+        return true;
+    return encodeWork(work);
 }
 
 void ConvertJob::encodeLoop()
@@ -754,27 +781,34 @@ void ConvertJob::encodeLoop()
         // past the limit only the end of each stream still reaches its encoder.
         if (m_stop || (m_sizeReached && !work.flush))
             continue;
-        Stream &s = *m_streams[work.stream];
-        if (work.packet) {
-            AVPacket *p = work.packet.get();
-            if (p->pts != AV_NOPTS_VALUE)
-                p->pts -= s.startPts;
-            if (p->dts != AV_NOPTS_VALUE)
-                p->dts -= s.startPts;
-            av_packet_rescale_ts(p, s.in->time_base, s.out->time_base);
-            const double seconds = p->pts != AV_NOPTS_VALUE ? p->pts * av_q2d(s.out->time_base) : -1;
-            m_fedSeconds = std::max(m_fedSeconds, seconds);
-            if (!writePacket(s, p))
-                break;
-            if (seconds >= 0 && (s.video || m_streams.size() == 1))
-                reportProgress(seconds, false);
-        } else if (!s.copy && !encodeFrame(s, work.frame.get())) {
+        if (!encodeWork(work))
             break;
-        }
         work = Work();
     }
     while (m_queue.pop(work)) { // after a failure: let the reader finish
     }
+}
+
+bool ConvertJob::encodeWork(Work &work)
+{
+    Stream &s = *m_streams[work.stream];
+    if (work.packet) {
+        AVPacket *p = work.packet.get();
+        if (p->pts != AV_NOPTS_VALUE)
+            p->pts -= s.startPts;
+        if (p->dts != AV_NOPTS_VALUE)
+            p->dts -= s.startPts;
+        av_packet_rescale_ts(p, s.in->time_base, s.out->time_base);
+        const double seconds = p->pts != AV_NOPTS_VALUE ? p->pts * av_q2d(s.out->time_base) : -1;
+        m_fedSeconds = std::max(m_fedSeconds, seconds);
+        if (!writePacket(s, p))
+            return false;
+        if (seconds >= 0 && (s.video || m_streams.size() == 1))
+            reportProgress(seconds, false);
+    } else if (!s.copy && !encodeFrame(s, work.frame.get())) {
+        return false;
+    }
+    return true;
 }
 
 bool ConvertJob::encodeFrame(Stream &s, AVFrame *frame)

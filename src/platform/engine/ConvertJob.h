@@ -16,7 +16,8 @@
 #include <vector>
 
 // One conversion: demux and decode on the calling thread, encode and mux on a second
-// thread, frames passed through a short queue so both cores work.
+// thread, frames passed through a short queue so both cores work. A run held to one thread
+// a codec (runs side by side) does it all on the calling thread.
 class ConvertJob {
 public:
     using ProgressFn = std::function<void(int percent, int position, double fps)>;
@@ -28,6 +29,8 @@ public:
     ConvertJob(const ConvertJob &) = delete;
     ConvertJob &operator=(const ConvertJob &) = delete;
 
+    // The source as a probe just opened it; the run reads on from there. Before run().
+    void takeSource(std::unique_ptr<MediaProbe::OpenedInput> opened) { m_given = std::move(opened); }
     void run();    // blocks until the run has ended; then the results below hold
     void cancel(); // from any thread; run() returns within a fraction of a second
 
@@ -58,7 +61,9 @@ private:
     void endStreams();
     bool decodePacket(Stream &s, const AVPacket *packet);
     bool pullFiltered(Stream &s);
+    bool hand(Work &&work);
     void encodeLoop();
+    bool encodeWork(Work &work);
     bool encodeFrame(Stream &s, AVFrame *frame);
     bool writePacket(Stream &s, AVPacket *packet);
     int64_t heldBytes() const;
@@ -79,6 +84,7 @@ private:
     ConvertPlan m_plan;
     std::atomic<bool> m_stop{false}, m_userCancel{false}, m_sizeReached{false};
     MediaProbe::Interrupt m_interrupt;
+    std::unique_ptr<MediaProbe::OpenedInput> m_given; // its interrupt outlives m_in
     av::InputPtr m_in;
     av::OutputPtr m_out;
     std::unique_ptr<OutputFile> m_file;

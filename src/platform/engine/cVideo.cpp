@@ -29,17 +29,17 @@ QString kbpsText(int64_t bitsPerSecond)
 }
 
 
-// Fills the readable file information; 0 when the file holds audio or video.
-int probeSource(const QString &path, SourceInfo &info, QString *reason)
+// Fills the readable file information; 0 when the file holds audio or video, which then
+// stays open in opened.
+int probeSource(const QString &path, SourceInfo &info, QString *reason, MediaProbe::OpenedInput &opened)
 {
     info = SourceInfo();
-    std::atomic<bool> never{false};
-    MediaProbe::Interrupt interrupt{&never};
-    interrupt.expireIn(ProbeSeconds);
-    av::InputPtr input;
-    int err = FrameServer::openInput(path, input, interrupt, reason);
+    opened.interrupt.expireIn(ProbeSeconds);
+    const int err = FrameServer::openInput(path, opened.input, opened.interrupt, reason);
+    opened.interrupt.expireIn(0);
     if (err < 0)
         return err;
+    const av::InputPtr &input = opened.input;
     const int v = MediaProbe::bestVideoStream(input.get());
     const int a = MediaProbe::bestAudioStream(input.get());
     if (v < 0 && a < 0)
@@ -114,13 +114,16 @@ int cVideo::OpenSource(const QString &path)
     run.RangeLength = 0;
     run.RangeSizeMB = 0;
     QString reason;
-    const int err = probeSource(path, info, &reason);
+    auto opened = std::make_unique<MediaProbe::OpenedInput>();
+    const int err = probeSource(path, info, &reason, *opened);
+    m_opened.reset();
     if (err < 0) {
         m_openedSource.clear();
         qInfo().noquote() << "Cannot open" << path << ":" << (reason.isEmpty() ? MediaProbe::errorText(err) : reason);
         return 1;
     }
     m_openedSource = path;
+    m_opened = std::move(opened);
     return 0;
 }
 
@@ -166,6 +169,10 @@ void cVideo::StartConvert()
             },
             Qt::QueuedConnection);
     });
+    // The run reads on from the file this engine just opened for the same source.
+    std::unique_ptr<MediaProbe::OpenedInput> opened = std::move(m_opened);
+    if (opened && settings.run.SourceFile == m_openedSource)
+        m_job->takeSource(std::move(opened));
     ConvertJob *job = m_job.get();
     m_worker = std::thread([this, job, serial] {
         job->run();
@@ -220,4 +227,5 @@ void cVideo::ReleaseEngine()
     }
     m_prepared.reset();
     m_openedSource.clear();
+    m_opened.reset();
 }

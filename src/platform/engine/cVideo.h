@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/engine/VideoEngine.h"
+#include "platform/media/MediaProbe.h"
 
 #include <memory>
 #include <thread>
@@ -35,4 +36,5 @@ private:
     quint64 m_serial = 0;    // the last run started
     quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
     QString m_openedSource;
+    std::unique_ptr<MediaProbe::OpenedInput> m_opened; // m_openedSource, until a run takes it
 };

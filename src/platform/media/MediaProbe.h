@@ -15,6 +15,13 @@ struct Interrupt {
     static int check(void *opaque);
 };
 
+// A file opened and analysed, with the interrupt its reads consult: the two change hands
+// together, so a run can read on from what a probe opened instead of opening it again.
+struct OpenedInput {
+    Interrupt interrupt;
+    av::InputPtr input; // closed before its interrupt goes
+};
+
 // Opens and analyses a media file; 0 or an AVERROR code. The interrupt must outlive the
 // context. (FrameServer::openInput opens effects scripts as well.)
 int openInput(const QString &path, av::InputPtr &input, Interrupt &interrupt);
