@@ -282,10 +282,14 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("pictures");
-        QTest::newRow("MP4") << false << int(EnginePresets::FormatMP4) << "all.mp4" << 50;
-        QTest::newRow("AVI") << false << int(EnginePresets::FormatAVI) << "all.avi" << 50;
-        QTest::newRow("MPEG") << false << int(EnginePresets::FormatMPEG) << "all.mpeg" << 50;
-        QTest::newRow("one picture") << true << int(EnginePresets::FormatAVI) << "one.avi" << 1;
+        QTest::addColumn<int>("codecThreads");
+        QTest::newRow("MP4") << false << int(EnginePresets::FormatMP4) << "all.mp4" << 50 << 0;
+        QTest::newRow("AVI") << false << int(EnginePresets::FormatAVI) << "all.avi" << 50 << 0;
+        QTest::newRow("MPEG") << false << int(EnginePresets::FormatMPEG) << "all.mpeg" << 50 << 0;
+        QTest::newRow("one picture") << true << int(EnginePresets::FormatAVI) << "one.avi" << 1 << 0;
+        // A run held to one thread a codec decodes and encodes on one thread.
+        QTest::newRow("MP4, one thread") << false << int(EnginePresets::FormatMP4) << "one-thread.mp4" << 50 << 1;
+        QTest::newRow("one picture, one thread") << true << int(EnginePresets::FormatAVI) << "one-thread.avi" << 1 << 1;
     }
 
     // Encoding again must not lose the source's last picture.
@@ -295,11 +299,15 @@ private slots:
         QFETCH(int, format);
         QFETCH(QString, name);
         QFETCH(int, pictures);
+        QFETCH(int, codecThreads);
         const QString out = folder("pictures") + QLatin1Char('/') + name;
         cVideo engine;
         QVERIFY(prepare(engine, still ? m_still : m_av, out, format));
+        engine.run.CodecThreads = codecThreads;
         QCOMPARE(runEngine(engine).errorCode, 0);
         QCOMPARE(videoPackets(out), pictures);
+        if (!still)
+            QVERIFY(std::abs(probeFile(out).duration - 2.0) < 0.25);
     }
 
     void streamCopy()
@@ -389,13 +397,22 @@ private slots:
         QVERIFY2(p.duration > 1 && p.duration < fullSeconds - 1, qPrintable(QString::number(p.duration)));
     }
 
+    void sizeLimitFlushesEncoders_data()
+    {
+        QTest::addColumn<int>("codecThreads");
+        QTest::newRow("two threads") << 0;
+        QTest::newRow("one thread") << 1;
+    }
+
     // At the limit the encoders give up the pictures they still hold: the file ends on a
     // whole run of pictures that all decode, with the video ending where the sound ends.
     void sizeLimitFlushesEncoders()
     {
-        const QString out = folder("sizeflush") + QStringLiteral("/limited.mp4");
+        QFETCH(int, codecThreads);
+        const QString out = folder(QStringLiteral("sizeflush%1").arg(codecThreads)) + QStringLiteral("/limited.mp4");
         cVideo engine;
         QVERIFY(prepare(engine, m_slowAv, out, EnginePresets::FormatMP4));
+        engine.run.CodecThreads = codecThreads;
         engine.numbers.VideoBitrate = 3000;
         engine.run.RangeSizeMB = 1;
         QCOMPARE(runEngine(engine, 120000).errorCode, 0);
@@ -472,11 +489,20 @@ private slots:
         QCOMPARE(probeFile(out).audio, QStringLiteral("mp3"));
     }
 
+    void abortRun_data()
+    {
+        QTest::addColumn<int>("codecThreads");
+        QTest::newRow("two threads") << 0;
+        QTest::newRow("one thread") << 1;
+    }
+
     void abortRun()
     {
-        const QString dir = folder("abort");
+        QFETCH(int, codecThreads);
+        const QString dir = folder(QStringLiteral("abort%1").arg(codecThreads));
         cVideo engine;
         QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/a.avi"), EnginePresets::FormatAVI, 18));
+        engine.run.CodecThreads = codecThreads;
         QElapsedTimer sinceAbort;
         connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] {
             if (!sinceAbort.isValid()) {

@@ -701,8 +701,9 @@ QString JobSettings::describe() const
                  .arg(numbers.VideoBufferSize).arg(numbers.VideoQMin).arg(numbers.VideoQMax).arg(numbers.VideoFrameRate)
           << QStringLiteral("audio bitrate %1 sample rate %2 channels %3")
                  .arg(numbers.AudioBitrate).arg(numbers.AudioSampleRate).arg(numbers.AudioChannels)
-          << QStringLiteral("range start %1 length %2 size limit %3 MB, overwrite %4, target size %5 MB")
+          << QStringLiteral("range start %1 length %2 size limit %3 MB, overwrite %4, target size %5 MB, threads a codec %6")
                  .arg(run.RangeStart).arg(run.RangeLength).arg(run.RangeSizeMB).arg(run.OverwriteOutput).arg(numbers.TargetSizeMB)
+                 .arg(run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
           << QStringLiteral("title \"%1\" author \"%2\" comment \"%3\"").arg(run.MetaTitle, run.MetaAuthor, run.MetaComment);
     return lines.join(QStringLiteral("; "));
 }
