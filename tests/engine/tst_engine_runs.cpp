@@ -368,6 +368,32 @@ private slots:
         QVERIFY(!positions.isEmpty() && positions.first() >= 3 && positions.last() <= 5);
     }
 
+    // An MPEG program stream's mux rate must carry the video at its peak rate, not only its
+    // average, or the muxer falls behind at every peak and its clock stops matching the pictures.
+    void mpegMuxRateCoversPeakRate()
+    {
+        const QString out = folder("muxrate") + QStringLiteral("/dvd.mpeg");
+        cVideo engine;
+        QVERIFY(prepare(engine, m_av, out, EnginePresets::FormatMPEG, 7)); // MPEG-2 (DVD)
+        engine.numbers.VideoBitrate = 1200;
+        engine.numbers.VideoMaxRate = 2400;
+        engine.numbers.VideoBufferSize = 1835;
+        engine.numbers.AudioBitrate = 192;
+        QCOMPARE(runEngine(engine).errorCode, 0);
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(12);
+        QVERIFY(head.startsWith(QByteArray::fromHex("000001ba")));
+        const auto byte = [&head](int i) { return int(uchar(head[i])); };
+        // The first pack header: MPEG-1 keeps the rate in bits 1..22 of bytes 9 to 11,
+        // MPEG-2 in the top 22 bits of bytes 10 to 12; either way in units of 50 bytes/s.
+        const bool mpeg2 = (byte(4) & 0xc0) == 0x40;
+        const qint64 units = mpeg2 ? (qint64(byte(10)) << 14 | byte(11) << 6 | byte(12) >> 2)
+                                   : (qint64(byte(9) & 0x7f) << 15 | byte(10) << 7 | byte(11) >> 1);
+        const qint64 bitsPerSecond = units * 50 * 8;
+        QVERIFY2(bitsPerSecond >= (2400 + 192) * 1000, qPrintable(QString::number(bitsPerSecond)));
+    }
+
     void sizeLimit_data()
     {
         QTest::addColumn<int>("format");

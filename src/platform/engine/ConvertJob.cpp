@@ -589,6 +589,16 @@ bool ConvertJob::openEncoder(Stream &s)
         return true; // the first pass writes nothing
     if ((err = avcodec_parameters_from_context(s.out->codecpar, enc)) < 0)
         return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), err);
+    // What the encoder declares about its stream, its buffer and peak rate above all: the
+    // MPEG program stream muxer sizes its mux rate from it, and without it falls behind
+    // the video at every peak.
+    for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+        const AVPacketSideData &data = enc->coded_side_data[i];
+        uint8_t *copy = av_stream_new_side_data(s.out, data.type, data.size);
+        if (!copy)
+            return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), AVERROR(ENOMEM));
+        std::memcpy(copy, data.data, data.size);
+    }
     s.out->time_base = enc->time_base;
     if (s.video) {
         s.out->avg_frame_rate = enc->framerate;
