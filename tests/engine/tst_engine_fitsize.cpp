@@ -6,6 +6,7 @@
 #include "platform/engine/ConvertPlan.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -131,6 +132,34 @@ private slots:
         QVERIFY(run.percents.first() < 50 && run.percents.last() == 100);
         QCOMPARE(strayFiles(m_tmp, {}), QStringList());
         QCOMPARE(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A run killed in its first pass cannot remove its folder; the next run with two passes
+    // does, and leaves alone the folders of runs still going and anything else there.
+    void killedRunsFirstPassFilesRemoved()
+    {
+        QProcess gone;
+        qint64 gonePid = 0;
+        connect(&gone, &QProcess::started, this, [&] { gonePid = gone.processId(); });
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForFinished(10000) && gonePid > 0);
+        const QStringList left = {QStringLiteral("tarvelo-pass-%1-aB3xYz").arg(gonePid),
+                                  QStringLiteral("tarvelo-pass-%1-Qr5tUv").arg(QCoreApplication::applicationPid()),
+                                  QStringLiteral("tarvelo-pass-Kw2mNp")};
+        for (const QString &name : left) {
+            QVERIFY(QDir(m_tmp).mkpath(name + QStringLiteral("/sub")));
+            QFile stats(m_tmp + QLatin1Char('/') + name + QStringLiteral("/stats"));
+            QVERIFY(stats.open(QIODevice::WriteOnly) && stats.write("#options", 8) == 8);
+        }
+        const QString dir = folder(QStringLiteral("killed"));
+        cVideo engine;
+        QVERIFY(prepare(engine, m_clips.value(QStringLiteral("calm")), dir + QStringLiteral("/k.mp4"), EnginePresets::FormatMP4));
+        engine.numbers.TargetSizeMB = 1;
+        const Run run = runWithNotes(engine);
+        QVERIFY2(run.result.errorCode == 0, qPrintable(run.result.errorText));
+        QCOMPARE(QDir(m_tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left.mid(1));
+        for (const QString &name : left.mid(1))
+            QVERIFY(QDir(m_tmp + QLatin1Char('/') + name).removeRecursively());
     }
 
     // A target below what the picture needs is refused: before anything is encoded when the

@@ -1,5 +1,6 @@
 #include "platform/engine/ConvertJob.h"
 #include "platform/engine/OutputCheck.h"
+#include "platform/engine/PassFolders.h"
 #include "platform/framesrv/ScriptSource.h"
 #include "support/TextHelpers.h"
 
@@ -249,7 +250,9 @@ bool ConvertJob::plan()
             m_note(m_plan.note);
         const TwoPass twoPass = m_plan.video ? m_plan.video->twoPass : TwoPass::None;
         if (twoPass == TwoPass::X264 || twoPass == TwoPass::X265) {
-            m_passDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarvelo-pass-XXXXXX"));
+            for (const QString &name : PassFolders::removeStale(QDir::tempPath()))
+                qInfo().noquote() << "Removed the first-pass files of a run that was killed:" << name;
+            m_passDir = std::make_unique<QTemporaryDir>(PassFolders::pathTemplate(QDir::tempPath()));
             if (!m_passDir->isValid())
                 return fail(ErrorOutput, QStringLiteral("Cannot create a folder for the first pass: %1").arg(m_passDir->errorString()));
         }
