@@ -29,7 +29,7 @@ void describe(QCommandLineParser &parser)
     parser.setApplicationDescription(QStringLiteral(
         "Converts every item of a list, or the files given, with a converting scenario into a folder.\n"
         "Exit status: 0 when every item converted or was skipped because its file exists, 1 when some failed,\n"
-        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM or SIGHUP."));
+        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption, resumeOption, jobsOption});

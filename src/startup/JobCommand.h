@@ -82,8 +82,8 @@ private:
     QString m_timeLeft = QStringLiteral("0:00:00");
 };
 
-// Runs the events until the job has finished, if it is running. SIGINT, SIGTERM and SIGHUP
-// abort it cleanly on the way, which the report tells: its temporary file goes and the
+// Runs the events until the job has finished, if it is running. SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT abort it cleanly on the way, which the report tells: its temporary file goes and the
 // command still prints its summary. Returns the signal's number, 0 when none came.
 template <class Job>
 int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report)

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The write end of the pipe, for the handler: a handler can reach nothing else. It is
 // set before the handlers are installed and cleared after they are removed.

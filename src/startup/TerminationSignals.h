@@ -3,7 +3,7 @@
 
 class QSocketNotifier;
 
-// SIGINT, SIGTERM and SIGHUP as a Qt signal on the event loop, so a headless command can
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT as a Qt signal on the event loop, so a headless command can
 // stop its job cleanly instead of dying with a temporary file left behind. The handler
 // only writes the signal's number into a pipe; everything else happens on the loop.
 // One object at a time; the previous handlers come back when it goes.

@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(enginetest::strayFiles(folder, {"a.mp3", "a (2).mp3", longStem + ".mp3", "nodot.mp3"}), QStringList());
     }
 
-    // SIGINT, SIGTERM and SIGHUP stop the runs cleanly, two side by side where the machine
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the runs cleanly, two side by side where the machine
     // has the cores: no temporary file is left, the summary is printed and the status is
     // 128 + the signal's number.
     void signalsStopCleanly_data()
@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("SIGINT") << SIGINT << "SIGINT";
         QTest::newRow("SIGTERM") << SIGTERM << "SIGTERM";
         QTest::newRow("SIGHUP") << SIGHUP << "SIGHUP";
+        QTest::newRow("SIGQUIT") << SIGQUIT << "SIGQUIT";
     }
     void signalsStopCleanly()
     {
