@@ -206,7 +206,9 @@ bool ConvertJob::openSource()
     int err = 0;
     if (m_given && m_given->input) {
         // What the probe read while analysing the file is still buffered and comes first.
+        // From here its reads answer to this run: its cancel, and no deadline of the probe's.
         m_given->interrupt.cancel = &m_stop;
+        m_given->interrupt.expireIn(0);
         m_in = std::move(m_given->input);
     } else {
         m_interrupt.expireIn(15.0);
