@@ -479,8 +479,11 @@ void BatchJob::finishItem(Lane &lane, bool checkOutput)
 {
     EngineRun &run = *lane.run;
     const int row = lane.row;
-    if (checkOutput)
+    if (checkOutput) {
         m_jobSecondsDone += run.RunSeconds;
+        // Items shorter than the tick would otherwise never show the job's estimate.
+        showJobTimeLeft();
+    }
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!run.hadError)
         m_rows.DrowProgress(row - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));

@@ -587,6 +587,30 @@ private slots:
         QCOMPARE(f.job.convertedCount(), lengths.size() - 1);
     }
 
+    // Items that end before the clock ticks still give the estimate: each item that ends
+    // brings it up to date, so a batch of short clips shows its finish time too.
+    void wholeJobTimeLeftBetweenTicks()
+    {
+        QVector<ItemRow> items;
+        for (int i = 0; i < 5; ++i) {
+            items << item(QStringLiteral("short%1.avi").arg(i));
+            items.last().Time = SecondsToTimeText(2);
+        }
+        Fixture f(items);
+        qint64 now = 0;
+        f.job.setClock([&now] { return now; });
+        f.engine.onStart = [&now](FakeEngine &) { now += 500; };
+        f.engine.durationSeconds = 2;
+        QStringList texts;
+        QObject::connect(&f.job, &BatchJob::jobTimeLeft, [&](const QString &t) { texts << t; });
+        f.job.start(f.setup, QVector<bool>(items.size(), false));
+        makeFile(f.engine.run.DestinationFile);
+        emit f.engine.ConvertDone();
+        // Half a second for 2 s of source, 8 s still to convert.
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(texts.last().startsWith(QStringLiteral("Job: 0:00:02, ends ")), qPrintable(texts.last()));
+    }
+
     // Abort: the question, then the engine's ConvertDone ends the job with no end events.
     void abortEndsWithoutEvents()
     {
