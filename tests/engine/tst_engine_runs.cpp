@@ -104,6 +104,15 @@ DecodedTail decodeTail(const QString &path)
     return t;
 }
 
+// A run alone (its codecs on every core, decoding beside encoding) and a run held to one
+// thread a codec, as items side by side are (all its work on one thread).
+void addCodecThreadRows()
+{
+    QTest::addColumn<int>("codecThreads");
+    QTest::newRow("two threads") << 0;
+    QTest::newRow("one thread") << 1;
+}
+
 } // namespace
 
 class tst_engine_runs : public QObject {
@@ -425,9 +434,7 @@ private slots:
 
     void sizeLimitFlushesEncoders_data()
     {
-        QTest::addColumn<int>("codecThreads");
-        QTest::newRow("two threads") << 0;
-        QTest::newRow("one thread") << 1;
+        addCodecThreadRows();
     }
 
     // At the limit the encoders give up the pictures they still hold: the file ends on a
@@ -517,9 +524,7 @@ private slots:
 
     void abortRun_data()
     {
-        QTest::addColumn<int>("codecThreads");
-        QTest::newRow("two threads") << 0;
-        QTest::newRow("one thread") << 1;
+        addCodecThreadRows();
     }
 
     void abortRun()
