@@ -5,7 +5,7 @@
 #include "jobs/ScenarioToEngine.h"
 #include "platform/engine/ConvertPlan.h"
 #include "platform/engine/EnginePresets.h"
-#include "platform/engine/OutputFile.h"
+#include "support/OutputFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
@@ -23,13 +23,6 @@
 Q_LOGGING_CATEGORY(lcJobs, "tarvelo.jobs")
 
 namespace {
-// True when both paths name one existing file, through links and "..".
-bool isSameFile(const QString &a, const QString &b)
-{
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-}
-
 QString overwriteRuleName(OverwriteRule rule)
 {
     switch (rule) {
@@ -125,7 +118,31 @@ int BatchJob::lanesFor(const BatchJobSetup &setup) const
     return qBound(1, wanted, qMax(1, m_cores));
 }
 
-void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
+QString BatchJob::wantedDestination(int row) const
+{
+    const ItemRow item = m_rows.row(row - 1);
+    const NamingValues naming{row, usableItemName(item.ItemName, item.Source), m_setup.Settings.ConvertTo};
+    return m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
+}
+
+void BatchJob::planOutputs(const QStringList &claimed)
+{
+    QStringList sources;
+    for (int i = 0; i < rowCount(); ++i)
+        sources << m_rows.row(i).Source;
+    RunPlanner planner(sources);
+    // Names are claimed in row order, so items side by side get the names they get one by
+    // one, and a resumed job the names it had.
+    const bool resumed = claimed.size() == rowCount();
+    m_outputs.clear();
+    m_journalState.Destinations.clear();
+    for (int row = 1; row <= rowCount(); ++row) {
+        m_outputs << (resumed ? planner.keep(claimed[row - 1]) : planner.claim(wantedDestination(row)));
+        m_journalState.Destinations << m_outputs.last().destination;
+    }
+}
+
+void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, const QStringList &claimed)
 {
     if (m_running)
         return;
@@ -135,16 +152,16 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done)
     m_overwrite = m_setup.Overwrite;
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
-    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}};
+    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}, {}};
     for (int i = 0; i < rowCount(); ++i) {
         m_journalState.Rows.append(m_rows.row(i));
         m_journalState.Done.append(done.value(i, false));
     }
+    planOutputs(claimed);
     writeJournal();
     m_nextRow = m_shownRow = m_journalState.firstRowNotDone();
     m_reports.clear();
     m_converted = m_skipped = m_failed = 0;
-    m_names.clear();
     // Runs of earlier jobs that were killed or cut off left their temporary files here.
     for (const QString &name : OutputFile::removeStale(m_setup.DestinationFolder))
         emit logLine(QStringLiteral(" - Removed the temporary file of an interrupted run: ") + name);
@@ -200,7 +217,7 @@ void BatchJob::pump()
             m_pumping = false;
             // Finished or aborted, the job is not one to resume.
             if (m_journal)
-                QFile::remove(m_journal->path());
+                m_journal->remove();
             emit jobTimeLeft(QString());
             endJob(m_setup.DestinationFolder);
             return;
@@ -291,11 +308,9 @@ void BatchJob::prepareItem(Lane &lane, int row)
         emit currentBar(0, QStringLiteral("0 %"));
     });
 
-    const NamingValues naming{row, item.ItemName, m_setup.Settings.ConvertTo};
-    const QString wanted = m_setup.DestinationFolder + ExpandNameTemplate(m_setup.Settings.Prefix, naming);
-    // An earlier item's output is never written over, whatever the rule for existing files;
-    // names are given in row order, so items side by side get the names they get one by one.
-    const QString destination = m_names.claim(wanted);
+    const QString wanted = wantedDestination(row);
+    const PlannedOutput &planned = m_outputs[row - 1];
+    const QString destination = planned.destination;
     lane.destination = destination;
     if (destination != wanted)
         say(row, [this, wanted, destination] {
@@ -308,8 +323,9 @@ void BatchJob::prepareItem(Lane &lane, int row)
         failWithoutRun(lane, QStringLiteral("Name too long."), nameError);
         return;
     }
-    // Whatever the overwrite answer or rule, a conversion never replaces its own source.
-    if (isSameFile(destination, item.Source)) {
+    // Whatever the overwrite answer or rule, a conversion never replaces a file the job
+    // reads: its own source, or another item's.
+    if (planned.isSource) {
         const QString message = QStringLiteral("Destination is the source file.");
         say(row, [this, message] { emit currentCaption(message); });
         failWithoutRun(lane, message, QStringLiteral("Destination is the source file, not converted: ") + destination);
@@ -340,7 +356,7 @@ void BatchJob::launchItem(Lane &lane)
         }
     }
 
-    engine.run.DestinationFile = lane.destination;
+    setRunOutput(run, m_outputs[row - 1]);
     say(row, [this, item] {
         emit currentBar(0, QStringLiteral("0 %"));
         emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
@@ -488,6 +504,9 @@ void BatchJob::finishItem(Lane &lane, bool checkOutput)
     if (!run.hadError)
         m_rows.DrowProgress(row - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
     const bool failed = finishRun(run, checkOutput);
+    // The output may have taken a free name: a file came to its own while it was written.
+    if (checkOutput && !failed && !run.engine.run.DestinationFile.isEmpty())
+        lane.destination = run.engine.run.DestinationFile;
     const ItemEnding ending = failed           ? ItemEnding::Failed
                               : AbortRequested ? ItemEnding::Aborted
                               : checkOutput    ? ItemEnding::Converted

@@ -1,7 +1,7 @@
 #pragma once
 #include "jobs/EngineJob.h"
 #include "jobs/JobJournal.h"
-#include "jobs/OutputNames.h"
+#include "jobs/RunPlan.h"
 #include "scenarios/Scenario.h"
 #include <QMap>
 #include <functional>
@@ -47,8 +47,9 @@ public:
     static bool CheckDestinationFolder(QString &folder);
 
     // Starts the job with the first row not done (done: one flag a row; empty for none).
+    // A resumed job gives the destinations it had claimed, one a row, and keeps them.
     // The folder must exist.
-    void start(const BatchJobSetup &setup, const QVector<bool> &done = {});
+    void start(const BatchJobSetup &setup, const QVector<bool> &done = {}, const QStringList &claimed = {});
     // Keeps the journal up to date while the job runs and removes it when the job ends.
     // Not owned; must outlive the job.
     void setJournal(const JobJournal *journal) { m_journal = journal; }
@@ -120,13 +121,15 @@ private:
     void stopRun() override;
     void releaseRuns() override;
     void showJobTimeLeft();
+    void planOutputs(const QStringList &claimed);
+    QString wantedDestination(int row) const;
     void writeJournal();
     // What a row converts, in source seconds: its range, else its whole length.
     double rowSeconds(int index) const;
 
     JobRows &m_rows;
     BatchJobSetup m_setup;
-    OutputNames m_names;
+    QVector<PlannedOutput> m_outputs; // one a row, planned when the job starts
     const JobJournal *m_journal = nullptr;
     JobJournalState m_journalState;
     std::vector<Lane> m_lanes;

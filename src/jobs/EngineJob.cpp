@@ -131,6 +131,18 @@ PromptAnswer EngineJob::askOverwrite(const QString &destination) const
                          PromptIcon::Information, PromptButtons::YesNoCancel, QString());
 }
 
+void EngineJob::setRunOutput(EngineRun &run, const PlannedOutput &planned) const
+{
+    EngineRunData &data = run.engine.run;
+    data.DestinationFile = planned.destination;
+    switch (m_overwrite) {
+    case OverwriteRule::Overwrite: data.ReplaceableFile = planned.existing; break;
+    case OverwriteRule::Ask: data.ReplaceableFile = FileIdentity::of(planned.destination); break;
+    case OverwriteRule::Skip: data.ReplaceableFile = {}; break;
+    }
+    data.TakeFreeName = m_overwrite != OverwriteRule::Skip;
+}
+
 QString EngineJob::shownName(const QString &path)
 {
     QString name = FileNameOfPath(path);

@@ -1,6 +1,7 @@
 #pragma once
 #include "items/ItemRow.h"
 #include "jobs/EndEvents.h"
+#include "jobs/RunPlan.h"
 #include "support/Prompt.h"
 #include <QObject>
 #include <QTimer>
@@ -93,6 +94,11 @@ protected:
     bool openRunSource(const QString &path);
     // The overwrite question for an existing destination, or the rule's answer.
     PromptAnswer askOverwrite(const QString &destination) const;
+    // Where the run writes, once any question about the file there is answered. The run
+    // replaces only the file the user agreed to replace (under --overwrite, the one there
+    // when the job was planned); anything else found there at its end is kept, and the
+    // output takes the next free name, or fails when existing files are to be skipped.
+    void setRunOutput(EngineRun &run, const PlannedOutput &planned) const;
     // The name as the progress caption shows it: at most 50 characters and "...".
     static QString shownName(const QString &path);
     // The item's range, when it has one, into the engine's run.

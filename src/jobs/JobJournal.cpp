@@ -1,6 +1,6 @@
 #include "jobs/JobJournal.h"
 #include "items/ItemsListFile.h"
-#include "platform/engine/OutputFile.h"
+#include "support/OutputFile.h"
 #include "settings/AppPaths.h"
 #include "support/TextHelpers.h"
 #include "support/Prompt.h"
@@ -9,7 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 const QString kFormat = QStringLiteral("tarvelo job journal 1");
@@ -44,11 +49,98 @@ int JobJournalState::firstRowNotDone() const
     return index < 0 ? int(Done.size()) + 1 : index + 1;
 }
 
+namespace {
+const QString kJournalSuffix = QStringLiteral(".journal");
+
+QString lockPathOf(const QString &journal)
+{
+    return journal.chopped(kJournalSuffix.size()) + QStringLiteral(".lock");
+}
+
+QString jobsFolder(const QString &home)
+{
+    return WithSlash(home) + QStringLiteral("jobs/");
+}
+}
+
 JobJournal::JobJournal(const QString &path) : m_path(path) {}
 
-QString JobJournal::defaultPath()
+JobJournal::~JobJournal()
 {
-    return AppPaths::home() + QStringLiteral("job-journal.json");
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+bool JobJournal::lock()
+{
+    if (m_lock >= 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(lockPathOf(m_path)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    // The lock goes with the process however it ends; that is how a killed job is told
+    // from one still running.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lock = fd;
+    return true;
+}
+
+std::unique_ptr<JobJournal> JobJournal::begin(const QString &home, QString *error)
+{
+    const QString folder = jobsFolder(home);
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot make the folder %1").arg(folder);
+        return nullptr;
+    }
+    // Named by the moment it starts, so that names sort oldest first; the process number
+    // keeps two jobs of one moment apart.
+    const QString stem = folder + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) +
+                         QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
+    QString path = stem + kJournalSuffix;
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo::exists(lockPathOf(path)); ++n)
+        path = stem + QStringLiteral("-%1").arg(n) + kJournalSuffix;
+    auto journal = std::make_unique<JobJournal>(path);
+    if (!journal->lock()) {
+        if (error)
+            *error = QStringLiteral("cannot lock the job journal %1").arg(path);
+        return nullptr;
+    }
+    return journal;
+}
+
+QStringList JobJournal::interrupted(const QString &home)
+{
+    QStringList found;
+    const QDir folder(jobsFolder(home));
+    for (const QString &name : folder.entryList({QStringLiteral("*") + kJournalSuffix}, QDir::Files, QDir::Name)) {
+        JobJournal probe(folder.filePath(name));
+        if (probe.lock())
+            found << probe.path();
+    }
+    return found;
+}
+
+std::unique_ptr<JobJournal> JobJournal::takeOver(const QString &path)
+{
+    auto journal = std::make_unique<JobJournal>(path);
+    if (!journal->exists() || !journal->lock())
+        return nullptr;
+    return journal;
+}
+
+QString JobJournal::id() const
+{
+    return QFileInfo(m_path).fileName().chopped(kJournalSuffix.size());
+}
+
+void JobJournal::remove() const
+{
+    QFile::remove(m_path);
+    QFile::remove(lockPathOf(m_path));
 }
 
 bool JobJournal::exists() const
@@ -73,12 +165,9 @@ bool JobJournal::write(const JobJournalState &state) const
         {QStringLiteral("rows"), ItemsListText(state.Rows)},
         {QStringLiteral("done"), done},
         {QStringLiteral("inWork"), inWork},
+        {QStringLiteral("destinations"), QJsonArray::fromStringList(state.Destinations)},
     };
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 std::optional<JobJournalState> JobJournal::read(QString *error) const
@@ -121,6 +210,11 @@ std::optional<JobJournalState> JobJournal::read(QString *error) const
         else
             state.InWork.insert(row, value.toObject().value(QStringLiteral("file")).toString());
     }
+    for (const QJsonValue &value : object.value(QStringLiteral("destinations")).toArray())
+        state.Destinations << value.toString();
+    // A journal without its claimed names resumes with names claimed again.
+    if (!state.Destinations.isEmpty() && state.Destinations.size() != state.Rows.size())
+        return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
     if (!rule || !doneValid || !inWorkValid || state.Rows.isEmpty() || state.ScenarioName.isEmpty() ||
         state.DestinationFolder.isEmpty())
         return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
@@ -142,7 +236,7 @@ void JobJournal::discard() const
 {
     if (const std::optional<JobJournalState> state = read())
         RemoveIncompleteOutput(*state);
-    QFile::remove(m_path);
+    remove();
 }
 
 std::optional<JobJournalState> AskToResumeJob(const JobJournal &journal)
@@ -152,11 +246,12 @@ std::optional<JobJournalState> AskToResumeJob(const JobJournal &journal)
     if (!state) {
         if (!error.isEmpty()) {
             showMessage(error.left(1).toUpper() + error.mid(1) + QStringLiteral("; it is removed."));
-            QFile::remove(journal.path());
+            journal.remove();
         }
         return std::nullopt;
     }
-    const QString question = QStringLiteral("Resume the interrupted job (%1 of %2 done)?")
+    const QString question = QStringLiteral("Resume the interrupted job \"%1\" into %2 (%3 of %4 done)?")
+                                 .arg(state->ScenarioName, state->DestinationFolder)
                                  .arg(state->doneCount())
                                  .arg(state->Rows.size());
     if (askQuestion(question, PromptButtons::YesNo) != PromptAnswer::Yes) {

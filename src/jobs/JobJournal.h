@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 // Where a batch job stands, as kept for its resumption after a crash: enough to convert
@@ -17,19 +18,37 @@ struct JobJournalState {
     // The 1-based rows whose runs have started, one or several side by side, each with
     // the file it writes, incomplete until the row is done.
     QMap<int, QString> InWork;
+    // The destination claimed for each row when the job was planned; a resumed job keeps
+    // them, so a row that had to take "clip (2).mp4" does not meet an earlier row's file.
+    QStringList Destinations;
 
     int doneCount() const;
     // 1-based; rowCount() + 1 when every row is done.
     int firstRowNotDone() const;
 };
 
-// A small file in the application home that a running batch job keeps up to date. Every
-// write replaces the whole file at once, so a crash or kill at any moment leaves either
-// the previous state or the new one, never a mix.
+// A small file in the application home's "jobs/" folder that one running batch job keeps up
+// to date; each job has its own, so jobs running at once never share one. Every write
+// replaces the whole file at once, so a crash or kill at any moment leaves either the
+// previous state or the new one, never a mix. The job's process holds a lock beside it
+// while it lives: a journal whose lock is free belongs to an interrupted job.
 class JobJournal {
 public:
-    explicit JobJournal(const QString &path = defaultPath());
-    static QString defaultPath();
+    explicit JobJournal(const QString &path);
+    ~JobJournal();
+    JobJournal(const JobJournal &) = delete;
+    JobJournal &operator=(const JobJournal &) = delete;
+
+    // The journal of a job that starts now, locked as this process's. Null, with error set,
+    // when the home's "jobs/" folder cannot be made.
+    static std::unique_ptr<JobJournal> begin(const QString &home, QString *error = nullptr);
+    // The journals of jobs whose process is gone, oldest first.
+    static QStringList interrupted(const QString &home);
+    // Takes over an interrupted job's journal to resume it: locked as this process's. Null
+    // when another process holds it.
+    static std::unique_ptr<JobJournal> takeOver(const QString &path);
+    // The job's name among the home's journals: what "--resume ID" takes.
+    QString id() const;
 
     const QString &path() const { return m_path; }
     bool exists() const;
@@ -40,13 +59,18 @@ public:
     std::optional<JobJournalState> read(QString *error = nullptr) const;
     // Removes the journal and the incomplete output of the row in work it names.
     void discard() const;
+    // Removes the journal of a job that has ended.
+    void remove() const;
 
 private:
+    bool lock();
+
     QString m_path;
+    int m_lock = -1;
 };
 
-// The start-up question: "Resume the interrupted job (k of n done)?" when a journal is
-// left. Yes gives its state, with the incomplete output removed; No or a damaged journal
+// The start-up question for the interrupted job of a journal, named by its scenario and
+// folder. Yes gives its state, with the incomplete output removed; No or a damaged journal
 // discards it and gives nothing.
 std::optional<JobJournalState> AskToResumeJob(const JobJournal &journal);
 

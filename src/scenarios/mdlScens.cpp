@@ -6,7 +6,7 @@
 #include "scenarios/ScenarioLists.h"
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "support/OutputFile.h"
 #include <QXmlStreamReader>
 
 namespace {
@@ -123,11 +123,7 @@ bool WriteScenarioFile(const Scenario &scenario, const QString &name)
     const QString path = ScenarioFilePath(name);
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((ScenarioFileText(scenario) + kCrLf).toUtf8());
-    return file.commit();
+    return writeFileAtomically(path, (ScenarioFileText(scenario) + kCrLf).toUtf8());
 }
 
 bool LoadScenarioDocument(const QString &name, QDomDocument &document, QString *message)

@@ -16,7 +16,8 @@ const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                        QStringLiteral("Print the job's description, its log and the engine's run lines."));
 const QCommandLineOption resumeOption(
     QStringLiteral("resume"),
-    QStringLiteral("Continue the job that was interrupted (a crash, a kill, a power cut) with its rows not done."));
+    QStringLiteral("Continue the jobs that were interrupted (a crash, a kill, a power cut) with their rows not done, oldest "
+                   "first; \"--resume ID\" continues the one job of that name."));
 
 const QCommandLineOption jobsOption(
     QStringLiteral("jobs"),
@@ -70,10 +71,12 @@ std::optional<ConvertArguments> parseConvertArguments(const QStringList &words, 
         }
     }
     if (a.resume) {
-        if (parser.isSet(listOption) || !a.files.isEmpty() || parser.isSet(scenarioOption) || parser.isSet(toOption)) {
+        if (parser.isSet(listOption) || a.files.size() > 1 || parser.isSet(scenarioOption) || parser.isSet(toOption)) {
             error = QStringLiteral("--resume takes the list, scenario and folder of the interrupted job");
             return std::nullopt;
         }
+        a.resumeId = a.files.value(0);
+        a.files.clear();
     } else if (parser.isSet(listOption) == !a.files.isEmpty()) {
         error = QStringLiteral("give either --list FILE.flst or media files");
         return std::nullopt;

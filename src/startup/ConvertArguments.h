@@ -13,7 +13,8 @@ struct ConvertArguments {
     QStringList files;
     bool overwrite = false;
     bool verbose = false;
-    bool resume = false; // the interrupted job, with its own rows, scenario and folder
+    bool resume = false; // the interrupted jobs, with their own rows, scenarios and folders
+    QString resumeId;    // only the interrupted job of this name
     int jobs = 0;        // items converted side by side; 0 decides by the scenario
 };
 

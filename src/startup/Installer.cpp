@@ -4,7 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "support/OutputFile.h"
 #include <QtEndian>
 #include <cmath>
 
@@ -40,8 +40,7 @@ const char *const kTagsGroup =
 bool writeNew(const QString &path, const QByteArray &bytes, InstallReport &report)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!writeFileAtomically(path, bytes)) {
         report.ok = false;
         report.errors << path;
         return false;

@@ -6,6 +6,10 @@
 #include "scenarios/mdlScens.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
+#include "support/OutputFile.h"
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -72,12 +76,27 @@ std::optional<Scenario> readScenario(const QString &command, const QString &name
     return settings;
 }
 
+QString openError(const QString &path, VideoEngine &engine)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || (!S_ISREG(st.st_mode) && (errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV)))
+        return errnoText(errno);
+    // The system's words for a file that exists but cannot be read.
+    if (::access(name.constData(), R_OK) != 0)
+        return errnoText(errno);
+    if (engine.OpenSource(path) == 0)
+        return QString();
+    return engine.info.ErrorText.isEmpty() ? QStringLiteral("not a media file this program can read") : engine.info.ErrorText;
+}
+
 bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
-              const ItemTags &tags, ItemRowList &rows, int &unusable)
+              const ItemTags &tags, ItemRowList &rows, int &unusable, TerminationSignals &stop)
 {
     if (!listFile.isEmpty()) {
         if (!QFileInfo(listFile).isFile()) {
-            usageError(command, QStringLiteral("cannot read the list %1").arg(listFile));
+            usageError(command, QStringLiteral("cannot read the list %1: %2")
+                                    .arg(listFile, QFileInfo::exists(listFile) ? QStringLiteral("not a file") : errnoText(ENOENT)));
             return false;
         }
         for (const ItemRow &row : ParseItemsListText(ReadTextFile(listFile)).rows)
@@ -86,9 +105,11 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
     }
     // The same rows the desktop makes when files are added to a list.
     for (const QString &file : files) {
+        if (stop.poll() != 0)
+            break;
         const QString path = QFileInfo(file).absoluteFilePath();
-        if (!QFileInfo(path).isFile() || engine.OpenSource(path) != 0) {
-            std::fprintf(stderr, "tarvelo %s: cannot open %s\n", qPrintable(command), qPrintable(file));
+        if (const QString why = openError(path, engine); !why.isEmpty()) {
+            std::fprintf(stderr, "tarvelo %s: cannot open %s: %s\n", qPrintable(command), qPrintable(file), qPrintable(why));
             ++unusable;
             continue;
         }

@@ -39,10 +39,15 @@ QString destinationFolder(const QString &command, const QString &given);
 std::optional<Scenario> readScenario(const QString &command, const QString &name, VideoEngine &engine);
 
 // The rows of a list file, or of media files each probed as the desktop adds it. A file
-// that cannot be opened is told on stderr and counted in unusable. False when the list
-// cannot be read (the usage error is printed then).
+// that cannot be opened is told on stderr with the reason and counted in unusable. False
+// when the list cannot be read (the usage error is printed then). Probing stops early when
+// a termination signal comes.
 bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
-              const ItemTags &tags, ItemRowList &rows, int &unusable);
+              const ItemTags &tags, ItemRowList &rows, int &unusable, TerminationSignals &stop);
+
+// Why a media file cannot be taken as an item, in a line (the system's words for a missing
+// or unreadable file, or the engine's); empty when it opens. The engine holds its facts then.
+QString openError(const QString &path, VideoEngine &engine);
 
 // Prints the lines it is given and, on a terminal, keeps one progress line redrawn under
 // them: the job's percent, where the job is ("item 2/5"), its frames per second and time
@@ -82,20 +87,32 @@ private:
     QString m_timeLeft = QStringLiteral("0:00:00");
 };
 
-// Runs the events until the job has finished, if it is running. SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT abort it cleanly on the way, which the report tells: its temporary file goes and the
-// command still prints its summary. Returns the signal's number, 0 when none came.
-template <class Job>
-int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report)
+// The line a command prints when a signal stopped it.
+inline QString stoppedText(int number)
 {
-    TerminationSignals stop;
-    QObject::connect(&stop, &TerminationSignals::caught, &job, [&](int number) {
-        report.line(QStringLiteral("stopped by SIG%1").arg(QString::fromLatin1(sigabbrev_np(number))));
+    return QStringLiteral("stopped by SIG%1").arg(QString::fromLatin1(sigabbrev_np(number)));
+}
+
+// Runs the events until the job has finished, if it is running. SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT (caught by stop since the command began) abort it cleanly on the way, which the
+// report tells: its temporary file goes and the command still prints its summary. Returns
+// the signal's number, 0 when none came.
+template <class Job>
+int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report, TerminationSignals &stop)
+{
+    const auto onSignal = [&](int number) {
+        report.line(stoppedText(number));
         job.abort();
-    });
-    QObject::connect(&job, &Job::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    const QMetaObject::Connection caught = QObject::connect(&stop, &TerminationSignals::caught, &job, onSignal);
+    const QMetaObject::Connection ended = QObject::connect(&job, &Job::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // A signal that came before the job began stops it as soon as it runs.
+    if (job.isRunning() && stop.poll() != 0)
+        onSignal(stop.received());
     if (job.isRunning())
         app.exec();
+    QObject::disconnect(caught);
+    QObject::disconnect(ended);
     return stop.received();
 }
 

@@ -60,6 +60,8 @@ bool isCount(const QString &text)
 int runSplitCommand(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Caught from the first moment, probing included.
+    TerminationSignals stop;
     QCommandLineParser parser;
     const CommonOptions common;
     setUp(parser, common, QStringLiteral("Cuts a media file into pieces named 1, 2, 3... with a converting scenario into a folder."));
@@ -93,7 +95,11 @@ int runSplitCommand(int argc, char **argv)
         return JobCommand::Usage;
     ItemRowList rows;
     int unusable = 0;
-    JobCommand::readRows(command, QString(), files, engine, defaultTags(), rows, unusable);
+    JobCommand::readRows(command, QString(), files, engine, defaultTags(), rows, unusable, stop);
+    if (stop.poll() != 0) {
+        std::printf("%s\n0 pieces made\n", qPrintable(JobCommand::stoppedText(stop.received())));
+        return JobCommand::stoppedBy(stop.received());
+    }
     if (rows.count() == 0)
         return JobCommand::usageError(command, QStringLiteral("nothing to split"));
     const QString folder = JobCommand::destinationFolder(command, parser.value(common.to));
@@ -115,7 +121,7 @@ int runSplitCommand(int argc, char **argv)
     });
     report.follow(job, parser.isSet(common.verbose));
     job.start(setup, rows.row(0), 1);
-    const int signalNumber = JobCommand::runToEnd(app, job, report);
+    const int signalNumber = JobCommand::runToEnd(app, job, report, stop);
     report.finish();
 
     const int count = job.plan().Refused ? 0 : job.plan().PieceCount;
@@ -128,6 +134,8 @@ int runSplitCommand(int argc, char **argv)
 int runJoinCommand(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Caught from the first moment, probing included.
+    TerminationSignals stop;
     QCommandLineParser parser;
     const CommonOptions common;
     setUp(parser, common, QStringLiteral(
@@ -173,8 +181,12 @@ int runJoinCommand(int argc, char **argv)
         return JobCommand::Usage;
     ItemRowList rows;
     int unusable = 0;
-    if (!JobCommand::readRows(command, parser.value(listOption), files, engine, defaultTags(), rows, unusable))
+    if (!JobCommand::readRows(command, parser.value(listOption), files, engine, defaultTags(), rows, unusable, stop))
         return JobCommand::Usage;
+    if (stop.poll() != 0) {
+        std::printf("%s\nnothing joined\n", qPrintable(JobCommand::stoppedText(stop.received())));
+        return JobCommand::stoppedBy(stop.received());
+    }
     // Joining what is left when a file cannot be opened would make a file the user did not ask for.
     if (unusable > 0)
         return JobCommand::usageError(command, QStringLiteral("every file must open to be joined"));
@@ -209,7 +221,7 @@ int runJoinCommand(int argc, char **argv)
     report.follow(job, parser.isSet(common.verbose));
     if (!job.start(setup))
         return JobCommand::Usage;
-    const int signalNumber = JobCommand::runToEnd(app, job, report);
+    const int signalNumber = JobCommand::runToEnd(app, job, report, stop);
     report.finish();
     job.DeleteTempFiles();
 

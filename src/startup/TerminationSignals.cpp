@@ -12,10 +12,19 @@ constexpr int Handled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The write end of the pipe, for the handler: a handler can reach nothing else. It is
 // set before the handlers are installed and cleared after they are removed.
 volatile sig_atomic_t pipeWriteEnd = -1;
+volatile sig_atomic_t firstReceived = 0;
 struct sigaction previous[std::size(Handled)];
 
 void onSignal(int number)
 {
+    if (firstReceived == number) {
+        // The default action, at once: the process ends as killed by this signal.
+        signal(number, SIG_DFL);
+        raise(number);
+        return;
+    }
+    if (firstReceived == 0)
+        firstReceived = number;
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     if (pipeWriteEnd >= 0)
@@ -46,9 +55,16 @@ TerminationSignals::~TerminationSignals()
     for (std::size_t i = 0; i < std::size(Handled); ++i)
         sigaction(Handled[i], &previous[i], nullptr);
     pipeWriteEnd = -1;
+    firstReceived = 0;
     delete m_notifier;
     ::close(m_pipe[0]);
     ::close(m_pipe[1]);
+}
+
+int TerminationSignals::poll()
+{
+    readPipe();
+    return m_received;
 }
 
 void TerminationSignals::readPipe()

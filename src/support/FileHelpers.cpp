@@ -1,11 +1,11 @@
 #include "support/FileHelpers.h"
 #include "settings/AppPaths.h"
+#include "support/OutputFile.h"
 #include "support/TextHelpers.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextStream>
 #include <cerrno>
@@ -18,14 +18,7 @@ const QByteArray kCrLf("\r\n");
 // leaves a torn one behind.
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, bytes);
 }
 
 QStringList readLines(const QString &path)

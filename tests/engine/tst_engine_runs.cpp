@@ -515,8 +515,24 @@ private slots:
         RunResult r = runEngine(engine);
         QCOMPARE(r.events, QStringList({"error", "done"}));
         QCOMPARE(QFileInfo(out).size(), qint64(12));
+        // Agreeing to replace is not enough: only the very file the user agreed to replace
+        // is replaced; another one found there is kept and the output takes a free name.
         engine.run.DestinationFile = out;
         engine.run.OverwriteOutput = true;
+        r = runEngine(engine);
+        QCOMPARE(r.errorCode, 0);
+        QCOMPARE(QFileInfo(out).size(), qint64(12));
+        const QString freeName = folder("exists") + QStringLiteral("/x (2).mp3");
+        QCOMPARE(engine.run.DestinationFile, freeName);
+        QCOMPARE(probeFile(freeName).audio, QStringLiteral("mp3"));
+        // Under --skip-existing a file that appeared is kept and the run fails.
+        engine.run.DestinationFile = out;
+        engine.run.TakeFreeName = false;
+        r = runEngine(engine);
+        QVERIFY(r.errorCode != 0);
+        QCOMPARE(QFileInfo(out).size(), qint64(12));
+        engine.run.DestinationFile = out;
+        engine.run.ReplaceableFile = FileIdentity::of(out);
         r = runEngine(engine);
         QCOMPARE(r.errorCode, 0);
         QCOMPARE(probeFile(out).audio, QStringLiteral("mp3"));

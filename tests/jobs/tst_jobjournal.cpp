@@ -27,13 +27,15 @@ JobJournalState sampleState(int rows)
         s.Done.append(i < 3);
     }
     s.InWork = {{3, QStringLiteral("/out/clip 3.mp3")}, {5, QStringLiteral("/out/clip 5.mp3")}};
+    for (int i = 1; i <= rows; ++i)
+        s.Destinations << QStringLiteral("/out/clip %1%2.mp3").arg(i).arg(i == 2 ? QStringLiteral(" (2)") : QString());
     return s;
 }
 
 bool sameState(const JobJournalState &a, const JobJournalState &b)
 {
     return a.ScenarioName == b.ScenarioName && a.DestinationFolder == b.DestinationFolder &&
-           a.Overwrite == b.Overwrite && a.Rows == b.Rows && a.Done == b.Done && a.InWork == b.InWork;
+           a.Overwrite == b.Overwrite && a.Rows == b.Rows && a.Done == b.Done && a.InWork == b.InWork && a.Destinations == b.Destinations;
 }
 
 void writeText(const QString &path, const QByteArray &text)
@@ -50,7 +52,9 @@ private slots:
     void keepsAStateWhole()
     {
         TestEnv env;
-        const JobJournal journal;
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
         QVERIFY(journal.path().startsWith(env.home()));
         QVERIFY(!journal.exists());
         QString error = QStringLiteral("untouched");
@@ -88,13 +92,16 @@ private slots:
         QTest::newRow("row in work past the rows") << journal(oneRow + ",\"done\":[],\"inWork\":[{\"row\":2}]");
         QTest::newRow("row in work not a row") << journal(oneRow + ",\"done\":[],\"inWork\":[\"a\"]");
         QTest::newRow("rows in work not a list") << journal(oneRow + ",\"done\":[],\"inWork\":1");
+        QTest::newRow("claimed names not one a row") << journal(oneRow + ",\"done\":[],\"inWork\":[],\"destinations\":[\"a\",\"b\"]");
         QTest::newRow("unknown rule") << journal(oneRow + ",\"done\":[],\"inWork\":[]").replace("\"ask\"", "\"maybe\"");
     }
     void damagedJournalsAreRefused()
     {
         QFETCH(QByteArray, text);
         TestEnv env;
-        const JobJournal journal;
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
         writeText(journal.path(), text);
         QString error;
         QVERIFY(!journal.read(&error));
@@ -118,7 +125,9 @@ private slots:
         QFETCH(bool, yes);
         TestEnv env;
         ScriptedPrompt prompt;
-        const JobJournal journal;
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
         JobJournalState state = sampleState(5);
         state.DestinationFolder = env.home();
         // What the row in work was writing when its process died, beside the file it would
@@ -131,7 +140,7 @@ private slots:
 
         prompt.answers = {yes ? PromptAnswer::Yes : PromptAnswer::No};
         const std::optional<JobJournalState> resumed = AskToResumeJob(journal);
-        QCOMPARE(prompt.texts(), QStringList{"Resume the interrupted job (2 of 5 done)?"});
+        QCOMPARE(prompt.texts(), QStringList{"Resume the interrupted job \"Video MP3\" into " + env.home() + " (2 of 5 done)?"});
         QCOMPARE(prompt.shown[0].buttons, PromptButtons::YesNo);
         QCOMPARE(bool(resumed), yes);
         if (yes)
@@ -158,7 +167,9 @@ private slots:
         ScriptedPrompt prompt;
         FakeEngine engine;
         ItemRowList rows({item("a.avi"), item("b.avi"), item("c.avi")});
-        const JobJournal journal;
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
         BatchJob job(engine, rows);
         job.setJournal(&journal);
         QStringList seen;
@@ -193,7 +204,9 @@ private slots:
         ScriptedPrompt prompt;
         FakeEngine engine;
         ItemRowList rows({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi"), item("e.avi")});
-        const JobJournal journal;
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
         BatchJob job(engine, rows);
         job.setJournal(&journal);
         QList<int> ended;
@@ -209,6 +222,42 @@ private slots:
         QCOMPARE(totals.first(), QString("Total (3/5)"));
         QCOMPARE(job.convertedCount(), 2);
         QVERIFY(!journal.exists());
+    }
+
+    // Each job has its own journal: one that runs is never offered for resumption, one
+    // whose process is gone is, oldest first, and only one process can take it over.
+    void jobsInOneHomeKeepTheirOwnJournals()
+    {
+        TestEnv env;
+        std::unique_ptr<JobJournal> first = JobJournal::begin(env.home());
+        std::unique_ptr<JobJournal> second = JobJournal::begin(env.home());
+        QVERIFY(first && second);
+        QVERIFY(first->path() != second->path());
+        QVERIFY(first->write(sampleState(5)));
+        QVERIFY(second->write(sampleState(6)));
+        QCOMPARE(JobJournal::interrupted(env.home()), QStringList());
+
+        // The second ends well and removes its own journal only; the first "dies".
+        second->remove();
+        second.reset();
+        const QString firstPath = first->path();
+        first.reset();
+        QCOMPARE(JobJournal::interrupted(env.home()), QStringList{firstPath});
+        std::unique_ptr<JobJournal> taken = JobJournal::takeOver(firstPath);
+        QVERIFY(taken);
+        QVERIFY(!JobJournal::takeOver(firstPath));
+        QCOMPARE(JobJournal::interrupted(env.home()), QStringList());
+        const std::optional<JobJournalState> state = taken->read();
+        QVERIFY(state);
+        QCOMPARE(state->Rows.size(), 5);
+
+        // Journals sort by the moment their job began.
+        std::unique_ptr<JobJournal> later = JobJournal::begin(env.home());
+        QVERIFY(later->write(sampleState(7)));
+        const QString laterPath = later->path();
+        later.reset();
+        taken.reset();
+        QCOMPARE(JobJournal::interrupted(env.home()), (QStringList{firstPath, laterPath}));
     }
 
     // A process killed while it writes the journal leaves the previous state or the new

@@ -314,13 +314,17 @@ private slots:
         p.start(qEnvironmentVariable("TARVELO_BIN"),
                 QStringList{"convert", "--jobs", jobs, "--scenario", "A General", "--to", folder} + clips);
         QVERIFY(p.waitForStarted());
-        const JobJournal journal;
+        // The job's own journal, in the home's "jobs/" folder.
+        const auto journalPath = [&] {
+            const QStringList names = QDir(env.home() + "jobs").entryList({"*.journal"}, QDir::Files);
+            return names.size() == 1 ? env.home() + "jobs/" + names[0] : QString();
+        };
         QElapsedTimer clock;
         clock.start();
         std::optional<JobJournalState> seen;
         QStringList partial; // what a run writes before it renames it to the destination
         while (clock.elapsed() < 120000 && p.state() == QProcess::Running) {
-            seen = journal.read();
+            seen = journalPath().isEmpty() ? std::nullopt : JobJournal(journalPath()).read();
             partial = QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden);
             if (seen && seen->InWork.contains(3) && !partial.isEmpty() && QFileInfo(folder + partial[0]).size() > 0)
                 break;
@@ -330,7 +334,8 @@ private slots:
         p.kill();
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
-        const std::optional<JobJournalState> left = journal.read();
+        QCOMPARE(JobJournal::interrupted(env.home()), QStringList{journalPath()});
+        const std::optional<JobJournalState> left = JobJournal(journalPath()).read();
         QVERIFY(left);
         QVERIFY(left->InWork.contains(3));
         QVERIFY(!left->Done[2]);
@@ -353,12 +358,14 @@ private slots:
         const int incomplete = QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).size();
         QVERIFY(incomplete >= 1 && incomplete <= left->InWork.size());
 
+        const QString id = JobJournal(journalPath()).id();
         const Result r = run({"--resume", "--jobs", jobs});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
-        QCOMPARE(r.stdOut, rest.join(QString()) + QStringLiteral("%1 of %1 converted, 0 skipped, 0 failed\n").arg(rest.size()));
+        QCOMPARE(r.stdOut, "resuming job " + id + "\n" + rest.join(QString()) +
+                               QStringLiteral("%1 of %1 converted, 0 skipped, 0 failed\n").arg(rest.size()));
         for (auto file = written.cbegin(); file != written.cend(); ++file)
             QCOMPARE(QFileInfo(file.key()).lastModified(), file.value());
-        QVERIFY(!journal.exists());
+        QCOMPARE(QDir(env.home() + "jobs").entryList(QDir::Files), QStringList());
         QStringList names;
         for (const QString &o : outputs)
             names << FileNameOfPath(o);

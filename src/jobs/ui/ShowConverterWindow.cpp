@@ -6,7 +6,7 @@
 
 namespace {
 void runConverterWindow(QWidget *owner, JobRows &rows, const AppOptions &options, const ConverterWindowHooks &hooks,
-                        const JobJournalState *resumed)
+                        const JobJournalState *resumed, std::unique_ptr<JobJournal> journal)
 {
     g_frmVideoConverter window(rows, std::make_unique<cVideo>(), options, owner);
     window.setMainScenario(hooks.mainScenario);
@@ -20,7 +20,7 @@ void runConverterWindow(QWidget *owner, JobRows &rows, const AppOptions &options
         QObject::connect(&window, &g_frmVideoConverter::defaultScenarioChanged, hooks.setMainScenario);
     if (resumed) {
         window.show();
-        window.resume(*resumed);
+        window.resume(*resumed, std::move(journal));
     }
     window.exec();
     if (hooks.setConvertEnabled)
@@ -32,12 +32,12 @@ void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &
                          const ConverterWindowHooks &hooks)
 {
     GridJobRows rows(grid);
-    runConverterWindow(owner, rows, options, hooks, nullptr);
+    runConverterWindow(owner, rows, options, hooks, nullptr, nullptr);
 }
 
-void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, const AppOptions &options,
-                                const ConverterWindowHooks &hooks)
+void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, std::unique_ptr<JobJournal> journal,
+                                const AppOptions &options, const ConverterWindowHooks &hooks)
 {
     ItemRowList rows(state.Rows);
-    runConverterWindow(owner, rows, options, hooks, &state);
+    runConverterWindow(owner, rows, options, hooks, &state, std::move(journal));
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 class ItemsGridRows;
 struct AppOptions;
 struct JobJournalState;
+class JobJournal;
 
 // What the main window lends the converter window while it is open.
 struct ConverterWindowHooks {
@@ -21,5 +23,6 @@ struct ConverterWindowHooks {
 void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
                          const ConverterWindowHooks &hooks);
 // The same over the rows of an interrupted job, started at once on its rows not done.
-void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, const AppOptions &options,
-                                const ConverterWindowHooks &hooks);
+// The journal is the job's, taken over; the job goes on in it.
+void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, std::unique_ptr<JobJournal> journal,
+                                const AppOptions &options, const ConverterWindowHooks &hooks);

@@ -4,6 +4,7 @@
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/engine/VideoEngine.h"
 #include "scenarios/mdlScens.h"
+#include "settings/AppPaths.h"
 #include "support/Prompt.h"
 #include <QComboBox>
 #include <QLabel>
@@ -30,7 +31,6 @@ g_frmVideoConverter::g_frmVideoConverter(JobRows &rows, std::unique_ptr<VideoEng
       m_rows(rows)
 {
     m_batchJob = new BatchJob(*cVideo1, m_rows, m_endActions.get(), nullptr);
-    m_batchJob->setJournal(&m_journal);
     bindJob(m_batchJob);
     connect(lblScenInfo, &QLabel::linkActivated, this, [this] { openEditorOn(cboScens); });
     loadProperties(QStringLiteral("Total (0/%1)").arg(m_rows.count()), m_rows.count());
@@ -52,7 +52,7 @@ void g_frmVideoConverter::cmdStart_Click()
     startJob({}, OverwriteRule::Ask);
 }
 
-void g_frmVideoConverter::resume(const JobJournalState &state)
+void g_frmVideoConverter::resume(const JobJournalState &state, std::unique_ptr<JobJournal> journal)
 {
     txtToPath->setEditText(state.DestinationFolder);
     const int index = cboScens->findText(state.ScenarioName);
@@ -62,11 +62,14 @@ void g_frmVideoConverter::resume(const JobJournalState &state)
         return;
     }
     cboScens->setCurrentIndex(index);
-    startJob(state.Done, state.Overwrite);
+    m_journal = std::move(journal);
+    startJob(state.Done, state.Overwrite, state.Destinations);
 }
 
-void g_frmVideoConverter::startJob(const QVector<bool> &done, OverwriteRule overwrite)
+void g_frmVideoConverter::startJob(const QVector<bool> &done, OverwriteRule overwrite, const QStringList &claimed)
 {
+    // A resumed job goes on in its own journal; a new one starts its own.
+    std::unique_ptr<JobJournal> journal = std::move(m_journal);
     // The folder a job writes to is the one offered next time, created or not.
     const QString folder = readyDestination();
     if (folder.isEmpty())
@@ -82,5 +85,7 @@ void g_frmVideoConverter::startJob(const QVector<bool> &done, OverwriteRule over
     setup.Settings = *settings;
     setup.EndEvents = endEventChoices();
     setup.Overwrite = overwrite;
-    m_batchJob->start(setup, done);
+    m_journal = journal ? std::move(journal) : JobJournal::begin(AppPaths::home());
+    m_batchJob->setJournal(m_journal.get());
+    m_batchJob->start(setup, done, claimed);
 }

@@ -24,8 +24,8 @@ public:
     void setScenarioEditor(std::function<void(const QString &name)> openEditor);
 
     // Continues an interrupted job into its folder with its scenario, from its first row
-    // not done; the rows must be the job's.
-    void resume(const JobJournalState &state);
+    // not done, under the names it had claimed and in its own journal; the rows must be the job's.
+    void resume(const JobJournalState &state, std::unique_ptr<JobJournal> journal);
 
     BatchJob &job() { return *m_batchJob; }
 
@@ -38,9 +38,9 @@ signals:
 
 private:
     void cmdStart_Click() override;
-    void startJob(const QVector<bool> &done, OverwriteRule overwrite);
+    void startJob(const QVector<bool> &done, OverwriteRule overwrite, const QStringList &claimed = {});
 
     JobRows &m_rows;
     BatchJob *m_batchJob = nullptr;
-    const JobJournal m_journal;
+    std::unique_ptr<JobJournal> m_journal; // of the job in hand
 };

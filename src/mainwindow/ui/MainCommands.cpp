@@ -6,6 +6,7 @@
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
 #include "jobs/JobJournal.h"
+#include "settings/AppPaths.h"
 #include "jobs/ui/ShowConverterWindow.h"
 #include "app/DestinationFolder.h"
 #include "mainwindow/MenuCommands.h"
@@ -351,10 +352,16 @@ void MainCommands::openConverter()
 
 void MainCommands::resumeInterruptedJob()
 {
-    const JobJournal journal;
-    const std::optional<JobJournalState> state = AskToResumeJob(journal);
-    if (!state)
-        return;
-    ShowResumedConverterWindow(m_window, *state, m_options, jobWindowHooks());
-    afterJobWindow();
+    // Each interrupted job of the home in turn, oldest first; one still running elsewhere
+    // is not interrupted and is not offered.
+    for (const QString &path : JobJournal::interrupted(AppPaths::home())) {
+        std::unique_ptr<JobJournal> journal = JobJournal::takeOver(path);
+        if (!journal)
+            continue;
+        const std::optional<JobJournalState> state = AskToResumeJob(*journal);
+        if (!state)
+            continue;
+        ShowResumedConverterWindow(m_window, *state, std::move(journal), m_options, jobWindowHooks());
+        afterJobWindow();
+    }
 }

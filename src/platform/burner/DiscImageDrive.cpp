@@ -1,10 +1,10 @@
 #include "platform/burner/DiscImageDrive.h"
 #include "settings/AppPaths.h"
+#include "support/OutputFile.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 namespace {
@@ -70,14 +70,16 @@ BurnerDrive::Failure DiscImageDrive::write(const QVector<CdAudioTrack> &tracks, 
 {
     if (!QDir().mkpath(m_folder))
         return {FailedWrite, QStringLiteral("The folder ") + m_folder + QStringLiteral(" cannot be created.")};
-    const QString base = m_folder + freeBaseName();
-    const QString binPath = base + QStringLiteral(".bin");
-    // The image carries its final name only once it is whole.
-    QFile bin(binPath + QStringLiteral(".part"));
-    const auto fail = [&bin](const QString &text) {
-        bin.remove();
-        return Failure{FailedWrite, text};
-    };
+    // Images that killed burns were writing are found by their lock and removed.
+    OutputFile::removeStale(m_folder);
+    // The image takes its name only once it is whole; a file that appears under that name
+    // meanwhile (another burn into the folder) is kept, and the image takes the next name.
+    OutputFile image(m_folder + freeBaseName() + QStringLiteral(".bin"));
+    QString createError;
+    if (image.create(createError) != 0)
+        return Failure{FailedWrite, createError};
+    QFile bin(image.path());
+    const auto fail = [](const QString &text) { return Failure{FailedWrite, text}; };
     if (!bin.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(bin.fileName() + QStringLiteral(": ") + bin.errorString());
 
@@ -124,13 +126,19 @@ BurnerDrive::Failure DiscImageDrive::write(const QVector<CdAudioTrack> &tracks, 
         return fail(failText(bin.fileName()));
     bin.close();
 
-    QSaveFile cue(base + QStringLiteral(".cue"));
-    if (!cue.open(QIODevice::WriteOnly) ||
-        cue.write(CueSheetText(QFileInfo(binPath).fileName(), tracks).toUtf8()) < 0 || !cue.commit())
-        return fail(cue.fileName() + QStringLiteral(": ") + cue.errorString());
-    if (!bin.rename(binPath)) {
-        QFile::remove(cue.fileName());
-        return fail(binPath + QStringLiteral(": ") + bin.errorString());
+    QString commitError;
+    if (image.commit(commitError) != 0)
+        return fail(commitError);
+    const QString binPath = image.destination();
+    const QFileInfo binInfo(binPath);
+    OutputFile cue(binInfo.path() + QLatin1Char('/') + binInfo.completeBaseName() + QStringLiteral(".cue"), {}, false);
+    const QByteArray cueText = CueSheetText(binInfo.fileName(), tracks).toUtf8();
+    QString cueError;
+    QFile cueFile;
+    if (cue.create(cueError) != 0 || !(cueFile.setFileName(cue.path()), cueFile.open(QIODevice::WriteOnly)) ||
+        cueFile.write(cueText) != cueText.size() || !cueFile.flush() || cue.commit(cueError) != 0) {
+        QFile::remove(binPath);
+        return fail(cueError.isEmpty() ? cue.path() + QStringLiteral(": ") + cueFile.errorString() : cueError);
     }
     m_lastImage = binPath;
     return {};

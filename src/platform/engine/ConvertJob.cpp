@@ -463,7 +463,7 @@ bool ConvertJob::setupAudio(Stream &s, const AudioPlan &plan)
 bool ConvertJob::openOutput()
 {
     QString error;
-    m_file = std::make_unique<OutputFile>(m_set.run.DestinationFile);
+    m_file = std::make_unique<OutputFile>(m_set.run.DestinationFile, m_set.run.ReplaceableFile, m_set.run.TakeFreeName);
     if (const int e = m_file->create(error))
         return fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
 
@@ -964,7 +964,7 @@ bool ConvertJob::finishFile()
     const QString miss = targetMiss(QFileInfo(m_file->path()).size());
     if (const int e = m_file->commit(error))
         return fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
-    m_written = m_set.run.DestinationFile;
+    m_written = m_file->destination();
     // What a damaged source could not give is converted as far as it goes, and told.
     const double declared = m_checkDeclared;
     if (!m_sizeReached && declared - m_fedSeconds > lengthTolerance(declared))

@@ -4,7 +4,7 @@
 #include "platform/media/FilterChain.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/engine/OutputCheck.h"
-#include "platform/engine/OutputFile.h"
+#include "support/OutputFile.h"
 #include "platform/engine/WorkQueue.h"
 
 #include <atomic>

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/OutputFile.h"
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -44,6 +45,11 @@ struct EngineRunData {
     int RangeSizeMB = 0;     // 0 = no size limit
     QString MetaTitle, MetaAuthor, MetaComment;
     bool OverwriteOutput = false;
+    // The file at the destination the user agreed to replace, as the job found it when it
+    // was planned; any other file found there when the run ends is kept, and the output
+    // then takes the first free "name (n).ext" when TakeFreeName, else the run fails.
+    FileIdentity ReplaceableFile;
+    bool TakeFreeName = true;
     // Threads each codec of the run may use: runs side by side share the cores rather than
     // each spreading over all of them. 0 = one a core.
     int CodecThreads = 0;
@@ -56,6 +62,8 @@ struct SourceInfo {
     int InfoAudioChannels = 0;
     int InfoDurationSeconds = 0;
     QString InfoDurationText;
+    // Why the last OpenSource failed, in a line; empty after one that succeeded.
+    QString ErrorText;
 };
 
 // The converter engine as every window and job sees it. One instance per owner; the

@@ -119,9 +119,11 @@ int cVideo::OpenSource(const QString &path)
     m_opened.reset();
     if (err < 0) {
         m_openedSource.clear();
-        qInfo().noquote() << "Cannot open" << path << ":" << (reason.isEmpty() ? MediaProbe::errorText(err) : reason);
+        info.ErrorText = reason.isEmpty() ? MediaProbe::errorText(err) : reason;
+        qInfo().noquote() << "Cannot open" << path << ":" << info.ErrorText;
         return 1;
     }
+    info.ErrorText.clear();
     m_openedSource = path;
     m_opened = std::move(opened);
     return 0;
