@@ -163,8 +163,7 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
     m_reports.clear();
     m_converted = m_skipped = m_failed = 0;
     // Runs of earlier jobs that were killed or cut off left their temporary files here.
-    for (const QString &name : OutputFile::removeStale(m_setup.DestinationFolder))
-        emit logLine(QStringLiteral(" - Removed the temporary file of an interrupted run: ") + name);
+    sweepInterrupted(m_setup.DestinationFolder);
     m_jobStarted = m_clock();
     m_jobSecondsDone = 0;
     emit jobTimeLeft(QString());

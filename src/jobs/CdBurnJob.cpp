@@ -56,11 +56,6 @@ QString CdCapacityText(qint64 bytes)
     return QString::number(qint64(std::nearbyint(double(bytes) / 153535 / 60))) + QStringLiteral(" Min");
 }
 
-QString CdWavPath(const QString &tempFolder, const ItemRow &row)
-{
-    return tempFolder + ExpandNameTemplate(WavNameTemplate, NamingValues{1, row.ItemName, QString()});
-}
-
 QString CdBurnerFolder()
 {
     const QString recent = LoadPathHistory().value(0);
@@ -85,6 +80,13 @@ CdBurnJob::CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, E
     : QObject(parent), m_rows(rows), m_burner(burner), m_actions(actions), m_conversions(engine, rows)
 {
     connect(&m_conversions, &BatchJob::finished, this, &CdBurnJob::onConversionsFinished);
+    // The file each conversion wrote is its track: two items of one name from two folders
+    // are two files, and two tracks.
+    connect(&m_conversions, &BatchJob::itemEnded, this,
+            [this](int row, const QString &destination, BatchJob::ItemEnding ending) {
+                if (ending == BatchJob::ItemEnding::Converted)
+                    m_trackFiles.insert(row, destination);
+            });
     connect(&m_burner, &cAudioBurner::BurnProgress, this, &CdBurnJob::onBurnProgress);
     connect(&m_burner, &cAudioBurner::WritingTrack, this, [this] { onStage(QStringLiteral("Writing track...")); });
     connect(&m_burner, &cAudioBurner::CachingTrack, this, [this] { onStage(QStringLiteral("Caching track...")); });
@@ -116,9 +118,27 @@ void CdBurnJob::start(const EndEventChoices &events, OverwriteRule overwrite)
     if (isBusy())
         return;
     m_events = events;
-    BatchJobSetup setup = CdConversionSetup(m_tempFolder);
+    m_trackFiles.clear();
+    // What killed jobs left in the folder goes; folders of jobs still running stay.
+    for (const QString &name : WorkArea::removeStale(m_tempFolder))
+        emit logLine(QStringLiteral(" - Removed the work folder of an interrupted job: ") + name);
+    QString error;
+    if (!m_work.create(m_tempFolder, error)) {
+        showMessage(error);
+        emit finished(false);
+        return;
+    }
+    BatchJobSetup setup = CdConversionSetup(m_work.path());
     setup.Overwrite = overwrite;
     m_conversions.start(setup);
+}
+
+void CdBurnJob::abort()
+{
+    if (m_burning)
+        m_burner.StopBurn();
+    else
+        m_conversions.abort();
 }
 
 void CdBurnJob::onConversionsFinished(bool aborted)
@@ -126,15 +146,14 @@ void CdBurnJob::onConversionsFinished(bool aborted)
     emit currentCaption(QStringLiteral("Ready."));
     if (aborted) {
         emit currentCaption(QStringLiteral("Aborted"));
-        DeleteWavFiles();
-        emit finished(false);
+        end(false);
         return;
     }
     m_burner.ClearTracks();
-    for (int i = 0; i < m_rows.count(); ++i) {
-        const QString path = CdWavPath(m_tempFolder, m_rows.row(i));
-        if (!m_burner.AddTrack(path))
-            emit logLine(QStringLiteral("Cannot add ") + path);
+    for (int row = 1; row <= m_rows.count(); ++row) {
+        const QString path = m_trackFiles.value(row);
+        if (path.isEmpty() || !m_burner.AddTrack(path))
+            emit logLine(QStringLiteral("Cannot add ") + m_rows.row(row - 1).ItemName);
     }
     BurnDisk();
 }
@@ -143,7 +162,7 @@ void CdBurnJob::BurnDisk()
 {
     if (m_burner.TrackCount() <= 0) {
         showMessage(QStringLiteral("Nothing to burn."));
-        emit finished(false);
+        end(false);
         return;
     }
     LastTrack = 0;
@@ -198,7 +217,7 @@ void CdBurnJob::onBurnDone()
         TrayEndActions actions(*m_actions, m_burner, m_drive);
         DoEndEvents(m_events, m_tempFolder, m_conversions.outcome(), actions);
     }
-    emit finished(true);
+    end(true);
 }
 
 void CdBurnJob::onBurnError(int code, const QString &text)
@@ -209,11 +228,17 @@ void CdBurnJob::onBurnError(int code, const QString &text)
     emit logLine(line);
     emit currentCaption(line);
     endBurn();
-    emit finished(false);
+    end(false);
+}
+
+void CdBurnJob::end(bool burned)
+{
+    DeleteWavFiles();
+    emit finished(burned);
 }
 
 void CdBurnJob::DeleteWavFiles()
 {
-    for (int i = 0; i < m_rows.count(); ++i)
-        QFile::remove(CdWavPath(m_tempFolder, m_rows.row(i)));
+    if (!isBusy())
+        m_work.remove();
 }

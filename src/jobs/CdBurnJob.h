@@ -1,6 +1,8 @@
 #pragma once
 #include "items/ItemRow.h"
 #include "jobs/BatchJob.h"
+#include "support/WorkArea.h"
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -19,10 +21,8 @@ CdDataSize CdDataSizeLine(const QString &totalTime, int items);
 QString CdSpeedText(int speed);
 // A disc capacity in bytes as minutes: "80 Min".
 QString CdCapacityText(qint64 bytes);
-// The WAV file an item is converted into: its name in lower case with ".wav" added.
-QString CdWavPath(const QString &tempFolder, const ItemRow &row);
 // The burner's folder: the most recent of the path history, else the application home;
-// it holds "tmpcd/" and the disc images.
+// it holds the job's work folder and the disc images.
 QString CdBurnerFolder();
 // The fixed engine settings of the conversions: 44100 Hz 16-bit stereo WAV, no video.
 BatchJobSetup CdConversionSetup(const QString &tempFolder);
@@ -38,9 +38,11 @@ public:
     CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, EndEventActions *actions = nullptr,
               QObject *parent = nullptr);
 
-    // The folder txtToPath & "tmpcd/"; created on the spot. False when it cannot be.
+    // The folder the job's own work folder is made in (txtToPath); created on the spot.
+    // False when it cannot be.
     bool setTempFolder(const QString &folder);
-    QString TempFolder() const { return m_tempFolder; }
+    // The work folder that holds the tracks' WAV files while the job runs; empty otherwise.
+    QString TempFolder() const { return m_work.path(); }
     // The drive (1-based) and speed (KB/s) the burn will use.
     void choose(int drive, int speed);
     int drive() const { return m_drive; }
@@ -50,10 +52,12 @@ public:
     // Adds the rows' WAV files and starts the burn; "Nothing to burn." when none was taken.
     void BurnDisk();
     bool isBurning() const { return m_burning; }
+    // Stops the conversions, or the write; finished follows.
+    void abort();
     // Converting or burning: the window may not close.
     bool isBusy() const;
     BatchJob &conversions() { return m_conversions; }
-    // Deletes the rows' WAV files from the temporary folder.
+    // Deletes the work folder with the rows' WAV files; the job does it when it ends.
     void DeleteWavFiles();
 
 signals:
@@ -74,12 +78,15 @@ private:
     void onBurnDone();
     void onBurnError(int code, const QString &text);
     void endBurn();
+    void end(bool burned);
 
     JobRows &m_rows;
     cAudioBurner &m_burner;
     EndEventActions *m_actions;
     BatchJob m_conversions;
     QString m_tempFolder;
+    WorkArea m_work;
+    QMap<int, QString> m_trackFiles; // row -> the WAV file its conversion wrote
     EndEventChoices m_events;
     int m_drive = 0;
     int m_speed = 0;

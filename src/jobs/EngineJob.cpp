@@ -5,6 +5,8 @@
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
+#include "support/OutputFile.h"
+#include "support/WorkArea.h"
 #include "support/TextHelpers.h"
 #include <QDateTime>
 #include <QLocale>
@@ -102,6 +104,22 @@ void EngineJob::endJob(const QString &destinationFolder)
     if (!AbortRequested && m_actions)
         DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions);
     emit finished(AbortRequested);
+}
+
+void EngineJob::sweepInterrupted(const QString &folder)
+{
+    for (const QString &name : OutputFile::removeStale(folder))
+        emit logLine(QStringLiteral(" - Removed the temporary file of an interrupted run: ") + name);
+    for (const QString &name : WorkArea::removeStale(folder))
+        emit logLine(QStringLiteral(" - Removed the work folder of an interrupted job: ") + name);
+}
+
+void EngineJob::refuseSourceDestination(const QString &destination)
+{
+    const QString message = QStringLiteral("Destination is the source file.");
+    emit currentCaption(message);
+    emit logLine(QStringLiteral("Destination is the source file, not converted: ") + destination);
+    JobFailed = true;
 }
 
 bool EngineJob::openRunSource(const QString &path)

@@ -51,6 +51,8 @@ public:
     bool isRunning() const { return m_running; }
     bool jobFailed() const { return JobFailed; }
     bool abortRequested() const { return AbortRequested; }
+    // What the job's runs warned of, one line each ("clip.avi: source ended at ...").
+    const QStringList &warnings() const { return m_warnings; }
     // How the job went, counted in engine runs unless a job counts otherwise.
     virtual JobOutcome outcome() const { return {JobFailed, m_runsEnded - m_runsFailed, m_runsEnded, m_runsFailed}; }
 
@@ -87,6 +89,11 @@ protected:
     void endJob(const QString &destinationFolder);
     // Ends a start that was refused or failed before any run: idle again, no events.
     void stopJob();
+    // Removes from a folder what runs and jobs that were killed left there (their
+    // temporary files and work folders, no longer locked), each told in the log.
+    void sweepInterrupted(const QString &folder);
+    // Fails the job before a run that would write over a file the job reads.
+    void refuseSourceDestination(const QString &destination);
 
     // Opens the whole source of the job's run. When it cannot be opened, "Error opening the
     // source file." goes to a box and the log and the job has failed; otherwise the time

@@ -32,18 +32,16 @@ QString JoinJob::ExpandJoinedName(const QString &nameTemplate, const QString &co
 
 QString JoinJob::bridgedFile(int row) const
 {
-    const QString itemName = m_rows.row(row - 1).ItemName;
-    QString name = itemName;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    // Items of one name (files from different folders, or one file twice) each keep their
-    // own bridged file, so none is joined in the place of another.
-    for (int earlier = 1; earlier < row; ++earlier) {
-        if (m_rows.row(earlier - 1).ItemName == itemName) {
-            name += QLatin1Char('-') + QString::number(row);
-            break;
-        }
-    }
-    return m_setup.DestinationFolder + QStringLiteral("tmp/") + name + QStringLiteral(".mpeg");
+    // Named by row in the job's own folder: items of one name never meet, and no file of
+    // the user's is there to meet.
+    return m_work.path() + QString::number(row) + QStringLiteral(".mpeg");
+}
+
+namespace {
+QString joinedWorkFile(const QString &workFolder)
+{
+    return workFolder + QStringLiteral("joined.mpeg");
+}
 }
 
 void JoinJob::setPhase(Phase phase)
@@ -66,9 +64,28 @@ bool JoinJob::start(const JoinSetup &setup)
     m_endEvents = m_setup.EndEvents;
     m_overwrite = m_setup.Overwrite;
     m_joinedFile.clear();
-    WorkFolder = m_setup.DestinationFolder + QStringLiteral("tmp/");
-    if (MakeFolderPath(WorkFolder) != 0) {
-        showMessage(QStringLiteral("The path: ") + WorkFolder + QStringLiteral(" cannot be created."));
+    if (MakeFolderPath(m_setup.DestinationFolder) != 0) {
+        showMessage(QStringLiteral("The path: ") + m_setup.DestinationFolder + QStringLiteral(" cannot be created."));
+        return false;
+    }
+    // The joined file's name is claimed before anything is bridged: it may not be one of
+    // the items being joined.
+    QStringList sources;
+    for (int row = 1; row <= m_rows.count(); ++row)
+        sources << m_rows.row(row - 1).Source;
+    m_joined = RunPlanner(sources).claim(
+        m_setup.DestinationFolder +
+        ExpandJoinedName(m_setup.JoinedNameTemplate, m_setup.Destination.ConvertTo, QDateTime::currentDateTime()));
+    if (m_joined.isSource) {
+        const QString message = QStringLiteral("Destination is the source file, not joined: ") + m_joined.destination;
+        showMessage(message);
+        emit logLine(message);
+        return false;
+    }
+    sweepInterrupted(m_setup.DestinationFolder);
+    QString workError;
+    if (!m_work.create(m_setup.DestinationFolder, workError)) {
+        showMessage(workError);
         return false;
     }
     beginJob();
@@ -115,17 +132,7 @@ bool JoinJob::startBridge()
     emit currentBar(0, QStringLiteral("0 %"));
 
     const QString destination = bridgedFile(CurrentRow);
-    if (QFileInfo::exists(destination)) {
-        const PromptAnswer answer = askOverwrite(destination);
-        if (answer != PromptAnswer::Yes) {
-            if (answer == PromptAnswer::Cancel)
-                AbortRequested = true;
-            finishRun(m_run, false);
-            ++CurrentRow;
-            return false;
-        }
-    }
-    m_engine.run.DestinationFile = destination;
+    setRunOutput(m_run, PlannedOutput{destination, {}, false});
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
     if (!openRunSource(item.Source)) {
         // The join that follows stops at this item's missing bridged file.
@@ -136,7 +143,6 @@ bool JoinJob::startBridge()
     emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
     applyItemRange(m_run, item);
     applyItemTags(m_run, item, CurrentRow, m_setup.Bridge.ConvertTo);
-    m_tempFiles.insert(destination);
     startRun(m_run, QStringLiteral(" - Start bridging..."));
     return true;
 }
@@ -148,6 +154,7 @@ void JoinJob::EndBridging()
         emit logLine(QStringLiteral(" - Done."));
     if (AbortRequested) {
         setPhase(Phase::Idle);
+        DeleteTempFiles();
         stopJob();
         return;
     }
@@ -163,8 +170,7 @@ void JoinJob::EndBridging()
         FileTools->FilesAdd(bridgedFile(row));
     emit jobBar(0, n * 100, QStringLiteral("0 %"));
     FileTools->BufferSize = 24576;
-    FileTools->DestinationFile = WorkFolder + TempJoinedFileName();
-    m_tempFiles.insert(FileTools->DestinationFile);
+    FileTools->DestinationFile = joinedWorkFile(m_work.path());
     emit currentCaption(QStringLiteral("Joining..."));
     emit logLine(QStringLiteral(" - Start joining..."));
     // A join starts with its abort flag clear: an abort asked for on the way here counts.
@@ -188,9 +194,9 @@ void JoinJob::onJoinProgress(const QString &file, int index, int percent)
 
 void JoinJob::onJoinDone()
 {
-    WorkFolder = m_setup.DestinationFolder;
     if (AbortRequested) {
         setPhase(Phase::Idle);
+        DeleteTempFiles();
         stopJob();
         return;
     }
@@ -211,6 +217,7 @@ void JoinJob::onJoinError(int number, const QString &description)
     emit currentCaption(text);
     emit logLine(text);
     setPhase(Phase::Idle);
+    DeleteTempFiles();
     stopJob();
 }
 
@@ -218,8 +225,7 @@ void JoinJob::ConvertJoinedFile()
 {
     const ItemRow first = m_rows.row(0);
     emit currentCaption(QStringLiteral("Preparing..."));
-    const QString destination =
-        WorkFolder + ExpandJoinedName(m_setup.JoinedNameTemplate, m_setup.Destination.ConvertTo, QDateTime::currentDateTime());
+    const QString destination = m_joined.destination;
     if (QFileInfo::exists(destination)) {
         const PromptAnswer answer = askOverwrite(destination);
         if (answer != PromptAnswer::Yes) {
@@ -230,8 +236,8 @@ void JoinJob::ConvertJoinedFile()
             return;
         }
     }
-    m_engine.run.DestinationFile = destination;
-    const QString source = m_setup.DestinationFolder + QStringLiteral("tmp/") + TempJoinedFileName();
+    setRunOutput(m_run, m_joined);
+    const QString source = joinedWorkFile(m_work.path());
     emit logLine(QStringLiteral(" - Opening ") + source);
     if (!openRunSource(source)) {
         endConverting();
@@ -245,12 +251,21 @@ void JoinJob::ConvertJoinedFile()
 void JoinJob::endConverting()
 {
     setPhase(Phase::Idle);
+    DeleteTempFiles();
     endJob(m_setup.DestinationFolder);
 }
 
 void JoinJob::onDone(EngineRun &)
 {
     const bool failed = finishRun(m_run, true);
+    // A source that ended early makes a shorter join: said, as convert says it.
+    if (!failed && !AbortRequested && !m_run.warning.isEmpty()) {
+        const ItemRow item = m_rows.row(m_phase == Phase::Bridging ? CurrentRow - 1 : 0);
+        const QString line = m_phase == Phase::Bridging ? QStringLiteral("%1: %2").arg(item.ItemName, m_run.warning)
+                                                        : QStringLiteral("%1: %2").arg(FileNameOfPath(m_joined.destination), m_run.warning);
+        emit logLine(QStringLiteral(" - Warning: ") + m_run.warning);
+        m_warnings << line;
+    }
     if (m_phase == Phase::Bridging) {
         // A bridged file that is not whole must not reach the join as if it were.
         if (failed || AbortRequested)
@@ -287,9 +302,5 @@ void JoinJob::stopRun()
 
 void JoinJob::DeleteTempFiles()
 {
-    if (m_running)
-        return;
-    for (const QString &file : std::as_const(m_tempFiles))
-        QFile::remove(file);
-    m_tempFiles.clear();
+    m_work.remove();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "jobs/EngineJob.h"
 #include "scenarios/Scenario.h"
+#include "support/WorkArea.h"
 #include <QDateTime>
 #include <QSet>
 #include <memory>
@@ -9,7 +10,7 @@ class JobRows;
 class cFileTools;
 
 struct JoinSetup {
-    QString DestinationFolder;   // created with its "tmp/" folder when missing
+    QString DestinationFolder;   // created when missing
     Scenario Bridge;             // an MPEG scenario every item is bridged with
     Scenario Destination;        // the scenario of the joined file
     QString JoinedNameTemplate;  // "[date]", "[time]", "[dest_extension]"
@@ -18,9 +19,10 @@ struct JoinSetup {
     EndEventChoices EndEvents;
 };
 
-// Joins every row into one file: each item is bridged into an MPEG file in "tmp/" under
-// the destination, the bridged files are concatenated byte by byte in row order, and the
-// result is converted into the destination folder.
+// Joins every row into one file: each item is bridged into an MPEG file in the job's own
+// work folder beside the destination, the bridged files are concatenated byte by byte in
+// row order, and the result is converted into the destination folder. The work folder and
+// all in it go when the job ends, however it ends.
 class JoinJob : public EngineJob {
     Q_OBJECT
 public:
@@ -30,17 +32,19 @@ public:
     JoinJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent = nullptr);
     ~JoinJob() override;
 
-    // False when nothing started: fewer than two rows, or no folder to work in.
+    // False when nothing started: fewer than two rows, no folder to work in, or a joined
+    // file that would replace one of the items.
     bool start(const JoinSetup &setup);
 
     Phase phase() const { return m_phase; }
     // The joined file written by the last job; empty until one was.
     QString joinedFile() const { return m_joinedFile; }
-    static QString TempJoinedFileName() { return QStringLiteral("TempJoinedFile.mpeg"); }
+    // The job's work folder while it runs; empty otherwise.
+    QString workFolder() const { return m_work.path(); }
     // The joined file's name template a new job starts with.
     static QString DefaultJoinedName() { return QStringLiteral("Joined_File-[date]-[time].[dest_extension]"); }
 
-    // Deletes the temporary files this window's jobs made in "tmp/"; nothing else there.
+    // Deletes the job's work folder and all in it; nothing else.
     void DeleteTempFiles();
 
     static QString ExpandJoinedName(const QString &nameTemplate, const QString &convertTo, const QDateTime &now);
@@ -67,9 +71,9 @@ private:
     JobRows &m_rows;
     JoinSetup m_setup;
     Phase m_phase = Phase::Idle;
-    QString WorkFolder;
+    WorkArea m_work;
+    PlannedOutput m_joined; // the joined file's destination, planned when the job starts
     std::unique_ptr<cFileTools> FileTools;
-    QSet<QString> m_tempFiles;
     QString m_joinedFile;
     int CurrentRow = 1;
 };

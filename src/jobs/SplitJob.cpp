@@ -37,6 +37,13 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
         stopJob();
         return;
     }
+    // Every piece's name is claimed before the first is written: none may be the source
+    // the pieces are cut from, and pieces that meet earlier ones take free names.
+    RunPlanner planner({item.Source});
+    m_pieces.clear();
+    for (int piece = 1; piece <= m_plan.PieceCount; ++piece)
+        m_pieces << planner.claim(m_setup.DestinationFolder + PieceName(piece, m_setup.Settings.ConvertTo));
+    sweepInterrupted(m_setup.DestinationFolder);
     emit jobBar(0, m_plan.PieceCount * 100, QStringLiteral("0 %"));
     emit totalCaption(QStringLiteral("Total (%1)").arg(m_plan.PieceCount));
     ApplyScenarioToEngine(m_setup.Settings, m_engine);
@@ -61,7 +68,13 @@ void SplitJob::ConvertTracks()
 bool SplitJob::ConvertNextPiece()
 {
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(PieceNumber).arg(m_plan.PieceCount));
-    const QString destination = m_setup.DestinationFolder + PieceName(PieceNumber, m_setup.Settings.ConvertTo);
+    const PlannedOutput &planned = m_pieces[PieceNumber - 1];
+    const QString destination = planned.destination;
+    if (planned.isSource) {
+        refuseSourceDestination(destination);
+        ++PieceNumber;
+        return false;
+    }
     if (QFileInfo::exists(destination)) {
         const PromptAnswer answer = askOverwrite(destination);
         if (answer != PromptAnswer::Yes) {
@@ -75,7 +88,7 @@ bool SplitJob::ConvertNextPiece()
     m_engine.run.RangeStart = m_plan.start(PieceNumber);
     m_engine.run.RangeLength = m_plan.length(PieceNumber);
     m_engine.run.RangeSizeMB = 0;
-    m_engine.run.DestinationFile = destination;
+    setRunOutput(m_run, planned);
     emit currentBar(0, QStringLiteral("0 %"));
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(m_item.Source));
     emit currentCaption(QStringLiteral("Splitting - ") + shownName(m_item.Source));

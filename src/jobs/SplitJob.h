@@ -38,6 +38,7 @@ private:
     SplitSetup m_setup;
     ItemRow m_item;
     SplitPlan m_plan;
+    QVector<PlannedOutput> m_pieces; // one a piece, planned when the job starts
     int CurrentRow = 1;
     int PieceNumber = 1;
     int m_made = 0;

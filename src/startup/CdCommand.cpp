@@ -11,7 +11,10 @@
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
+#include "startup/JobCommand.h"
+#include "startup/TerminationSignals.h"
 #include <QCommandLineParser>
+#include <QLoggingCategory>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -37,6 +40,8 @@ public:
 int runCdCommand(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Caught from the first moment, probing included.
+    TerminationSignals stop;
     QCoreApplication::setApplicationName(QStringLiteral("tarvelo"));
     QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
 
@@ -54,11 +59,16 @@ int runCdCommand(int argc, char **argv)
     const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Items list file (.flst) to write."),
                                         QStringLiteral("file.flst"));
     const QCommandLineOption drivesOption(QStringLiteral("list-drives"), QStringLiteral("List the drives and exit."));
-    parser.addOptions({driveOption, imageOption, speedOption, listOption, drivesOption});
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print the conversions' log, the writer's stages and the engine's run lines."));
+    parser.addOptions({driveOption, imageOption, speedOption, listOption, drivesOption, verboseOption});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files, one track each."), QStringLiteral("[file...]"));
     QStringList arguments = app.arguments();
     arguments.removeAt(1); // "cd"
     parser.process(arguments);
+    const bool verbose = parser.isSet(verboseOption);
+    if (!verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
 
     ConsolePrompt prompt;
     setPromptService(&prompt);
@@ -118,18 +128,24 @@ int runCdCommand(int argc, char **argv)
             rows.append(row);
     } else {
         for (const QString &file : files) {
+            if (stop.poll() != 0)
+                break;
             const QString path = QFileInfo(file).absoluteFilePath();
-            if (!QFileInfo(path).isFile() || engine.OpenSource(path) != 0)
-                return done(usageError(QStringLiteral("cannot open %1").arg(file)));
+            if (const QString why = JobCommand::openError(path, engine); !why.isEmpty())
+                return done(usageError(QStringLiteral("cannot open %1: %2").arg(file, why)));
             rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info));
         }
+    }
+    if (stop.poll() != 0) {
+        std::printf("%s\n0 of %d tracks written\n", qPrintable(JobCommand::stoppedText(stop.received())), rows.count());
+        return done(JobCommand::stoppedBy(stop.received()));
     }
     if (rows.count() == 0)
         return done(usageError(QStringLiteral("nothing to write")));
 
     CdBurnJob job(engine, rows, *burner);
-    if (!job.setTempFolder(folder + QStringLiteral("tmpcd/")))
-        return done(usageError(QStringLiteral("The path: ") + job.TempFolder() + QStringLiteral(" cannot be created.")));
+    if (!job.setTempFolder(folder))
+        return done(usageError(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created.")));
     job.choose(drive, speed);
     bool burned = false;
     int lastPercent = -1;
@@ -137,26 +153,45 @@ int runCdCommand(int argc, char **argv)
         std::printf("%s\n", qPrintable(text));
         std::fflush(stdout);
     };
-    QObject::connect(&job.conversions(), &BatchJob::logLine, line);
-    QObject::connect(&job, &CdBurnJob::logLine, line);
-    QObject::connect(&job, &CdBurnJob::currentBar, [&](int percent, const QString &) {
-        if (job.isBurning() && percent / 10 != lastPercent / 10)
-            line(QStringLiteral("%1 %").arg(percent));
-        lastPercent = percent;
-    });
+    // The log is for --verbose; what went wrong with an item is said either way.
+    if (verbose) {
+        QObject::connect(&job.conversions(), &BatchJob::logLine, line);
+        QObject::connect(&job, &CdBurnJob::logLine, line);
+        QObject::connect(&job, &CdBurnJob::currentBar, [&](int percent, const QString &) {
+            if (job.isBurning() && percent / 10 != lastPercent / 10)
+                line(QStringLiteral("%1 %").arg(percent));
+            lastPercent = percent;
+        });
+    }
+    QObject::connect(&job.conversions(), &BatchJob::itemEnded,
+                     [&](int row, const QString &, BatchJob::ItemEnding ending, const QString &reason) {
+                         if (ending == BatchJob::ItemEnding::Failed || !reason.isEmpty())
+                             std::fprintf(stderr, "tarvelo cd: %s: %s\n", qPrintable(rows.row(row - 1).ItemName),
+                                          qPrintable(reason));
+                     });
+    bool ended = false;
     QObject::connect(&job, &CdBurnJob::finished, &app, [&](bool written) {
         burned = written;
+        ended = true;
         app.quit();
     }, Qt::QueuedConnection);
+    QObject::connect(&stop, &TerminationSignals::caught, &job, [&](int number) {
+        line(JobCommand::stoppedText(number));
+        job.abort();
+    });
     line(QStringLiteral("Writing to ") + burner->DriveName(drive));
     job.start({}, OverwriteRule::Overwrite);
-    app.exec();
-    job.DeleteWavFiles();
+    if (stop.poll() != 0)
+        job.abort();
+    if (!ended)
+        app.exec();
     if (burned) {
         if (auto *image = dynamic_cast<DiscImageDrive *>(burner->drive(drive)))
             line(QStringLiteral("Image: ") + image->lastImage());
     }
     const int written = burned ? burner->TrackCount() : 0;
     line(QStringLiteral("%1 of %2 tracks written").arg(written).arg(rows.count()));
+    if (stop.received() != 0)
+        return done(JobCommand::stoppedBy(stop.received()));
     return done(burned && written == rows.count() ? 0 : 1);
 }

@@ -53,6 +53,12 @@ QString destinationFolder(const QString &command, const QString &given)
     if (folder.isEmpty())
         folder = AppPaths::home();
     folder = WithSlash(QFileInfo(folder).absoluteFilePath());
+    // Bytes that are not text in the system's encoding reach the program as U+FFFD: the
+    // folder so spelt is another one, which must not be made in the place of the one meant.
+    if (!QFileInfo(folder).isDir() && folder.contains(QChar::ReplacementCharacter)) {
+        usageError(command, QStringLiteral("the folder name %1 is not valid in the system's encoding").arg(given));
+        return QString();
+    }
     if (!QFileInfo(folder).isDir()) {
         if (MakeFolderPath(folder) != 0) {
             usageError(command, QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
@@ -80,6 +86,8 @@ QString openError(const QString &path, VideoEngine &engine)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
+    if (::stat(name.constData(), &st) != 0 && path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("its name is not valid in the system's encoding");
     if (::stat(name.constData(), &st) != 0 || (!S_ISREG(st.st_mode) && (errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV)))
         return errnoText(errno);
     // The system's words for a file that exists but cannot be read.

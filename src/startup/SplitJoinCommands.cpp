@@ -225,6 +225,8 @@ int runJoinCommand(int argc, char **argv)
     report.finish();
     job.DeleteTempFiles();
 
+    for (const QString &warning : job.warnings())
+        std::fprintf(stderr, "tarvelo join: warning: %s\n", qPrintable(warning));
     if (!job.joinedFile().isEmpty())
         std::printf("%d items joined into %s\n", rows.count(), qPrintable(job.joinedFile()));
     else if (!job.jobFailed() && !job.abortRequested())

@@ -220,8 +220,10 @@ private slots:
         QTRY_VERIFY(r.finished);
 
         QVERIFY(r.burned);
-        QCOMPARE(rig.engine.runs.at(0).DestinationFile, env.path("long/tmpcd/a.avi.wav"));
-        QCOMPARE(rig.drive->written, (QStringList{env.path("long/tmpcd/a.avi.wav"), env.path("long/tmpcd/b.mp4.wav")}));
+        const QString work = QFileInfo(rig.engine.runs.at(0).DestinationFile).path() + "/";
+        QVERIFY2(work.startsWith(env.path("long/tmpcd/.tarvelo-work-")), qPrintable(work));
+        QCOMPARE(rig.drive->written, (QStringList{work + "a.avi.wav", work + "b.mp4.wav"}));
+        QVERIFY(!QFileInfo::exists(work));
         QCOMPARE(rig.drive->lastSpeed, 7056);
         QStringList burnLog = r.log.mid(r.log.indexOf(" - Done.") + 1);
         QCOMPARE(burnLog, (QStringList{"Caching track...", "Writing track...", "Closing track...", "Caching track...",
@@ -242,15 +244,14 @@ private slots:
         QTest::addColumn<QStringList>("written");
         QTest::addColumn<QStringList>("endEvents");
         QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<bool>("wavsLeft");
-        QTest::newRow("skipped at the overwrite question: its existing WAV burns")
-            << "skip first" << QStringList{"a.avi.wav", "b.avi.wav"} << QStringList{"sound s.wav"} << QStringList{} << true;
-        QTest::newRow("aborted during the conversions: no burn, WAVs gone, no events")
-            << "abort" << QStringList{} << QStringList{} << QStringList{} << false;
+        QTest::newRow("burned, beside a user's WAV of a track's name that stays as it was")
+            << "plain" << QStringList{"a.avi.wav", "b.avi.wav"} << QStringList{"sound s.wav"} << QStringList{};
+        QTest::newRow("aborted during the conversions: no burn, no events")
+            << "abort" << QStringList{} << QStringList{} << QStringList{};
         QTest::newRow("every conversion failed: nothing to burn")
-            << "fail all" << QStringList{} << QStringList{} << QStringList{"Nothing to burn."} << false;
+            << "fail all" << QStringList{} << QStringList{} << QStringList{"Nothing to burn."};
         QTest::newRow("burner error: logged, no events")
-            << "burn error" << QStringList{"a.avi.wav", "b.avi.wav"} << QStringList{} << QStringList{} << true;
+            << "burn error" << QStringList{"a.avi.wav", "b.avi.wav"} << QStringList{} << QStringList{};
     }
     void outcomes()
     {
@@ -258,7 +259,6 @@ private slots:
         QFETCH(QStringList, written);
         QFETCH(QStringList, endEvents);
         QFETCH(QStringList, boxes);
-        QFETCH(bool, wavsLeft);
         ScriptedPrompt prompt;
         Rig rig({item("a.avi"), item("b.avi")});
         const QString temp = env.path(QStringLiteral("outcome %1/tmpcd/").arg(script));
@@ -267,10 +267,9 @@ private slots:
         job.choose(1, cAudioBurner::HighestSpeed);
         Recorded r;
         record(job, r);
-        if (script == "skip first") {
-            writeWav(temp + "a.avi.wav", 1176);
-            prompt.answers = {PromptAnswer::No};
-        } else if (script == "abort") {
+        QVERIFY(QDir().mkpath(temp));
+        writeWav(temp + "a.avi.wav", 1176);
+        if (script == "abort") {
             rig.engine.onStart = [&job](FakeEngine &e) {
                 writeWav(e.run.DestinationFile);
                 job.conversions().abort();
@@ -289,14 +288,11 @@ private slots:
         for (const QString &path : rig.drive->written)
             names << QFileInfo(path).fileName();
         QCOMPARE(names, written);
-        if (script == "skip first") {
-            QCOMPARE(rig.engine.runs.size(), 1);
-            QCOMPARE(QFileInfo(temp + "a.avi.wav").size(), qint64(44 + 1176 * 4));
-        }
+        QCOMPARE(QFileInfo(temp + "a.avi.wav").size(), qint64(44 + 1176 * 4));
         if (script == "abort")
             QCOMPARE(r.current.last(), QStringLiteral("Aborted"));
         if (script == "fail all")
-            QVERIFY(r.log.contains("Cannot add " + temp + "a.avi.wav"));
+            QVERIFY(r.log.contains("Cannot add a.avi"));
         if (script == "burn error")
             QCOMPARE(r.current.last(), QStringLiteral("Error:Drive tray cannot move(-5)"));
         QCOMPARE(rig.actions.calls, endEvents);
@@ -305,9 +301,8 @@ private slots:
             if (shown.buttons == PromptButtons::Ok && !shown.text.startsWith("Erorr:") && shown.text != "Error opening the source file.")
                 infoBoxes << shown.text;
         QCOMPARE(infoBoxes, boxes);
-        QCOMPARE(QFile::exists(temp + "b.avi.wav"), wavsLeft && script != "fail all");
-        job.DeleteWavFiles();
-        QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList());
+        // However the job ended, its work folder went with it, and the user's file stayed.
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.avi.wav"});
     }
 
     void closingIsRefusedWhileBusy()
@@ -326,23 +321,27 @@ private slots:
         QVERIFY(w.isVisible());
         w.close();
         QVERIFY(w.isVisible());
-        // The run ends; the window is idle and may close, taking its WAV files along.
+        // The run ends; the job's WAV files go with it, and the idle window may close.
         writeWav(engine->run.DestinationFile);
         emit engine->ConvertDone();
         QTRY_COMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
-        QVERIFY(QFile::exists(engine->run.DestinationFile));
-        QVERIFY(w.close());
         QVERIFY(!QFile::exists(engine->run.DestinationFile));
+        QVERIFY(w.close());
     }
 
+    // Two of the items share a name (from two folders) but not their sound: each is its
+    // own track.
     void threeItemsThroughTheEngineIntoADiscImage()
     {
         ScriptedPrompt prompt;
         QVector<ItemRow> items;
         cVideo probe;
         const int tones[] = {440, 660, 880};
-        for (int tone : tones) {
-            const QString clip = env.path(QStringLiteral("Tone%1.MP4").arg(tone));
+        const QString clips[] = {env.path("x/Tone.MP4"), env.path("y/Tone.MP4"), env.path("Tone880.MP4")};
+        QVERIFY(QDir().mkpath(env.path("x")) && QDir().mkpath(env.path("y")));
+        for (int i = 0; i < 3; ++i) {
+            const int tone = tones[i];
+            const QString clip = clips[i];
             QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=1.3").arg(tone),
                                                "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.3", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1"}));
             QCOMPARE(probe.OpenSource(clip), 0);
@@ -356,7 +355,14 @@ private slots:
         auto burner = std::make_unique<cAudioBurner>(std::move(drives));
         AppOptions options;
         g_frmVideoCDBurner w(rows, std::make_unique<cVideo>(), std::move(burner), options);
-        QCOMPARE(w.job().TempFolder(), env.home() + "tmpcd/");
+        // Each track as converted, kept aside before the job removes its work folder.
+        QStringList wavs;
+        connect(&w.job().conversions(), &BatchJob::itemEnded, [&](int row, const QString &destination) {
+            QVERIFY2(destination.startsWith(env.home() + ".tarvelo-work-"), qPrintable(destination));
+            const QString kept = env.path(QStringLiteral("track%1.wav").arg(row));
+            QVERIFY(QFile::copy(destination, kept));
+            wavs << kept;
+        });
         child<QPushButton>(w, "cmdStart")->click();
         QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(w, "lblProgressTotal")->text() == "Ready.", 120000);
         QCOMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
@@ -365,8 +371,10 @@ private slots:
         QFile bin(image->lastImage());
         QVERIFY(bin.open(QIODevice::ReadOnly));
         qint64 sectors = 0;
+        QCOMPARE(wavs.size(), 3);
+        QList<QByteArray> sounds;
         for (int i = 0; i < 3; ++i) {
-            const QString wav = env.home() + QStringLiteral("tmpcd/tone%1.mp4.wav").arg(tones[i]);
+            const QString wav = wavs[i];
             const enginetest::Probed p = enginetest::probeFile(wav);
             QCOMPARE(p.audio, QStringLiteral("pcm_s16le"));
             QCOMPARE(p.sampleRate, 44100);
@@ -381,12 +389,14 @@ private slots:
                 sectors += CdPregapSectors;
             QVERIFY(bin.seek(sectors * CdSectorBytes));
             QVERIFY2(bin.read(pcm.size()) == pcm, qPrintable(QStringLiteral("track %1").arg(i + 1)));
+            QVERIFY2(!sounds.contains(pcm), qPrintable(QStringLiteral("track %1 repeats another").arg(i + 1)));
+            sounds << pcm;
             sectors += track->sectors();
         }
         QCOMPARE(bin.size(), sectors * CdSectorBytes);
         QVERIFY(QFile::exists(folder + "audiocd.cue"));
         QVERIFY(w.close());
-        QCOMPARE(QDir(env.home() + "tmpcd").entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(env.home()).entryList({".tarvelo-work-*"}, QDir::Dirs | QDir::Hidden), QStringList());
     }
 };
 

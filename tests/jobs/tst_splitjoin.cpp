@@ -74,10 +74,12 @@ struct JoinFixture {
     JoinJob job{engine, rows, &actions};
     JoinSetup setup;
     QStringList log, phases;
+    QString work;        // the job's work folder, as its first run saw it
+    QByteArray joined;   // what the final run read: the items' bridged files, joined
 
     explicit JoinFixture(QVector<ItemRow> items) : rows(std::move(items))
     {
-        engine.onStart = writeSourceName;
+        engine.onStart = [this](FakeEngine &e) { note(e); writeSourceName(e); };
         QObject::connect(&job, &EngineJob::logLine, [this](const QString &t) { log << t; });
         QObject::connect(&job, &JoinJob::phaseChanged,
                          [this](JoinJob::Phase p) { phases << QVariant::fromValue(p).toString(); });
@@ -89,7 +91,18 @@ struct JoinFixture {
         setup.EndEvents.PlaySound = true;
         setup.EndEvents.PlayAtEndFile = QStringLiteral("/snd/notify.wav");
     }
-    QString tmp(const QString &name) const { return setup.DestinationFolder + "tmp/" + name; }
+    void note(FakeEngine &e)
+    {
+        if (work.isEmpty())
+            work = QFileInfo(e.run.DestinationFile).path() + "/";
+        if (e.run.SourceFile.endsWith("joined.mpeg"))
+            joined = readFile(e.run.SourceFile);
+    }
+    // The work folders of jobs in the destination: none once a job has ended.
+    QStringList workFolders() const
+    {
+        return QDir(setup.DestinationFolder).entryList({".tarvelo-work-*"}, QDir::Dirs | QDir::Hidden);
+    }
     bool waitForIdle() { return QTest::qWaitFor([this] { return !job.isRunning(); }, 20000); }
 };
 }
@@ -252,31 +265,84 @@ private slots:
         QCOMPARE(JoinJob::ExpandJoinedName(pattern, "AVI - Audio-Video Interleave", at), expected);
     }
 
-    // Two items bridged to clip.avi.mpeg and song.mp3.mpeg in tmp/, joined in row order,
-    // and the joined file converted into the destination under its template name.
+    // Two items bridged in the job's own work folder beside the destination, joined in row
+    // order, and the joined file converted into the destination under its template name.
+    // A user's "tmp/" folder there, with files named as the old work files were, is left as
+    // it was, and the work folder goes with the job.
     void joinThreePhases()
     {
         JoinFixture f({item("clip.avi"), item("song.mp3")});
+        QVERIFY(QDir().mkpath(f.setup.DestinationFolder + "tmp"));
+        const QStringList mine{"clip.avi.mpeg", "TempJoinedFile.mpeg", "1.mpeg", "joined.mpeg"};
+        for (const QString &name : mine)
+            QVERIFY(writeFile(f.setup.DestinationFolder + "tmp/" + name, "user"));
         QVERIFY(f.job.start(f.setup));
         QVERIFY(f.waitForIdle());
         QCOMPARE(f.phases, QStringList({"Bridging", "Joining", "Converting", "Idle"}));
         QCOMPARE(f.engine.runs.size(), 3);
-        QCOMPARE(f.engine.runs[0].DestinationFile, f.tmp("clip.avi.mpeg"));
-        QCOMPARE(f.engine.runs[1].DestinationFile, f.tmp("song.mp3.mpeg"));
-        QCOMPARE(f.engine.runs[2].SourceFile, f.tmp("TempJoinedFile.mpeg"));
+        QVERIFY2(f.work.startsWith(f.setup.DestinationFolder + ".tarvelo-work-"), qPrintable(f.work));
+        QCOMPARE(f.engine.runs[0].DestinationFile, f.work + "1.mpeg");
+        QCOMPARE(f.engine.runs[1].DestinationFile, f.work + "2.mpeg");
+        QCOMPARE(f.engine.runs[2].SourceFile, f.work + "joined.mpeg");
         QCOMPARE(f.engine.runs[2].DestinationFile, f.setup.DestinationFolder + "my movie.avi");
-        QCOMPARE(readFile(f.tmp("TempJoinedFile.mpeg")), QByteArray("clip.avi;song.mp3;"));
+        QCOMPARE(f.joined, QByteArray("clip.avi;song.mp3;"));
+        QCOMPARE(f.workFolders(), QStringList());
+        for (const QString &name : mine)
+            QCOMPARE(readFile(f.setup.DestinationFolder + "tmp/" + name), QByteArray("user"));
         QCOMPARE(f.job.joinedFile(), f.setup.DestinationFolder + "my movie.avi");
         QVERIFY(f.log.contains(" - Start bridging..."));
         QVERIFY(f.log.contains(" - Start joining..."));
         QCOMPARE(f.log.last(), QString(" - Done."));
         QCOMPARE(f.actions.calls, QStringList{"sound /snd/notify.wav"});
 
-        // Closing cleans the job's temporary files and nothing else in tmp/.
-        QVERIFY(writeFile(f.tmp("mine.txt"), "user"));
-        f.job.DeleteTempFiles();
-        QCOMPARE(QDir(f.setup.DestinationFolder + "tmp").entryList(QDir::Files), QStringList{"mine.txt"});
         QVERIFY(QFile::exists(f.setup.DestinationFolder + "my movie.avi"));
+    }
+
+    // Two joins into one folder, one run while the other bridges: each joins its own items.
+    void twoJoinsInOneFolderKeepApart()
+    {
+        JoinFixture first({item("a1.avi"), item("a2.avi")});
+        JoinFixture second({item("b1.avi"), item("b2.avi")});
+        second.setup.DestinationFolder = first.setup.DestinationFolder;
+        second.setup.JoinedNameTemplate = QStringLiteral("Other.[dest_extension]");
+        bool secondRan = false;
+        first.engine.onStart = [&](FakeEngine &e) {
+            first.note(e);
+            if (!secondRan) {
+                secondRan = true;
+                QVERIFY(second.job.start(second.setup));
+                QVERIFY(second.waitForIdle());
+            }
+            writeSourceName(e);
+        };
+        QVERIFY(first.job.start(first.setup));
+        QVERIFY(first.waitForIdle());
+        QVERIFY(secondRan);
+        QVERIFY(first.work != second.work);
+        QCOMPARE(first.joined, QByteArray("a1.avi;a2.avi;"));
+        QCOMPARE(second.joined, QByteArray("b1.avi;b2.avi;"));
+        QCOMPARE(first.workFolders(), QStringList());
+    }
+
+    // A joined file that would replace one of its own items is refused before anything
+    // runs, --overwrite or not.
+    void joinedFileThatIsAnItemIsRefused()
+    {
+        JoinFixture f({item("a.avi"), item("b.avi")});
+        QVERIFY(QDir().mkpath(f.setup.DestinationFolder));
+        const QString a = f.setup.DestinationFolder + "a.mpeg";
+        QVERIFY(writeFile(a, "the user's video"));
+        ItemRow first = item("a.mpeg");
+        first.Source = f.setup.DestinationFolder + "sub/../a.mpeg";
+        QVERIFY(QDir().mkpath(f.setup.DestinationFolder + "sub"));
+        f.rows = ItemRowList({first, item("b.avi")});
+        f.setup.JoinedNameTemplate = QStringLiteral("A.mpeg");
+        f.setup.Overwrite = OverwriteRule::Overwrite;
+        QVERIFY(!f.job.start(f.setup));
+        QCOMPARE(f.prompt.texts(), QStringList{"Destination is the source file, not joined: " + a});
+        QVERIFY(f.engine.runs.isEmpty());
+        QCOMPARE(readFile(a), QByteArray("the user's video"));
+        QCOMPARE(f.workFolders(), QStringList());
     }
 
     // Items of one name from different folders are bridged apart and joined each in its
@@ -290,9 +356,9 @@ private slots:
         QVERIFY(f.waitForIdle());
         QCOMPARE(f.prompt.texts(), QStringList{});
         QCOMPARE(f.engine.runs.size(), 4);
-        QCOMPARE(f.engine.runs[1].DestinationFile, f.tmp("clip.avi-2.mpeg"));
-        QCOMPARE(f.engine.runs[2].DestinationFile, f.tmp("clip.avi-3.mpeg"));
-        QCOMPARE(readFile(f.tmp("TempJoinedFile.mpeg")), QByteArray("clip.avi;take2.avi;clip.avi;"));
+        QCOMPARE(f.engine.runs[1].DestinationFile, f.work + "2.mpeg");
+        QCOMPARE(f.engine.runs[2].DestinationFile, f.work + "3.mpeg");
+        QCOMPARE(f.joined, QByteArray("clip.avi;take2.avi;clip.avi;"));
     }
 
     void nothingToJoin()
@@ -311,11 +377,10 @@ private slots:
     void failedBridgeStopsJoin()
     {
         JoinFixture f({item("a.avi"), item("b.avi"), item("c.avi")});
-        QDir().mkpath(f.setup.DestinationFolder + "tmp");
-        QVERIFY(writeFile(f.tmp("b.avi.mpeg"), "stale and partial"));
-        f.prompt.answers = {PromptAnswer::Yes};
-        f.engine.onStart = [](FakeEngine &e) {
+        QString halfWritten;
+        f.engine.onStart = [&](FakeEngine &e) {
             if (e.run.SourceFile.endsWith("b.avi")) {
+                halfWritten = e.run.DestinationFile;
                 writeFile(e.run.DestinationFile, "half");
                 e.finishWithError(3, "Error while encoding");
             } else {
@@ -324,8 +389,9 @@ private slots:
         };
         QVERIFY(f.job.start(f.setup));
         QVERIFY(f.waitForIdle());
-        QVERIFY(!QFile::exists(f.tmp("b.avi.mpeg")));
-        QVERIFY(!QFile::exists(f.tmp("TempJoinedFile.mpeg")));
+        QVERIFY(!halfWritten.isEmpty());
+        QVERIFY(!QFile::exists(halfWritten));
+        QCOMPARE(f.workFolders(), QStringList());
         QCOMPARE(f.engine.runs.size(), 3);
         QCOMPARE(f.log.last(), QString("Cannot open source file:-1 (-5)"));
         QCOMPARE(f.phases.last(), QString("Idle"));
@@ -361,7 +427,7 @@ private slots:
         } else {
             const bool inBridging = phase == "Bridging";
             f.engine.onStart = [&f, inBridging](FakeEngine &e) {
-                const bool converting = e.run.SourceFile.endsWith("TempJoinedFile.mpeg");
+                const bool converting = e.run.SourceFile.endsWith("joined.mpeg");
                 if (converting == inBridging) {
                     writeSourceName(e);
                     return;
@@ -381,7 +447,7 @@ private slots:
         QCOMPARE(f.phases.contains("Converting"), phase == "Converting");
         QCOMPARE(f.phases.last(), QString("Idle"));
         QVERIFY(f.actions.calls.isEmpty());
-        QVERIFY(!QFile::exists(f.tmp("TempJoinedFile.mpeg")) || phase == "Converting");
+        QCOMPARE(f.workFolders(), QStringList());
         QVERIFY(!QFile::exists(f.setup.DestinationFolder + "my movie.avi"));
         if (phase == "Bridging")
             QCOMPARE(f.engine.runs.size(), 1);
@@ -394,7 +460,7 @@ private slots:
         QVERIFY(writeFile(f.env.path("file"), "x"));
         f.setup.DestinationFolder = f.env.path("file/sub/");
         QVERIFY(!f.job.start(f.setup));
-        QCOMPARE(f.prompt.texts(), QStringList{"The path: " + f.setup.DestinationFolder + "tmp/ cannot be created."});
+        QCOMPARE(f.prompt.texts(), QStringList{"The path: " + f.setup.DestinationFolder + " cannot be created."});
         QVERIFY(!f.job.isRunning());
         QVERIFY(f.engine.runs.isEmpty());
     }

@@ -83,6 +83,14 @@ private slots:
         JoinJob job(engine, rows, nullptr);
         JoinSetup setup;
         setup.DestinationFolder = env.path("joined/");
+        // The bridged files, looked at while the final run converts their join.
+        QStringList bridgedOk;
+        QObject::connect(&job, &JoinJob::phaseChanged, [&](JoinJob::Phase phase) {
+            if (phase == JoinJob::Phase::Joining)
+                for (const char *bridged : {"1.mpeg", "2.mpeg"})
+                    if (enginetest::probeFile(job.workFolder() + QLatin1String(bridged)).ok)
+                        bridgedOk << QLatin1String(bridged);
+        });
         setup.Bridge = ReadScenario(kBridge, &engine).value();
         setup.Destination = ReadScenario(kAvi, &engine).value();
         setup.JoinedNameTemplate = "joined.[dest_extension]";
@@ -90,14 +98,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));
         QVERIFY2(!job.jobFailed(), qPrintable(prompt.texts().join('|')));
         QCOMPARE(job.joinedFile(), setup.DestinationFolder + "joined.avi");
-        for (const char *bridged : {"clip.avi.mpeg", "song.avi.mpeg"})
-            QVERIFY(enginetest::probeFile(setup.DestinationFolder + "tmp/" + QLatin1String(bridged)).ok);
+        QCOMPARE(bridgedOk, (QStringList{"1.mpeg", "2.mpeg"}));
         const auto joined = enginetest::probeFile(job.joinedFile());
         QVERIFY(joined.ok);
         QVERIFY(!joined.video.isEmpty() && !joined.audio.isEmpty());
         QVERIFY2(qAbs(joined.duration - 5.0) <= 1.0, qPrintable(QString::number(joined.duration)));
-        job.DeleteTempFiles();
-        QVERIFY(QDir(setup.DestinationFolder + "tmp").entryList(QDir::Files).isEmpty());
+        // The work folder went with the job: the destination holds the joined file alone.
+        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"joined.avi"});
     }
 };
 

@@ -149,13 +149,12 @@ private slots:
         QVERIFY(!isBold(w, "lblBridge") && !isBold(w, "lblJoining") && !isBold(w, "lblConverting"));
         QCOMPARE(engine->runs.size(), 2);
         QVERIFY(child<QPushButton>(w, "cmdStart")->isEnabled());
-        QVERIFY(QFile::exists(out + "tmp/clip.avi.mpeg"));
-
-        QFile other(out + "tmp/keep.txt");
+        // An aborted join leaves nothing in the folder: its work folder went with it.
+        QFile other(out + "keep.txt");
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
         w.close();
-        QCOMPARE(QDir(out + "tmp").entryList(QDir::Files), QStringList{"keep.txt"});
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"keep.txt"});
     }
 
     void joinerWithOneItem()

@@ -160,7 +160,7 @@ void g_frmVideoCDBurner::buildPage()
 void g_frmVideoCDBurner::loadPage()
 {
     txtToPath->setEditText(CdBurnerFolder());
-    m_cdJob->setTempFolder(txtToPath->currentText() + QStringLiteral("tmpcd/"));
+    m_cdJob->setTempFolder(txtToPath->currentText());
     for (int i = 1; i <= m_burner->DriveCount(); ++i)
         cboDrv->addItem(m_burner->DriveName(i));
     if (cboDrv->count() > 0)

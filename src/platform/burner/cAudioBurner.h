@@ -59,6 +59,8 @@ public:
     bool isBurning() const { return m_thread != nullptr; }
     // Lets the drives go; waits for a write that still runs.
     void ReleaseBurner();
+    // Asks a write that runs to stop; its BurnError follows.
+    void StopBurn() { m_stopping = true; }
 
     BurnerDrive *drive(int drive) const;
 
