@@ -66,6 +66,7 @@ void MicRecorder::keep()
         showMessage(error);
     m_output.reset();
 }
+
 void MicRecorder::pauseRecord() { m_wave.RecordPause(); }
 
 void MicRecorder::unpauseRecord()
