@@ -29,9 +29,14 @@ void listDevices(const char *heading, const QList<CaptureDevice> &devices)
 
 enum Status { Done = 0, Failed = 1, Usage = 2 };
 
-int fail(const QString &command, const QString &text, int status)
+void tell(const QString &command, const QString &text)
 {
     std::fprintf(stderr, "tarvelo %s: %s\n", qPrintable(command), qPrintable(text));
+}
+
+int fail(const QString &command, const QString &text, int status)
+{
+    tell(command, text);
     return status;
 }
 
@@ -89,14 +94,13 @@ int keepRecording(const QString &command, OutputFile &output, const char *verb, 
     const RecordingKept kept = KeepRecording(output, error);
     if (kept == RecordingKept::Kept) {
         if (output.destination() != asked)
-            fail(command, QStringLiteral("%1 appeared while recording and is kept; the recording took the next free name")
-                              .arg(asked),
-                 Failed);
+            tell(command, QStringLiteral("%1 appeared while recording and is kept; the recording took the next free name")
+                              .arg(asked));
         std::printf("%s %s into %s\n", qPrintable(RecordingLengthText(output.destination())), verb,
                     qPrintable(output.destination()));
     } else {
         if (kept == RecordingKept::Failed)
-            fail(command, error, Failed);
+            tell(command, error);
         std::printf("nothing %s\n", verb);
     }
     std::fflush(stdout);
@@ -225,7 +229,7 @@ int runCaptureCommand(QCoreApplication &app, char **argv, const StopSignals &sto
     bool faulted = false;
     QObject::connect(&camera, &CameraDevice::CaptureError, &app, [&faulted, &command](int code, const QString &text) {
         faulted = true;
-        fail(command, QStringLiteral("%1 (%2)").arg(text).arg(code), Failed);
+        tell(command, QStringLiteral("%1 (%2)").arg(text).arg(code));
     });
     QObject::connect(&camera, &CameraDevice::captureDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     camera.SetCaptureFile(output->path());
