@@ -1,6 +1,7 @@
 #include "capture/MicRecorder.h"
 #include "capture/CaptureFiles.h"
 #include "platform/devices/WaveDevice.h"
+#include "support/OutputFile.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
 #include <QFileInfo>
@@ -12,6 +13,14 @@ MicRecorder::MicRecorder(WaveDevice &wave, std::function<void(const QString &)> 
     : m_wave(wave), m_add(std::move(add))
 {
     m_wave.MeterIn(true);
+    // A recording that ends by itself (the device went away, the disk is full) is kept too.
+    QObject::connect(&m_wave, &WaveDevice::DoneRecord, &m_receiver, [this] { keep(); });
+}
+
+MicRecorder::~MicRecorder()
+{
+    m_wave.RecordStop();
+    keep();
 }
 
 void MicRecorder::trace(int code) const
@@ -23,10 +32,41 @@ void MicRecorder::trace(int code) const
 void MicRecorder::record(int device, const QString &path, const WaveFormat &format)
 {
     m_wave.MeterIn(true);
-    trace(m_wave.RecordStart(device, path, format));
+    if (m_wave.IsRecording()) {
+        trace(WaveDevice::Busy);
+        return;
+    }
+    keep();
+    QString error;
+    std::unique_ptr<OutputFile> output = CreateRecordingOutput(path, true, error);
+    if (!output) {
+        qCInfo(lcRecorder) << error;
+        return;
+    }
+    const int rc = m_wave.RecordStart(device, output->path(), format);
+    trace(rc);
+    if (rc == WaveDevice::NoError)
+        m_output = std::move(output);
 }
 
-void MicRecorder::stopRecord() { m_wave.RecordStop(); }
+void MicRecorder::stopRecord()
+{
+    m_wave.RecordStop();
+    keep();
+}
+
+void MicRecorder::keep()
+{
+    if (!m_output || m_wave.IsRecording())
+        return;
+    // Stopping joins the writer; one that ended by itself may still be on its way out.
+    m_wave.RecordStop();
+    QString error;
+    if (KeepRecording(*m_output, error) == RecordingKept::Failed)
+        showMessage(error);
+    m_output.reset();
+}
+
 void MicRecorder::pauseRecord() { m_wave.RecordPause(); }
 
 void MicRecorder::unpauseRecord()
@@ -63,6 +103,6 @@ bool MicRecorder::add(const QString &path)
 void MicRecorder::close()
 {
     m_wave.StopPlaying();
-    m_wave.RecordStop();
+    stopRecord();
     m_wave.CloseDevices();
 }

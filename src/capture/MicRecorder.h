@@ -1,8 +1,11 @@
 #pragma once
 #include "platform/devices/WaveFile.h"
+#include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
+class OutputFile;
 class WaveDevice;
 
 // What the audio recorder window does, apart from its controls. Failures of the wave
@@ -10,8 +13,11 @@ class WaveDevice;
 class MicRecorder {
 public:
     MicRecorder(WaveDevice &wave, std::function<void(const QString &)> add);
+    // A recording still running is finished and kept.
+    ~MicRecorder();
 
-    // The path is used as given; an existing file is replaced.
+    // The path is used as given; an existing file is replaced, once the recording is
+    // finished (until then the wave component writes a temporary file beside it).
     void record(int device, const QString &path, const WaveFormat &format);
     void stopRecord();
     void pauseRecord();
@@ -28,7 +34,12 @@ public:
 
 private:
     void trace(int code) const;
+    // Puts a recording that has ended in place.
+    void keep();
 
     WaveDevice &m_wave;
     std::function<void(const QString &)> m_add;
+    std::unique_ptr<OutputFile> m_output; // the recording being written
+    QObject m_receiver;                   // ends the connections with this object
+
 };

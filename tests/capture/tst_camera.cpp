@@ -322,7 +322,8 @@ private slots:
                              QStringLiteral("--seconds"), QStringLiteral("1"), env.path(QStringLiteral("no/dir.avi"))},
                             &out),
                  1);
-        QVERIFY(out.contains(QStringLiteral("Cannot write ")));
+        QVERIFY2(out.contains(QStringLiteral("The folder %1 does not exist.").arg(env.path(QStringLiteral("no")))),
+                 qPrintable(out));
     }
 };
 

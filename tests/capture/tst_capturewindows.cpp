@@ -1,4 +1,5 @@
 #include "CaptureTestSupport.h"
+#include "EngineTestSupport.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 QString avError(int code) { return QStringLiteral("(") + QString::number(code) + QStringLiteral(")"); }
@@ -171,12 +173,14 @@ private slots:
         click(w, "cmdCapture");
         QVERIFY(w->camera()->IsCapturing());
         QTest::qWait(800);
+        QVERIFY(!QFileInfo::exists(path)); // written beside it until finished
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w);
         const capturetest::StreamLengths s = capturetest::streamLengths(path);
         QVERIFY(s.ok && s.video > 0.4);
         QVERIFY(s.audioCodec.isEmpty());
         QCOMPARE(CaptureFileSetting(), path);
+        QCOMPARE(enginetest::strayFiles(env.home(), {}).filter(QStringLiteral(".tarvelo-")), QStringList());
     }
 
     void faultsInTheWindow_data()
@@ -382,19 +386,56 @@ private slots:
         w->close();
     }
 
+    // The file at the destination stays until the recording is finished beside it; closing
+    // the window finishes the recording and puts it in place, leaving nothing else.
     void closingMidRecording()
     {
-        const QString path = env.path(QStringLiteral("closed.wav"));
+        const QString folder = env.path(QStringLiteral("closed/"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("closed.wav");
+        file(QStringLiteral("closed/closed.wav"), 10);
         QPointer<g_frmMicRecorder> w = recorder();
         control<QLineEdit>(w, "txtAudioFile")->setText(path);
         click(w, "cmdRecord");
         QTest::qWait(700);
+        QVERIFY(w->wave()->IsRecording());
+        QCOMPARE(QFileInfo(path).size(), 10);
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w);
         WaveFileInfo info;
         QVERIFY(readWaveFileInfo(path, info));
         QCOMPARE(info.dataBytes, QFileInfo(path).size() - 46);
         QVERIFY(info.dataBytes > info.format.avgBytesPerSec / 3);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("closed.wav")});
+    }
+
+    // A named pipe as the destination would block the writer for good: neither window
+    // starts, and the pipe stays a pipe.
+    void namedPipeIsNotRecordedInto()
+    {
+        const QString folder = env.path(QStringLiteral("pipe/"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pipe = folder + QStringLiteral("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        ScriptedPrompt prompt;
+        prompt.answers = {PromptAnswer::Yes, PromptAnswer::Ok};
+        QPointer<g_frmCamera> c = camera();
+        control<QLineEdit>(c, "txtFile")->setText(pipe);
+        click(c, "cmdCapture");
+        QVERIFY(!c->camera()->IsCapturing());
+        QCOMPARE(prompt.shown.size(), 3);
+        QCOMPARE(prompt.shown.last().text, QStringLiteral("Error: Cannot write %1: %1 is a named pipe (FIFO), not a regular file.%2")
+                                               .arg(pipe, avError(AVERROR(EIO))));
+        c->close();
+
+        QPointer<g_frmMicRecorder> r = recorder();
+        control<QLineEdit>(r, "txtAudioFile")->setText(pipe);
+        click(r, "cmdRecord");
+        QVERIFY(!r->wave()->IsRecording());
+        r->close();
+        QTRY_VERIFY(!r && !c);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("pipe")});
+        QVERIFY(QFileInfo(pipe).isFile() == false && QFileInfo::exists(pipe));
     }
 };
 
