@@ -331,7 +331,7 @@ void BatchJob::prepareItem(Lane &lane, int row)
         return;
     }
     // The question comes in its place among the items' reports.
-    lane.waiting = m_overwrite == OverwriteRule::Ask && QFileInfo::exists(destination);
+    lane.waiting = m_overwrite == OverwriteRule::Ask && meetsExistingFile(planned);
     if (!lane.waiting)
         launchItem(lane);
 }
@@ -343,7 +343,7 @@ void BatchJob::launchItem(Lane &lane)
     const ItemRow item = m_rows.row(row - 1);
     EngineRun &run = *lane.run;
     VideoEngine &engine = run.engine;
-    if (QFileInfo::exists(lane.destination)) {
+    if (meetsExistingFile(m_outputs[row - 1])) {
         const PromptAnswer answer = askOverwrite(lane.destination);
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel) {

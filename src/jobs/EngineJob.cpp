@@ -158,7 +158,12 @@ void EngineJob::setRunOutput(EngineRun &run, const PlannedOutput &planned) const
     case OverwriteRule::Ask: data.ReplaceableFile = FileIdentity::of(planned.destination); break;
     case OverwriteRule::Skip: data.ReplaceableFile = {}; break;
     }
-    data.TakeFreeName = m_overwrite != OverwriteRule::Skip;
+}
+
+bool EngineJob::meetsExistingFile(const PlannedOutput &planned) const
+{
+    const FileIdentity there = FileIdentity::of(planned.destination);
+    return there.exists() && (m_overwrite == OverwriteRule::Ask || there == planned.existing);
 }
 
 QString EngineJob::shownName(const QString &path)

@@ -104,8 +104,13 @@ protected:
     // Where the run writes, once any question about the file there is answered. The run
     // replaces only the file the user agreed to replace (under --overwrite, the one there
     // when the job was planned); anything else found there at its end is kept, and the
-    // output takes the next free name, or fails when existing files are to be skipped.
+    // output takes the next free name.
     void setRunOutput(EngineRun &run, const PlannedOutput &planned) const;
+    // Whether the rule for existing files applies to the file at the run's destination:
+    // one that was there when the job was planned, or any that the user is asked about. A
+    // file that came there since (another job's output, written into the same folder at the
+    // same time) is not one the rule is about: the run keeps it and takes a free name.
+    bool meetsExistingFile(const PlannedOutput &planned) const;
     // The name as the progress caption shows it: at most 50 characters and "...".
     static QString shownName(const QString &path);
     // The item's range, when it has one, into the engine's run.

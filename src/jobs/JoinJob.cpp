@@ -226,7 +226,7 @@ void JoinJob::ConvertJoinedFile()
     const ItemRow first = m_rows.row(0);
     emit currentCaption(QStringLiteral("Preparing..."));
     const QString destination = m_joined.destination;
-    if (QFileInfo::exists(destination)) {
+    if (meetsExistingFile(m_joined)) {
         const PromptAnswer answer = askOverwrite(destination);
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel)

@@ -75,7 +75,7 @@ bool SplitJob::ConvertNextPiece()
         ++PieceNumber;
         return false;
     }
-    if (QFileInfo::exists(destination)) {
+    if (meetsExistingFile(planned)) {
         const PromptAnswer answer = askOverwrite(destination);
         if (answer != PromptAnswer::Yes) {
             if (answer == PromptAnswer::Cancel)

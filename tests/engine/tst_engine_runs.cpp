@@ -525,12 +525,6 @@ private slots:
         const QString freeName = folder("exists") + QStringLiteral("/x (2).mp3");
         QCOMPARE(engine.run.DestinationFile, freeName);
         QCOMPARE(probeFile(freeName).audio, QStringLiteral("mp3"));
-        // Under --skip-existing a file that appeared is kept and the run fails.
-        engine.run.DestinationFile = out;
-        engine.run.TakeFreeName = false;
-        r = runEngine(engine);
-        QVERIFY(r.errorCode != 0);
-        QCOMPARE(QFileInfo(out).size(), qint64(12));
         engine.run.DestinationFile = out;
         engine.run.ReplaceableFile = FileIdentity::of(out);
         r = runEngine(engine);

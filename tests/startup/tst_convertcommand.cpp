@@ -105,6 +105,84 @@ private slots:
         QCOMPARE(f.readAll(), before);
     }
 
+    // Nor over another item's source: with the items converted one after another, the
+    // first would replace the second's source and then convert what it wrote.
+    void neverWritesOverAnotherItemsSource()
+    {
+        QVERIFY(QDir().mkpath(env.path("two sources")));
+        QVERIFY(QFile::copy(env.path("a.avi"), env.path("two sources/a.avi")));
+        QVERIFY(QFile::copy(env.path("b.avi"), env.path("two sources/a.mp3")));
+        const auto bytes = [&](const QString &name) {
+            QFile f(env.path("two sources/") + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray second = bytes("a.mp3");
+        const Result r = run({"--jobs", "1", "--overwrite", "--scenario", "Audio MP3", "--to", env.path("two sources"),
+                              "two sources/a.avi", "two sources/a.mp3"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.stdOut.contains("[1/2] a.avi -> " + env.path("two sources/a.mp3") +
+                                   " ... failed: Destination is the source file.\n"),
+                 qPrintable(r.stdOut));
+        // The second item's own name was the first's: it takes a free one.
+        QVERIFY2(r.stdOut.contains("[2/2] a.mp3 -> " + env.path("two sources/a (2).mp3") + " ... done\n"), qPrintable(r.stdOut));
+        QVERIFY(r.stdOut.endsWith("1 of 2 converted, 0 skipped, 1 failed\n"));
+        QCOMPARE(bytes("a.mp3"), second);
+    }
+
+    // Rows whose name is empty or dots only take their source's name, rather than making a
+    // hidden ".mp3"; a folder named with bytes that are not text is refused, and no folder
+    // of another name is made in its place.
+    void oddNames()
+    {
+        ItemRow empty;
+        empty.Source = env.path("a.avi");
+        ItemRow dots = empty;
+        dots.ItemName = "..";
+        dots.Source = env.path("b.avi");
+        QVERIFY(SaveTextFile(ItemsListText({empty, dots}), env.path("odd.flst")));
+        Result r = run({"--scenario", "Audio MP3", "--to", env.path("odd"), "--list", "odd.flst"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(QDir(env.path("odd")).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.mp3", "b.mp3"}));
+
+        QProcess shell;
+        shell.setWorkingDirectory(env.home());
+        shell.start("/bin/sh", {"-c", "exec \"$0\" convert --to \"$(printf 'bad\\377dir')\" a.avi",
+                                qEnvironmentVariable("TARVELO_BIN")});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 2);
+        const QString stdErr = QString::fromUtf8(shell.readAllStandardError());
+        QVERIFY2(stdErr.contains("is not valid in the system's encoding"), qPrintable(stdErr));
+        QCOMPARE(QDir(env.home()).entryList({"bad*"}, QDir::AllEntries), QStringList());
+    }
+
+    // A signal while the files are still being probed stops as cleanly as one during the
+    // conversion: the summary, status 128 + n, nothing written.
+    void signalsFromTheFirstMoment()
+    {
+        QStringList many;
+        for (int i = 0; i < 4000; ++i)
+            many << (i == 0 ? QStringLiteral("missing.avi") : QStringLiteral("a.avi"));
+        const QString folder = env.path("early/");
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), QStringList{"convert", "--scenario", "Audio MP3", "--to", folder} + many);
+        QVERIFY(p.waitForStarted());
+        // The first refusal comes once probing has begun.
+        QString stdErr;
+        QTRY_VERIFY_WITH_TIMEOUT((stdErr += QString::fromUtf8(p.readAllStandardError())).contains("cannot open missing.avi") ||
+                                     p.state() != QProcess::Running,
+                                 30000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 128 + SIGINT);
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(stdOut.contains("stopped by SIGINT\n0 of "), qPrintable(stdOut));
+        QVERIFY(!QFileInfo::exists(folder) || QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    }
+
     void failedItemsMakeTheStatusNonZero()
     {
         QVERIFY(SaveTextFile("not media", env.path("broken.avi")));

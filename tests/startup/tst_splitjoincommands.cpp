@@ -94,7 +94,8 @@ private slots:
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
         QVERIFY(r.stdOut.endsWith("2 items joined into " + folder + "both.avi\n"));
         QVERIFY2(qAbs(seconds(folder + "both.avi") - 7.0) <= 1.0, qPrintable(QString::number(seconds(folder + "both.avi"))));
-        QCOMPARE(QDir(folder + "tmp").entryList(QDir::Files), QStringList{});
+        // Nothing but the joined file: the job's work folder went with it.
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"both.avi"});
 
         r = run({"join", "--scenario", kAvi, "--to", folder, "--name", "both.avi", "trip.avi", "clip.avi"});
         QCOMPARE(r.status, 0);
@@ -112,6 +113,78 @@ private slots:
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
         QVERIFY(r.stdOut.endsWith("3 items joined into " + folder + "avi-three\n"));
         QVERIFY(qAbs(seconds(folder + "avi-three") - 9.0) <= 1.0);
+    }
+
+    // Neither command ever writes over a file it reads, --overwrite or not: the split goes
+    // on with the pieces it may write, the join does not start.
+    void neverWritesOverItsSource()
+    {
+        const QString folder = env.path("own/");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(env.path("trip.avi"), folder + "1.AVI"));
+        QVERIFY(QFile::copy(env.path("clip.avi"), folder + "b.avi"));
+        const auto bytes = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray source = bytes(folder + "1.AVI");
+        ProgramRun r = run({"split", "--parts", "3", "--scenario", kAvi, "--overwrite", "--to", folder, folder + "1.AVI"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.stdOut.endsWith("2 of 3 pieces made in " + folder + "\n"), qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(bytes(folder + "1.AVI"), source);
+        QVERIFY(seconds(folder + "2.AVI") > 0 && seconds(folder + "3.AVI") > 0);
+
+        r = run({"join", "--scenario", kAvi, "--overwrite", "--to", folder, "--name", "b.avi", folder + "1.AVI",
+                 folder + "b.avi"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.stdErr.contains("Destination is the source file, not joined: " + folder + "b.avi"), qPrintable(r.stdErr));
+        QCOMPARE(bytes(folder + "1.AVI"), source);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"1.AVI", "2.AVI", "3.AVI", "b.avi"}));
+    }
+
+    // Two splits into one folder at once both end complete: the pieces that meet take free
+    // names instead of replacing each other. The second starts while the first writes its
+    // first piece (a long one, so that the second is planned before it is done).
+    void twoSplitsIntoOneFolder()
+    {
+        const QString folder = env.path("shared/");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(makeClip(env.path("long.avi"), 40));
+        QProcess first, second;
+        for (QProcess *p : {&first, &second}) {
+            p->setWorkingDirectory(env.home());
+            p->start(qEnvironmentVariable("TARVELO_BIN"), {"split", "--parts", "2", "--scenario", kAvi, "--to", folder,
+                                                           p == &first ? "long.avi" : "clip.avi"});
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).isEmpty() ||
+                                         p->state() == QProcess::NotRunning,
+                                     30000);
+        }
+        for (QProcess *p : {&first, &second}) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QStringList pieces = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(pieces, (QStringList{"1 (2).AVI", "1.AVI", "2 (2).AVI", "2.AVI"}));
+        double total = 0;
+        for (const QString &piece : pieces)
+            total += seconds(folder + piece);
+        QVERIFY2(qAbs(total - 42.0) <= 1.0, qPrintable(QString::number(total)));
+    }
+
+    // A join of a source that ends before its declared length makes a shorter file, and
+    // says so.
+    void joinWarnsOfASourceThatEndsEarly()
+    {
+        const QString cut = env.path("cut.mp4");
+        QVERIFY(enginetest::makeClip(cut, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=6", "-c:v", "mpeg4",
+                                          "-movflags", "+faststart"}));
+        QFile file(cut);
+        QVERIFY(file.resize(file.size() / 2));
+        const QString folder = env.path("cut/");
+        const ProgramRun r = run({"join", "--scenario", kAvi, "--to", folder, "--name", "j.avi", "clip.avi", "cut.mp4"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdErr.contains("tarvelo join: warning: cut.mp4: source ended at "), qPrintable(r.stdErr));
     }
 
     // Words that cannot start a job: status 2, the reason, nothing written.

@@ -463,7 +463,7 @@ bool ConvertJob::setupAudio(Stream &s, const AudioPlan &plan)
 bool ConvertJob::openOutput()
 {
     QString error;
-    m_file = std::make_unique<OutputFile>(m_set.run.DestinationFile, m_set.run.ReplaceableFile, m_set.run.TakeFreeName);
+    m_file = std::make_unique<OutputFile>(m_set.run.DestinationFile, m_set.run.ReplaceableFile);
     if (const int e = m_file->create(error))
         return fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
 

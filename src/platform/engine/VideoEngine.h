@@ -47,9 +47,8 @@ struct EngineRunData {
     bool OverwriteOutput = false;
     // The file at the destination the user agreed to replace, as the job found it when it
     // was planned; any other file found there when the run ends is kept, and the output
-    // then takes the first free "name (n).ext" when TakeFreeName, else the run fails.
+    // then takes the first free "name (n).ext".
     FileIdentity ReplaceableFile;
-    bool TakeFreeName = true;
     // Threads each codec of the run may use: runs side by side share the cores rather than
     // each spreading over all of them. 0 = one a core.
     int CodecThreads = 0;

@@ -1,0 +1,67 @@
+// "tarvelo cd" run as a user runs it, into a disc image: quiet when all goes well, one line
+// with the reason when a file cannot be taken.
+#include "JobMedia.h"
+#include "ProgramRun.h"
+#include "TestEnv.h"
+#include "support/FileHelpers.h"
+#include <QDir>
+#include <QtTest>
+
+class TestCdCommand : public QObject {
+    Q_OBJECT
+    TestEnv env;
+
+    ProgramRun run(const QStringList &arguments) { return runTarvelo(env.home(), QStringList{"cd"} + arguments); }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("TARVELO_BIN"))
+            QSKIP("TARVELO_BIN names the program under test");
+        env.writeSettings("[General]\nMainScen=A General\n[Events]\n[IDv%20Tags]\n");
+        QVERIFY(enginetest::makeClip(env.path("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+    }
+
+    void quietWhenAllGoesWell()
+    {
+        const QString image = env.path("image/");
+        const ProgramRun r = run({"--image", image, "tone.wav"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(r.stdOut, "Writing to Disc image (CUE/BIN)\nImage: " + image + "audiocd.bin\n1 of 1 tracks written\n");
+        QCOMPARE(r.stdErr, QString());
+        // Its work folder and temporary files went with the job.
+        QCOMPARE(QDir(image).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"audiocd.bin", "audiocd.cue"}));
+
+        const ProgramRun verbose = run({"--verbose", "--image", image, "tone.wav"});
+        QCOMPARE(verbose.status, 0);
+        QVERIFY2(verbose.stdOut.contains("Writing track..."), qPrintable(verbose.stdOut));
+    }
+
+    void saysWhyAFileCannotBeTaken_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "gone.wav" << "No such file or directory";
+        QTest::newRow("a folder") << "folder" << "Is a directory";
+        QTest::newRow("not media") << "notes.txt" << "";
+    }
+    void saysWhyAFileCannotBeTaken()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QVERIFY(QDir().mkpath(env.path("folder")));
+        QVERIFY(SaveTextFile("not a sound", env.path("notes.txt")));
+        const ProgramRun r = run({"--image", env.path("refused/"), "tone.wav", file});
+        QCOMPARE(r.status, 2);
+        const QString lead = "tarvelo cd: cannot open " + file + ": ";
+        QVERIFY2(r.stdErr.startsWith(lead) && r.stdErr.endsWith("\n") && r.stdErr.count('\n') == 1, qPrintable(r.stdErr));
+        const QString why = r.stdErr.mid(lead.size()).trimmed();
+        QVERIFY(!why.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(why, reason);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCdCommand)
+#include "tst_cdcommand.moc"
