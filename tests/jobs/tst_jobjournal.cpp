@@ -224,6 +224,55 @@ private slots:
         QVERIFY(!journal.exists());
     }
 
+    // A job's journal holds the names its rows claimed, and a resumed job writes under them:
+    // the second of two like-named rows goes on into its "(2)" name, past the first row's
+    // finished output, instead of meeting it and being skipped.
+    void aResumedJobKeepsItsClaimedNames()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        FakeEngine engine;
+        ItemRow second = item("clip.avi");
+        second.Source = QStringLiteral("/elsewhere/clip.avi");
+        ItemRowList rows({item("clip.avi"), second});
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        setup.ScenarioName = QStringLiteral("A General");
+        setup.Overwrite = OverwriteRule::Skip;
+        QVERIFY(QDir().mkpath(setup.DestinationFolder));
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QStringList claimed, written;
+        engine.onStart = [&](FakeEngine &e) {
+            if (claimed.isEmpty()) {
+                const std::optional<JobJournalState> state = owner->read();
+                QVERIFY(state);
+                claimed = state->Destinations;
+            }
+            written << e.run.DestinationFile;
+            e.finishWithOutput();
+        };
+        {
+            BatchJob job(engine, rows);
+            job.setJournal(owner.get());
+            job.start(setup);
+        }
+        QCOMPARE(claimed.size(), 2);
+        QCOMPARE(QFileInfo(claimed[1]).completeBaseName(), QStringLiteral("clip (2)"));
+        QCOMPARE(written, claimed);
+
+        // As if the job had been killed while the second row was in work.
+        QVERIFY(QFile::remove(claimed[1]));
+        QVERIFY(QFileInfo::exists(claimed[0]));
+        written.clear();
+        BatchJob resumed(engine, rows);
+        QList<BatchJob::ItemEnding> endings;
+        QObject::connect(&resumed, &BatchJob::itemEnded,
+                         [&](int, const QString &, BatchJob::ItemEnding ending) { endings << ending; });
+        resumed.start(setup, {true, false}, claimed);
+        QCOMPARE(written, QStringList{claimed[1]});
+        QCOMPARE(endings, QList<BatchJob::ItemEnding>{BatchJob::ItemEnding::Converted});
+    }
+
     // Each job has its own journal: one that runs is never offered for resumption, one
     // whose process is gone is, oldest first, and only one process can take it over.
     void jobsInOneHomeKeepTheirOwnJournals()
