@@ -67,8 +67,12 @@ JobJournal::JobJournal(const QString &path) : m_path(path) {}
 
 JobJournal::~JobJournal()
 {
-    if (m_lock >= 0)
-        ::close(m_lock);
+    if (m_lock < 0)
+        return;
+    // A job that never wrote its journal (it did not start) leaves nothing behind.
+    if (!exists())
+        QFile::remove(lockPathOf(m_path));
+    ::close(m_lock);
 }
 
 bool JobJournal::lock()

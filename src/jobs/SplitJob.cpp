@@ -41,8 +41,19 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
     // the pieces are cut from, and pieces that meet earlier ones take free names.
     RunPlanner planner({item.Source});
     m_pieces.clear();
-    for (int piece = 1; piece <= m_plan.PieceCount; ++piece)
+    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}, {}};
+    for (int piece = 1; piece <= m_plan.PieceCount; ++piece) {
         m_pieces << planner.claim(m_setup.DestinationFolder + PieceName(piece, m_setup.Settings.ConvertTo));
+        ItemRow row = item;
+        row.RangeAll = QStringLiteral("0");
+        row.RangeStart = QString::number(m_plan.start(piece));
+        row.RangeLen = QString::number(m_plan.length(piece));
+        row.RangeMB.clear();
+        m_journalState.Rows << row;
+        m_journalState.Done << false;
+        m_journalState.Destinations << m_pieces.last().destination;
+    }
+    writeJournal();
     sweepInterrupted(m_setup.DestinationFolder);
     emit jobBar(0, m_plan.PieceCount * 100, QStringLiteral("0 %"));
     emit totalCaption(QStringLiteral("Total (%1)").arg(m_plan.PieceCount));
@@ -57,6 +68,9 @@ void SplitJob::ConvertTracks()
     // handled here in turn; a started run continues from the engine's events.
     while (m_running) {
         if (PieceNumber > m_plan.PieceCount || AbortRequested) {
+            // Finished or aborted, the job is not one to resume.
+            if (m_journal)
+                m_journal->remove();
             endJob(m_setup.DestinationFolder);
             return;
         }
@@ -72,7 +86,7 @@ bool SplitJob::ConvertNextPiece()
     const QString destination = planned.destination;
     if (planned.isSource) {
         refuseSourceDestination(destination);
-        ++PieceNumber;
+        endPiece();
         return false;
     }
     if (meetsExistingFile(planned)) {
@@ -81,7 +95,7 @@ bool SplitJob::ConvertNextPiece()
             if (answer == PromptAnswer::Cancel)
                 AbortRequested = true;
             finishRun(m_run, false);
-            ++PieceNumber;
+            endPiece();
             return false;
         }
     }
@@ -94,6 +108,8 @@ bool SplitJob::ConvertNextPiece()
     emit currentCaption(QStringLiteral("Splitting - ") + shownName(m_item.Source));
 
     applyItemTags(m_run, m_item, CurrentRow, m_setup.Settings.ConvertTo);
+    m_journalState.InWork.insert(PieceNumber, destination);
+    writeJournal();
     startRun(m_run, QStringLiteral(" - Start convert..."));
     return true;
 }
@@ -103,8 +119,27 @@ void SplitJob::onDone(EngineRun &)
     // A piece that wrote nothing is a failure to report, not a success to count.
     if (!finishRun(m_run, true) && !AbortRequested)
         ++m_made;
-    ++PieceNumber;
+    // An aborted piece is not done: had the job been killed, it would be done again.
+    if (AbortRequested) {
+        ++PieceNumber;
+    } else {
+        endPiece();
+    }
     ConvertTracks();
+}
+
+void SplitJob::endPiece()
+{
+    m_journalState.Done[PieceNumber - 1] = true;
+    m_journalState.InWork.remove(PieceNumber);
+    writeJournal();
+    ++PieceNumber;
+}
+
+void SplitJob::writeJournal()
+{
+    if (m_journal && !m_journal->write(m_journalState))
+        qWarning().noquote() << "cannot write the job journal" << m_journal->path();
 }
 
 void SplitJob::onProgress(EngineRun &run, int percent, int position, double framesPerSecond)

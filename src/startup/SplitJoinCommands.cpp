@@ -6,6 +6,7 @@
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
 #include "settings/AppIdentity.h"
+#include "settings/AppPaths.h"
 #include "startup/JobCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -108,12 +109,16 @@ int runSplitCommand(int argc, char **argv)
 
     SplitSetup setup;
     setup.DestinationFolder = folder;
+    setup.ScenarioName = parser.value(common.scenario);
     setup.Settings = *settings;
     setup.Mode = byParts ? SplitMode::Parts : SplitMode::Seconds;
     setup.BoxText = boxText;
     setup.Overwrite = parser.isSet(common.overwrite) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
     SplitJob job(engine, nullptr);
+    // Journaled like a convert job of its pieces: "tarvelo convert --resume" finishes it.
+    const std::unique_ptr<JobJournal> journal = JobJournal::begin(AppPaths::home());
+    job.setJournal(journal.get());
     JobCommand::ConsoleReport report([&] {
         const int count = job.plan().PieceCount;
         return job.isRunning() && count > 0 ? QStringLiteral("piece %1/%2").arg(qMin(job.pieceNumber(), count)).arg(count)

@@ -172,6 +172,42 @@ private slots:
         QVERIFY2(qAbs(total - 42.0) <= 1.0, qPrintable(QString::number(total)));
     }
 
+    // A split killed in its second piece is finished by "tarvelo convert --resume": the
+    // pieces come out as an uninterrupted split's, the first one is not made again.
+    void aKilledSplitResumes()
+    {
+        if (!QFileInfo::exists(env.path("long.avi")))
+            QVERIFY(makeClip(env.path("long.avi"), 40));
+        const QStringList words{"split", "--parts", "4", "--scenario", kAvi, "--to"};
+        const QString whole = env.path("whole/"), killed = env.path("killed/");
+        ProgramRun r = run(words + QStringList{whole, "long.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), words + QStringList{killed, "long.avi"});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT((QFileInfo::exists(killed + "1.AVI") &&
+                                  !QDir(killed).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).isEmpty()) ||
+                                     p.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(p.state(), QProcess::Running);
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        QVERIFY(!QFileInfo::exists(killed + "4.AVI"));
+        const QDateTime first = QFileInfo(killed + "1.AVI").lastModified();
+
+        r = runTarvelo(env.home(), {"convert", "--resume"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(!r.stdOut.contains("1.AVI"), qPrintable(r.stdOut));
+        QCOMPARE(QFileInfo(killed + "1.AVI").lastModified(), first);
+        const QStringList pieces{"1.AVI", "2.AVI", "3.AVI", "4.AVI"};
+        QCOMPARE(QDir(killed).entryList(QDir::Files | QDir::Hidden, QDir::Name), pieces);
+        for (const QString &piece : pieces)
+            QVERIFY2(qAbs(seconds(killed + piece) - seconds(whole + piece)) <= 0.1, qPrintable(piece));
+        QCOMPARE(QDir(env.path("jobs")).entryList(QDir::Files), QStringList());
+    }
+
     // A join of a source that ends before its declared length makes a shorter file, and
     // says so.
     void joinWarnsOfASourceThatEndsEarly()

@@ -1,4 +1,5 @@
 #include "jobs/ui/g_frmVideoSplitter.h"
+#include "settings/AppPaths.h"
 #include "items/ItemsGridRows.h"
 #include "jobs/SplitJob.h"
 #include "jobs/ui/DesktopEndActions.h"
@@ -62,10 +63,13 @@ void g_frmVideoSplitter::cmdStart_Click()
     SetAsDefault();
     SplitSetup setup;
     setup.DestinationFolder = folder;
+    setup.ScenarioName = cboScens->currentText();
     setup.Settings = *settings;
     setup.Mode = ptnSplitByParts->isChecked() ? SplitMode::Parts : SplitMode::Seconds;
     setup.BoxText = ptnSplitByParts->isChecked() ? txtSplitParts->text() : txtSplitSecs->text();
     setup.EndEvents = endEventChoices();
+    m_journal = JobJournal::begin(AppPaths::home());
+    m_splitJob->setJournal(m_journal.get());
     m_splitJob->start(setup, m_item, m_row);
 }
 

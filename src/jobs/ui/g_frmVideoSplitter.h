@@ -1,5 +1,6 @@
 #pragma once
 #include "items/ItemRow.h"
+#include "jobs/JobJournal.h"
 #include "jobs/ui/JobWindow.h"
 
 class QLineEdit;
@@ -23,6 +24,7 @@ private:
     ItemRow m_item;
     int m_row;
     SplitJob *m_splitJob;
+    std::unique_ptr<JobJournal> m_journal; // of the job in hand
     QRadioButton *ptnSplitByParts = nullptr;
     QRadioButton *ptnSplitBySecs = nullptr;
     QLineEdit *txtSplitParts = nullptr;
