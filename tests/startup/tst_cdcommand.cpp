@@ -6,6 +6,7 @@
 #include "support/FileHelpers.h"
 #include <QDir>
 #include <QtTest>
+#include <csignal>
 
 class TestCdCommand : public QObject {
     Q_OBJECT
@@ -36,6 +37,46 @@ private slots:
         const ProgramRun verbose = run({"--verbose", "--image", image, "tone.wav"});
         QCOMPARE(verbose.status, 0);
         QVERIFY2(verbose.stdOut.contains("Writing track..."), qPrintable(verbose.stdOut));
+    }
+
+    // A job stopped while it writes the image: a signal ends it cleanly with nothing left
+    // behind; a kill leaves its work folder and unfinished image, which the next job in the
+    // folder removes before it writes its own.
+    void stoppedAndKilledJobsLeaveNothing()
+    {
+        QVERIFY(enginetest::makeClip(env.path("long.wav"), {"-f", "lavfi", "-i", "sine=frequency=330:duration=4"}));
+        const QString image = env.path("stopped/");
+        const auto leftovers = [&] {
+            return QDir(image).entryList({".tarvelo-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        for (const bool kill : {false, true}) {
+            QProcess p;
+            p.setWorkingDirectory(env.home());
+            // At single speed the image takes seconds to write.
+            p.start(qEnvironmentVariable("TARVELO_BIN"), {"cd", "--speed", "176", "--image", image, "long.wav"});
+            QVERIFY(p.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(leftovers().size() == 2 || p.state() == QProcess::NotRunning, 30000);
+            QCOMPARE(p.state(), QProcess::Running);
+            if (kill) {
+                p.kill();
+                QVERIFY(p.waitForFinished());
+                QCOMPARE(leftovers().size(), 2);
+            } else {
+                QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+                QVERIFY(p.waitForFinished(30000));
+                QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+                QCOMPARE(p.exitCode(), 128 + SIGINT);
+                const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+                QVERIFY2(stdOut.contains("stopped by SIGINT\n") && stdOut.endsWith("0 of 1 tracks written\n"),
+                         qPrintable(stdOut));
+                QCOMPARE(leftovers(), QStringList());
+            }
+            QCOMPARE(QDir(image).entryList({"audiocd*"}, QDir::Files), QStringList());
+        }
+        const ProgramRun r = run({"--image", image, "tone.wav"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(QDir(image).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"audiocd.bin", "audiocd.cue"}));
     }
 
     void saysWhyAFileCannotBeTaken_data()
