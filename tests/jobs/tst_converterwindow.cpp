@@ -177,6 +177,53 @@ private slots:
         QVERIFY(w.close());
     }
 
+    // A resumed job goes on in its own journal, into the names it claimed, with its rows not
+    // done; its journal goes when it ends. A job started afresh in the window has its own.
+    void resumesAnInterruptedJob()
+    {
+        TestEnv env;
+        writeTwoScenarios(env);
+        ScriptedPrompt prompt;
+        const QString out = env.path("out/");
+        QVERIFY(QDir().mkpath(out));
+        JobJournalState state;
+        state.ScenarioName = QStringLiteral("Video MP3");
+        state.DestinationFolder = out;
+        state.Overwrite = OverwriteRule::Skip;
+        state.Rows = {item("a.avi"), item("b.avi"), item("c.avi")};
+        state.Done = {true, false, false};
+        state.Destinations = {out + "a.mp3", out + "b (2).mp3", out + "c.mp3"};
+        QString path;
+        {
+            const std::unique_ptr<JobJournal> killed = JobJournal::begin(env.home());
+            QVERIFY(killed->write(state));
+            path = killed->path();
+        }
+        QCOMPARE(JobJournal::interrupted(env.home()), QStringList{path});
+        std::unique_ptr<JobJournal> journal = JobJournal::takeOver(path);
+        QVERIFY(journal);
+
+        ItemRowList rows(state.Rows);
+        auto *engine = new FakeEngine;
+        QStringList written;
+        bool journalKept = true;
+        engine->onStart = [&](FakeEngine &e) {
+            written << e.run.DestinationFile;
+            journalKept = journalKept && QFileInfo::exists(path);
+            e.finishWithOutput();
+        };
+        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        w.show();
+        w.resume(state, std::move(journal));
+        QTRY_VERIFY(!w.job().isRunning());
+        QCOMPARE(written, (QStringList{out + "b (2).mp3", out + "c.mp3"}));
+        QVERIFY(journalKept);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(JobJournal::interrupted(env.home()), QStringList());
+        QCOMPARE(QDir(env.path("jobs")).entryList(QDir::Files), QStringList());
+        QVERIFY(w.close());
+    }
+
     // While a job runs, and after Abort until the engine's ConvertDone, no way out closes
     // the window or stops the job; once the run has ended, every way does.
     void leavingIsRefusedUntilTheRunEnds()
