@@ -130,7 +130,7 @@ void BatchJob::planOutputs(const QStringList &claimed)
     QStringList sources;
     for (int i = 0; i < rowCount(); ++i)
         sources << m_rows.row(i).Source;
-    RunPlanner planner(sources);
+    RunPlanner planner(sources, m_journal ? m_journal->othersOutputs() : QStringList());
     // Names are claimed in row order, so items side by side get the names they get one by
     // one, and a resumed job the names it had.
     const bool resumed = claimed.size() == rowCount();

@@ -136,6 +136,20 @@ std::unique_ptr<JobJournal> JobJournal::takeOver(const QString &path)
     return journal;
 }
 
+QStringList JobJournal::othersOutputs() const
+{
+    QStringList outputs;
+    const QDir folder = QFileInfo(m_path).dir();
+    for (const QString &name : folder.entryList({QStringLiteral("*") + kJournalSuffix}, QDir::Files)) {
+        JobJournal other(folder.filePath(name));
+        if (other.path() == m_path || other.lock())
+            continue; // this job's own, or an interrupted one's
+        if (const std::optional<JobJournalState> state = other.read())
+            outputs += state->Destinations;
+    }
+    return outputs;
+}
+
 QString JobJournal::id() const
 {
     return QFileInfo(m_path).fileName().chopped(kJournalSuffix.size());

@@ -49,6 +49,8 @@ public:
     static std::unique_ptr<JobJournal> takeOver(const QString &path);
     // The job's name among the home's journals: what "--resume ID" takes.
     QString id() const;
+    // The destinations claimed by the other jobs of the home that are running now.
+    QStringList othersOutputs() const;
 
     const QString &path() const { return m_path; }
     bool exists() const;

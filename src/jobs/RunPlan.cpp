@@ -8,8 +8,10 @@ QString folded(const QString &path)
 }
 }
 
-RunPlanner::RunPlanner(const QStringList &sources)
+RunPlanner::RunPlanner(const QStringList &sources, const QStringList &othersOutputs)
 {
+    for (const QString &output : othersOutputs)
+        m_othersOutputs.insert(folded(output));
     for (const QString &source : sources)
         if (const FileIdentity identity = FileIdentity::of(source); identity.exists())
             m_sources << identity;
@@ -31,8 +33,12 @@ PlannedOutput RunPlanner::keep(const QString &claimed)
 PlannedOutput RunPlanner::plan(const QString &destination)
 {
     m_claimed.insert(folded(destination));
-    const FileIdentity existing = FileIdentity::of(destination);
-    return {destination, existing, existing.exists() && m_sources.contains(existing)};
+    const FileIdentity there = FileIdentity::of(destination);
+    const bool isSource = there.exists() && m_sources.contains(there);
+    // Another running job's output is not the user's file to replace: the run keeps it and
+    // takes a free name.
+    const FileIdentity existing = m_othersOutputs.contains(folded(destination)) ? FileIdentity{} : there;
+    return {destination, existing, isSource};
 }
 
 QString usableItemName(const QString &itemName, const QString &source)

@@ -20,8 +20,9 @@ struct PlannedOutput {
 // source of the job (by the same file, whatever the spelling: a link, "..") is refused.
 class RunPlanner {
 public:
-    // Every file the job reads.
-    explicit RunPlanner(const QStringList &sources);
+    // Every file the job reads, and the outputs other running jobs have claimed: a file
+    // there is another job's, never one --overwrite may replace.
+    explicit RunPlanner(const QStringList &sources, const QStringList &othersOutputs = {});
 
     // The wanted name, or a free numbered one when an earlier run of the job claimed it.
     PlannedOutput claim(const QString &wanted);
@@ -32,6 +33,7 @@ private:
     PlannedOutput plan(const QString &destination);
 
     QList<FileIdentity> m_sources;
+    QSet<QString> m_othersOutputs; // absolute, case folded
     QSet<QString> m_claimed; // absolute, case folded
 };
 

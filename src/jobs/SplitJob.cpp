@@ -39,7 +39,7 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
     }
     // Every piece's name is claimed before the first is written: none may be the source
     // the pieces are cut from, and pieces that meet earlier ones take free names.
-    RunPlanner planner({item.Source});
+    RunPlanner planner({item.Source}, m_journal ? m_journal->othersOutputs() : QStringList());
     m_pieces.clear();
     m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}, {}};
     for (int piece = 1; piece <= m_plan.PieceCount; ++piece) {

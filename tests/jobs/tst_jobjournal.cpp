@@ -285,6 +285,9 @@ private slots:
         QVERIFY(first->write(sampleState(5)));
         QVERIFY(second->write(sampleState(6)));
         QCOMPARE(JobJournal::interrupted(env.home()), QStringList());
+        // Each sees the names the other running job claimed, never its own.
+        QCOMPARE(first->othersOutputs(), sampleState(6).Destinations);
+        QCOMPARE(second->othersOutputs(), sampleState(5).Destinations);
 
         // The second ends well and removes its own journal only; the first "dies".
         second->remove();
@@ -292,6 +295,8 @@ private slots:
         const QString firstPath = first->path();
         first.reset();
         QCOMPARE(JobJournal::interrupted(env.home()), QStringList{firstPath});
+        // An interrupted job's names are nobody's now.
+        QCOMPARE(JobJournal::begin(env.home())->othersOutputs(), QStringList());
         std::unique_ptr<JobJournal> taken = JobJournal::takeOver(firstPath);
         QVERIFY(taken);
         QVERIFY(!JobJournal::takeOver(firstPath));

@@ -65,6 +65,21 @@ private slots:
         QCOMPARE(got, planned);
     }
 
+    // A file that another running job claimed is never one --overwrite may replace: its
+    // planned identity is empty, so the run keeps it and takes a free name.
+    void anotherJobsOutputIsNotReplaceable()
+    {
+        TestEnv env;
+        QVERIFY(QDir().mkpath(env.path("out")));
+        for (const char *name : {"out/theirs.mp4", "out/mine.mp4"}) {
+            QFile f(env.path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        RunPlanner planner({}, {env.path("out/THEIRS.mp4")});
+        QVERIFY(!planner.claim(env.path("out/theirs.mp4")).existing.exists());
+        QCOMPARE(planner.claim(env.path("out/mine.mp4")).existing, FileIdentity::of(env.path("out/mine.mp4")));
+    }
+
     // A resumed job keeps the names it had claimed, so its later runs do not meet the files
     // its earlier runs wrote under the plain names.
     void aResumedPlanKeepsItsNames()
