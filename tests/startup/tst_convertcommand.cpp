@@ -455,6 +455,39 @@ private slots:
         }
     }
 
+    // Two jobs in one home: one is killed while the other ends. The one that ended removes
+    // its own journal only; the killed one is resumed and finished, its hidden file gone.
+    void twoJobsInOneHome()
+    {
+        const QString source = env.path("long.mp4");
+        if (!QFileInfo::exists(source))
+            QVERIFY(enginetest::makeClip(source, {"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25", "-t", "90", "-c:v",
+                                                  "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+        const QString slow = env.path("home jobs/slow/"), quick = env.path("home jobs/quick/");
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), {"convert", "--scenario", "A General", "--to", slow, "long.mp4"});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(slow).entryList({".tarvelo-*.part"}, QDir::Files | QDir::Hidden).size() == 1 ||
+                                     p.state() == QProcess::NotRunning,
+                                 30000);
+        const Result other = run({"--scenario", "Audio MP3", "--to", quick, "a.avi"});
+        QVERIFY2(other.status == 0, qPrintable(other.stdOut + other.stdErr));
+        QCOMPARE(p.state(), QProcess::Running);
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(JobJournal::interrupted(env.home()).size(), 1);
+
+        const Result r = run({"--resume"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdOut.contains("[1/1] long.mp4 -> " + slow) && r.stdOut.contains(" ... done\n1 of 1 converted"),
+                 qPrintable(r.stdOut));
+        const QStringList left = QDir(slow).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left[0].startsWith("long."));
+        QCOMPARE(QDir(env.path("jobs")).entryList(QDir::Files), QStringList());
+    }
+
     // Help and version of the command and of the program.
     void helpAndVersion()
     {
