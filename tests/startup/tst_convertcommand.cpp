@@ -153,6 +153,14 @@ private slots:
         const QString stdErr = QString::fromUtf8(shell.readAllStandardError());
         QVERIFY2(stdErr.contains("is not valid in the system's encoding"), qPrintable(stdErr));
         QCOMPARE(QDir(env.home()).entryList({"bad*"}, QDir::AllEntries), QStringList());
+
+        // A source so named is refused with the reason, not as a file that is not there.
+        shell.start("/bin/sh", {"-c", "cp a.avi \"$(printf 'bad\\377.avi')\" && exec \"$0\" convert --to odd \"$(printf 'bad\\377.avi')\"",
+                                qEnvironmentVariable("TARVELO_BIN")});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 2);
+        const QString sourceError = QString::fromUtf8(shell.readAllStandardError());
+        QVERIFY2(sourceError.contains(": its name is not valid in the system's encoding\n"), qPrintable(sourceError));
     }
 
     // A signal while the files are still being probed stops as cleanly as one during the
