@@ -83,6 +83,26 @@ int stoppedEarly(const char *verb, int signalNumber)
     return stoppedBy(signalNumber);
 }
 
+// What both commands do before their device starts: the destination's checks, a signal
+// that came already, and the hidden file the recording goes into. Null, with the status
+// the command ends with, when it ends here.
+std::unique_ptr<OutputFile> openDestination(const QString &command, const QString &file, bool overwrite, char **argv,
+                                            const StopSignals &stop, const char *verb, int &status)
+{
+    status = checkDestination(command, file, overwrite, argv);
+    if (status != 0)
+        return nullptr;
+    if (const int signalNumber = stop.received()) {
+        status = stoppedEarly(verb, signalNumber);
+        return nullptr;
+    }
+    QString error;
+    std::unique_ptr<OutputFile> output = CreateRecordingOutput(file, overwrite, error);
+    if (!output)
+        status = fail(command, error, Failed);
+    return output;
+}
+
 // Puts the finished recording in place and prints the summary; the status to end with.
 // A recording stopped by a signal is kept like any other.
 int keepRecording(const QString &command, OutputFile &output, const char *verb, int signalNumber, bool faulted)
@@ -159,14 +179,10 @@ int runRecordCommand(QCoreApplication &app, char **argv, const StopSignals &stop
         return fail(command, QStringLiteral("no sound device named \"%1\"").arg(parser.value(QStringLiteral("device"))), Usage);
     const QString file = parser.positionalArguments().first();
     const bool overwrite = parser.isSet(overwriteOption);
-    if (const int status = checkDestination(command, file, overwrite, argv))
-        return status;
-    if (const int signalNumber = stop.received())
-        return stoppedEarly("recorded", signalNumber);
-    QString error;
-    const std::unique_ptr<OutputFile> output = CreateRecordingOutput(file, overwrite, error);
+    int status = 0;
+    const std::unique_ptr<OutputFile> output = openDestination(command, file, overwrite, argv, stop, "recorded", status);
     if (!output)
-        return fail(command, error, Failed);
+        return status;
     const int rc = wave.RecordStart(device, output->path(), WaveFormat::pcm(bits, rate, channels));
     if (rc != 0)
         return fail(command, WaveDevice::ErrorText(rc), Failed);
@@ -218,14 +234,10 @@ int runCaptureCommand(QCoreApplication &app, char **argv, const StopSignals &sto
     }
     const QString file = parser.positionalArguments().first();
     const bool overwrite = parser.isSet(overwriteOption);
-    if (const int status = checkDestination(command, file, overwrite, argv))
-        return status;
-    if (const int signalNumber = stop.received())
-        return stoppedEarly("captured", signalNumber);
-    QString error;
-    const std::unique_ptr<OutputFile> output = CreateRecordingOutput(file, overwrite, error);
+    int status = 0;
+    const std::unique_ptr<OutputFile> output = openDestination(command, file, overwrite, argv, stop, "captured", status);
     if (!output)
-        return fail(command, error, Failed);
+        return status;
     bool faulted = false;
     QObject::connect(&camera, &CameraDevice::CaptureError, &app, [&faulted, &command](int code, const QString &text) {
         faulted = true;
