@@ -48,7 +48,8 @@ case "$mode" in
     # in a build folder of their own; only the tests that run are built.
     if [ "${CI:-}" = true ] || [ "${TARVELO_SANITIZER_STEP:-}" = 1 ]; then
       asan=${TARVELO_ASAN_BUILD_DIR:-$build-asan}
-      asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile)
+      asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile
+                  tst_runplan tst_jobjournal tst_splitjoin tst_faultinjection)
       # No -Werror here: GCC's bounds warnings misfire on instrumented code.
       cmake -S "$top" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_WERROR=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
