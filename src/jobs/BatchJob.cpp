@@ -152,7 +152,10 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
     m_overwrite = m_setup.Overwrite;
     qCInfo(lcJobs).noquote() << m_setup.describe() << QStringLiteral("items=%1").arg(rowCount());
 
-    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}, {}};
+    m_journalState = JobJournalState();
+    m_journalState.ScenarioName = m_setup.ScenarioName;
+    m_journalState.DestinationFolder = m_setup.DestinationFolder;
+    m_journalState.Overwrite = m_setup.Overwrite;
     for (int i = 0; i < rowCount(); ++i) {
         m_journalState.Rows.append(m_rows.row(i));
         m_journalState.Done.append(done.value(i, false));

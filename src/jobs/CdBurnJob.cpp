@@ -128,6 +128,20 @@ void CdBurnJob::start(const EndEventChoices &events, OverwriteRule overwrite)
         emit finished(false);
         return;
     }
+    if (m_journal) {
+        JobJournalState state;
+        state.JobKind = JobJournalState::Kind::Cd;
+        state.DestinationFolder = m_tempFolder;
+        state.Overwrite = overwrite;
+        state.Drive = m_burner.DriveName(m_drive);
+        state.Speed = m_speed;
+        for (int row = 1; row <= m_rows.count(); ++row) {
+            state.Rows << m_rows.row(row - 1);
+            state.Done << false;
+        }
+        if (!m_journal->write(state))
+            qWarning().noquote() << "cannot write the job journal" << m_journal->path();
+    }
     BatchJobSetup setup = CdConversionSetup(m_work.path());
     setup.Overwrite = overwrite;
     m_conversions.start(setup);
@@ -234,6 +248,8 @@ void CdBurnJob::onBurnError(int code, const QString &text)
 void CdBurnJob::end(bool burned)
 {
     DeleteWavFiles();
+    if (m_journal)
+        m_journal->remove();
     emit finished(burned);
 }
 

@@ -47,6 +47,10 @@ public:
     void choose(int drive, int speed);
     int drive() const { return m_drive; }
 
+    // Keeps a journal of the job while it runs (its rows, drive, speed and folder), so that
+    // an interrupted job is made again; removes it when the job ends. Not owned; must
+    // outlive the job.
+    void setJournal(const JobJournal *journal) { m_journal = journal; }
     // Converts, then burns. The end events are those ticked when the job starts.
     void start(const EndEventChoices &events, OverwriteRule overwrite = OverwriteRule::Ask);
     // Adds the rows' WAV files and starts the burn; "Nothing to burn." when none was taken.
@@ -86,6 +90,7 @@ private:
     BatchJob m_conversions;
     QString m_tempFolder;
     WorkArea m_work;
+    const JobJournal *m_journal = nullptr;
     QMap<int, QString> m_trackFiles; // row -> the WAV file its conversion wrote
     EndEventChoices m_events;
     int m_drive = 0;

@@ -29,6 +29,27 @@ QString overwriteName(OverwriteRule rule)
     return QString();
 }
 
+QString kindName(JobJournalState::Kind kind)
+{
+    switch (kind) {
+    case JobJournalState::Kind::Convert: return QStringLiteral("convert");
+    case JobJournalState::Kind::Join: return QStringLiteral("join");
+    case JobJournalState::Kind::Cd: return QStringLiteral("cd");
+    }
+    return QString();
+}
+
+std::optional<JobJournalState::Kind> journalKind(const QString &name)
+{
+    // Journals written before jobs had kinds are converts.
+    if (name.isEmpty())
+        return JobJournalState::Kind::Convert;
+    for (auto kind : {JobJournalState::Kind::Convert, JobJournalState::Kind::Join, JobJournalState::Kind::Cd})
+        if (kindName(kind) == name)
+            return kind;
+    return std::nullopt;
+}
+
 std::optional<OverwriteRule> overwriteRule(const QString &name)
 {
     for (OverwriteRule rule : {OverwriteRule::Ask, OverwriteRule::Overwrite, OverwriteRule::Skip})
@@ -184,6 +205,11 @@ bool JobJournal::write(const JobJournalState &state) const
         {QStringLiteral("done"), done},
         {QStringLiteral("inWork"), inWork},
         {QStringLiteral("destinations"), QJsonArray::fromStringList(state.Destinations)},
+        {QStringLiteral("kind"), kindName(state.JobKind)},
+        {QStringLiteral("bridge"), state.BridgeScenario},
+        {QStringLiteral("joined"), state.JoinedFile},
+        {QStringLiteral("drive"), state.Drive},
+        {QStringLiteral("speed"), state.Speed},
     };
     return writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -233,7 +259,16 @@ std::optional<JobJournalState> JobJournal::read(QString *error) const
     // A journal without its claimed names resumes with names claimed again.
     if (!state.Destinations.isEmpty() && state.Destinations.size() != state.Rows.size())
         return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
-    if (!rule || !doneValid || !inWorkValid || state.Rows.isEmpty() || state.ScenarioName.isEmpty() ||
+    const std::optional<JobJournalState::Kind> kind = journalKind(object.value(QStringLiteral("kind")).toString());
+    state.BridgeScenario = object.value(QStringLiteral("bridge")).toString();
+    state.JoinedFile = object.value(QStringLiteral("joined")).toString();
+    state.Drive = object.value(QStringLiteral("drive")).toString();
+    state.Speed = object.value(QStringLiteral("speed")).toInt();
+    if (!kind || (*kind == JobJournalState::Kind::Join && (state.BridgeScenario.isEmpty() || state.JoinedFile.isEmpty())))
+        return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
+    state.JobKind = *kind;
+    if (!rule || !doneValid || !inWorkValid || state.Rows.isEmpty() ||
+        (state.ScenarioName.isEmpty() && state.JobKind != JobJournalState::Kind::Cd) ||
         state.DestinationFolder.isEmpty())
         return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
     state.Overwrite = *rule;

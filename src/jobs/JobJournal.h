@@ -10,7 +10,11 @@
 // Where a batch job stands, as kept for its resumption after a crash: enough to convert
 // the rows it has not finished with the same scenario into the same folder.
 struct JobJournalState {
-    QString ScenarioName;
+    // What the job is: a convert (a split is journaled as the convert of its pieces), a
+    // join, or a CD; each is resumed as the job it was.
+    enum class Kind { Convert, Join, Cd };
+    Kind JobKind = Kind::Convert;
+    QString ScenarioName;      // a join's: the scenario of the joined file; a CD's: none
     QString DestinationFolder; // ends in "/"
     OverwriteRule Overwrite = OverwriteRule::Ask;
     QVector<ItemRow> Rows;
@@ -21,6 +25,10 @@ struct JobJournalState {
     // The destination claimed for each row when the job was planned; a resumed job keeps
     // them, so a row that had to take "clip (2).mp4" does not meet an earlier row's file.
     QStringList Destinations;
+    QString BridgeScenario; // a join's bridging scenario
+    QString JoinedFile;     // the joined file's name, claimed when the join was planned
+    QString Drive;          // the CD drive's name
+    int Speed = 0;          // the CD's write speed, KB/s
 
     int doneCount() const;
     // 1-based; rowCount() + 1 when every row is done.

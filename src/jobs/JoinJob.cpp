@@ -73,9 +73,12 @@ bool JoinJob::start(const JoinSetup &setup)
     QStringList sources;
     for (int row = 1; row <= m_rows.count(); ++row)
         sources << m_rows.row(row - 1).Source;
-    m_joined = RunPlanner(sources).claim(
-        m_setup.DestinationFolder +
-        ExpandJoinedName(m_setup.JoinedNameTemplate, m_setup.Destination.ConvertTo, QDateTime::currentDateTime()));
+    RunPlanner planner(sources, m_journal ? m_journal->othersOutputs() : QStringList());
+    m_joined = !m_setup.ClaimedJoinedFile.isEmpty()
+                   ? planner.keep(m_setup.ClaimedJoinedFile)
+                   : planner.claim(m_setup.DestinationFolder + ExpandJoinedName(m_setup.JoinedNameTemplate,
+                                                                                m_setup.Destination.ConvertTo,
+                                                                                QDateTime::currentDateTime()));
     if (m_joined.isSource) {
         const QString message = QStringLiteral("Destination is the source file, not joined: ") + m_joined.destination;
         showMessage(message);
@@ -87,6 +90,21 @@ bool JoinJob::start(const JoinSetup &setup)
     if (!m_work.create(m_setup.DestinationFolder, workError)) {
         showMessage(workError);
         return false;
+    }
+    if (m_journal) {
+        JobJournalState state;
+        state.JobKind = JobJournalState::Kind::Join;
+        state.ScenarioName = m_setup.ScenarioName;
+        state.BridgeScenario = m_setup.BridgeName;
+        state.DestinationFolder = m_setup.DestinationFolder;
+        state.Overwrite = m_setup.Overwrite;
+        state.JoinedFile = m_joined.destination;
+        for (int row = 1; row <= m_rows.count(); ++row) {
+            state.Rows << m_rows.row(row - 1);
+            state.Done << false;
+        }
+        if (!m_journal->write(state))
+            qWarning().noquote() << "cannot write the job journal" << m_journal->path();
     }
     beginJob();
     setPhase(Phase::Bridging);
@@ -154,7 +172,7 @@ void JoinJob::EndBridging()
         emit logLine(QStringLiteral(" - Done."));
     if (AbortRequested) {
         setPhase(Phase::Idle);
-        DeleteTempFiles();
+        endOfJob();
         stopJob();
         return;
     }
@@ -196,7 +214,7 @@ void JoinJob::onJoinDone()
 {
     if (AbortRequested) {
         setPhase(Phase::Idle);
-        DeleteTempFiles();
+        endOfJob();
         stopJob();
         return;
     }
@@ -217,7 +235,7 @@ void JoinJob::onJoinError(int number, const QString &description)
     emit currentCaption(text);
     emit logLine(text);
     setPhase(Phase::Idle);
-    DeleteTempFiles();
+    endOfJob();
     stopJob();
 }
 
@@ -251,7 +269,7 @@ void JoinJob::ConvertJoinedFile()
 void JoinJob::endConverting()
 {
     setPhase(Phase::Idle);
-    DeleteTempFiles();
+    endOfJob();
     endJob(m_setup.DestinationFolder);
 }
 
@@ -303,4 +321,11 @@ void JoinJob::stopRun()
 void JoinJob::DeleteTempFiles()
 {
     m_work.remove();
+}
+
+void JoinJob::endOfJob()
+{
+    m_work.remove();
+    if (m_journal)
+        m_journal->remove();
 }

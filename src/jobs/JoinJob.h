@@ -1,5 +1,6 @@
 #pragma once
 #include "jobs/EngineJob.h"
+#include "jobs/JobJournal.h"
 #include "scenarios/Scenario.h"
 #include "support/WorkArea.h"
 #include <QDateTime>
@@ -15,6 +16,8 @@ struct JoinSetup {
     Scenario Destination;        // the scenario of the joined file
     QString JoinedNameTemplate;  // "[date]", "[time]", "[dest_extension]"
     QString ListName;            // the items list, named when there is nothing to join
+    QString BridgeName, ScenarioName; // the two scenarios' names, for the journal
+    QString ClaimedJoinedFile;   // a resumed join's joined file, as it was claimed
     OverwriteRule Overwrite = OverwriteRule::Ask;
     EndEventChoices EndEvents;
 };
@@ -35,6 +38,9 @@ public:
     // False when nothing started: fewer than two rows, no folder to work in, or a joined
     // file that would replace one of the items.
     bool start(const JoinSetup &setup);
+    // Keeps a journal of the job while it runs, so that an interrupted join is made again
+    // into the name it claimed; removes it when the job ends. Not owned; must outlive the job.
+    void setJournal(const JobJournal *journal) { m_journal = journal; }
 
     Phase phase() const { return m_phase; }
     // The joined file written by the last job; empty until one was.
@@ -71,7 +77,11 @@ private:
     JobRows &m_rows;
     JoinSetup m_setup;
     Phase m_phase = Phase::Idle;
+    // The job has ended, however: its work folder and journal go.
+    void endOfJob();
+
     WorkArea m_work;
+    const JobJournal *m_journal = nullptr;
     PlannedOutput m_joined; // the joined file's destination, planned when the job starts
     std::unique_ptr<cFileTools> FileTools;
     QString m_joinedFile;

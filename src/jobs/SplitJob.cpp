@@ -41,7 +41,10 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
     // the pieces are cut from, and pieces that meet earlier ones take free names.
     RunPlanner planner({item.Source}, m_journal ? m_journal->othersOutputs() : QStringList());
     m_pieces.clear();
-    m_journalState = {m_setup.ScenarioName, m_setup.DestinationFolder, m_setup.Overwrite, {}, {}, {}, {}};
+    m_journalState = JobJournalState();
+    m_journalState.ScenarioName = m_setup.ScenarioName;
+    m_journalState.DestinationFolder = m_setup.DestinationFolder;
+    m_journalState.Overwrite = m_setup.Overwrite;
     for (int piece = 1; piece <= m_plan.PieceCount; ++piece) {
         m_pieces << planner.claim(m_setup.DestinationFolder + PieceName(piece, m_setup.Settings.ConvertTo));
         ItemRow row = item;

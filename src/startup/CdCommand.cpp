@@ -143,9 +143,19 @@ int runCdCommand(int argc, char **argv)
     if (rows.count() == 0)
         return done(usageError(QStringLiteral("nothing to write")));
 
-    CdBurnJob job(engine, rows, *burner);
+    return done(runCdJob(app, stop, rows, *burner, drive, speed, folder, verbose, nullptr));
+}
+
+int runCdJob(QCoreApplication &app, TerminationSignals &stop, ItemRowList &rows, cAudioBurner &burner, int drive,
+             int speed, const QString &folder, bool verbose, std::unique_ptr<JobJournal> journal)
+{
+    cVideo engine;
+    CdBurnJob job(engine, rows, burner);
     if (!job.setTempFolder(folder))
-        return done(usageError(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created.")));
+        return usageError(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
+    if (!journal)
+        journal = JobJournal::begin(AppPaths::home());
+    job.setJournal(journal.get());
     job.choose(drive, speed);
     bool burned = false;
     int lastPercent = -1;
@@ -179,19 +189,41 @@ int runCdCommand(int argc, char **argv)
         line(JobCommand::stoppedText(number));
         job.abort();
     });
-    line(QStringLiteral("Writing to ") + burner->DriveName(drive));
+    line(QStringLiteral("Writing to ") + burner.DriveName(drive));
     job.start({}, OverwriteRule::Overwrite);
     if (stop.poll() != 0)
         job.abort();
     if (!ended)
         app.exec();
     if (burned) {
-        if (auto *image = dynamic_cast<DiscImageDrive *>(burner->drive(drive)))
+        if (auto *image = dynamic_cast<DiscImageDrive *>(burner.drive(drive)))
             line(QStringLiteral("Image: ") + image->lastImage());
     }
-    const int written = burned ? burner->TrackCount() : 0;
+    const int written = burned ? burner.TrackCount() : 0;
     line(QStringLiteral("%1 of %2 tracks written").arg(written).arg(rows.count()));
     if (stop.received() != 0)
-        return done(JobCommand::stoppedBy(stop.received()));
-    return done(burned && written == rows.count() ? 0 : 1);
+        return JobCommand::stoppedBy(stop.received());
+    return burned && written == rows.count() ? 0 : 1;
 }
+
+int resumeCdJob(QCoreApplication &app, TerminationSignals &stop, std::unique_ptr<JobJournal> journal,
+                const JobJournalState &state, bool verbose)
+{
+    ConsolePrompt prompt;
+    setPromptService(&prompt);
+    const std::unique_ptr<cAudioBurner> burner = cAudioBurner::ForThisMachine(state.DestinationFolder);
+    int drive = 0;
+    for (int i = 1; i <= burner->DriveCount() && drive == 0; ++i)
+        if (burner->DriveName(i) == state.Drive)
+            drive = i;
+    int status = 0;
+    if (drive == 0) {
+        status = usageError(QStringLiteral("the drive \"%1\" of the interrupted job is not here").arg(state.Drive));
+    } else {
+        ItemRowList rows(state.Rows);
+        status = runCdJob(app, stop, rows, *burner, drive, state.Speed, state.DestinationFolder, verbose, std::move(journal));
+    }
+    setPromptService(nullptr);
+    return status;
+}
+

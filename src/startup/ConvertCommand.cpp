@@ -9,7 +9,9 @@
 #include "platform/engine/cVideo.h"
 #include "scenarios/mdlScens.h"
 #include "settings/AppPaths.h"
+#include "startup/CdCommand.h"
 #include "startup/JobCommand.h"
+#include "startup/SplitJoinCommands.h"
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <cstdio>
@@ -112,6 +114,30 @@ int convertJob(QCoreApplication &app, const ConvertArguments &given, Termination
     return failed == 0 && job.convertedCount() + job.skippedCount() == total ? JobCommand::Done : JobCommand::Failed;
 }
 
+// A join is made again from its items, into the name it had claimed: its bridged files
+// were its own, gone with it.
+int resumeJoin(QCoreApplication &app, const ConvertArguments &given, TerminationSignals &stop,
+               std::unique_ptr<JobJournal> journal, const JobJournalState &state)
+{
+    const QString command = QStringLiteral("convert");
+    cVideo engine;
+    const std::optional<Scenario> bridge = JobCommand::readScenario(command, state.BridgeScenario, engine);
+    const std::optional<Scenario> destination =
+        bridge ? JobCommand::readScenario(command, state.ScenarioName, engine) : std::nullopt;
+    if (!destination)
+        return JobCommand::Usage;
+    JoinSetup setup;
+    setup.DestinationFolder = state.DestinationFolder;
+    setup.Bridge = *bridge;
+    setup.Destination = *destination;
+    setup.BridgeName = state.BridgeScenario;
+    setup.ScenarioName = state.ScenarioName;
+    setup.ClaimedJoinedFile = state.JoinedFile;
+    setup.Overwrite = given.overwrite ? OverwriteRule::Overwrite : state.Overwrite;
+    ItemRowList rows(state.Rows);
+    return runJoinJob(app, stop, setup, rows, given.verbose, std::move(journal));
+}
+
 // Every interrupted job of the home, oldest first, or the one named; each goes on with
 // the rows it had not done, under the names it had claimed.
 int resumeJobs(QCoreApplication &app, const ConvertArguments &given, TerminationSignals &stop)
@@ -141,7 +167,9 @@ int resumeJobs(QCoreApplication &app, const ConvertArguments &given, Termination
         }
         RemoveIncompleteOutput(*state);
         std::printf("resuming job %s\n", qPrintable(journal->id()));
-        const int ended = convertJob(app, given, stop, std::move(journal), state);
+        const int ended = state->JobKind == JobJournalState::Kind::Join ? resumeJoin(app, given, stop, std::move(journal), *state)
+                          : state->JobKind == JobJournalState::Kind::Cd ? resumeCdJob(app, stop, std::move(journal), *state, given.verbose)
+                                                                        : convertJob(app, given, stop, std::move(journal), state);
         if (ended > JobCommand::Usage)
             return ended; // stopped by a signal: the other jobs wait for the next resume
         status = qMax(status, ended);

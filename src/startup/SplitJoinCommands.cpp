@@ -209,7 +209,19 @@ int runJoinCommand(int argc, char **argv)
     setup.ListName = QFileInfo(parser.value(listOption)).completeBaseName();
     setup.Overwrite = parser.isSet(common.overwrite) ? OverwriteRule::Overwrite : OverwriteRule::Skip;
 
+    setup.BridgeName = bridgeName;
+    setup.ScenarioName = parser.value(common.scenario);
+    return runJoinJob(app, stop, setup, rows, parser.isSet(common.verbose), nullptr);
+}
+
+int runJoinJob(QCoreApplication &app, TerminationSignals &stop, const JoinSetup &setup, ItemRowList &rows, bool verbose,
+               std::unique_ptr<JobJournal> journal)
+{
+    cVideo engine;
+    if (!journal)
+        journal = JobJournal::begin(AppPaths::home());
     JoinJob job(engine, rows, nullptr);
+    job.setJournal(journal.get());
     QString total;
     QObject::connect(&job, &JoinJob::totalCaption, [&](const QString &text) {
         total = text.section(QLatin1Char('('), 1).chopped(1);
@@ -223,7 +235,7 @@ int runJoinCommand(int argc, char **argv)
         }
         return QString();
     });
-    report.follow(job, parser.isSet(common.verbose));
+    report.follow(job, verbose);
     if (!job.start(setup))
         return JobCommand::Usage;
     const int signalNumber = JobCommand::runToEnd(app, job, report, stop);

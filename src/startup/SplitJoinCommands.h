@@ -1,4 +1,11 @@
 #pragma once
+#include "jobs/JobJournal.h"
+#include "jobs/JoinJob.h"
+#include <memory>
+
+class QCoreApplication;
+class TerminationSignals;
+class ItemRowList;
 
 // "tarvelo split ...": cuts one file into pieces with a scenario, the same job the video
 // splitter window runs. "tarvelo join ...": bridges, joins and converts a list or files
@@ -8,3 +15,8 @@
 // 2 for a command that cannot start.
 int runSplitCommand(int argc, char **argv);
 int runJoinCommand(int argc, char **argv);
+
+// Runs a join as the command does, reporting on the terminal; a resumed join gives the
+// journal it goes on in, a new one gets its own.
+int runJoinJob(QCoreApplication &app, TerminationSignals &stop, const JoinSetup &setup, ItemRowList &rows, bool verbose,
+               std::unique_ptr<JobJournal> journal);

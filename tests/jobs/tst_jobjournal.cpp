@@ -66,6 +66,28 @@ private slots:
         const std::optional<JobJournalState> back = journal.read();
         QVERIFY(back);
         QVERIFY(sameState(*back, state));
+        QCOMPARE(back->JobKind, JobJournalState::Kind::Convert);
+
+        // A join's and a CD's own fields come back too.
+        JobJournalState join = sampleState(5);
+        join.JobKind = JobJournalState::Kind::Join;
+        join.BridgeScenario = QStringLiteral("A Joining Bridge - MPEG");
+        join.JoinedFile = QStringLiteral("/out/joined.avi");
+        JobJournalState cd = sampleState(5);
+        cd.JobKind = JobJournalState::Kind::Cd;
+        cd.ScenarioName.clear();
+        cd.Drive = QStringLiteral("Disc image (CUE/BIN)");
+        cd.Speed = 1764;
+        for (const JobJournalState &written : {join, cd}) {
+            QVERIFY(journal.write(written));
+            const std::optional<JobJournalState> read = journal.read();
+            QVERIFY(read);
+            QCOMPARE(read->JobKind, written.JobKind);
+            QCOMPARE(read->BridgeScenario, written.BridgeScenario);
+            QCOMPARE(read->JoinedFile, written.JoinedFile);
+            QCOMPARE(read->Drive, written.Drive);
+            QCOMPARE(read->Speed, written.Speed);
+        }
         QCOMPARE(back->doneCount(), 2);
         QCOMPARE(back->firstRowNotDone(), 3);
     }
@@ -93,6 +115,9 @@ private slots:
         QTest::newRow("row in work not a row") << journal(oneRow + ",\"done\":[],\"inWork\":[\"a\"]");
         QTest::newRow("rows in work not a list") << journal(oneRow + ",\"done\":[],\"inWork\":1");
         QTest::newRow("claimed names not one a row") << journal(oneRow + ",\"done\":[],\"inWork\":[],\"destinations\":[\"a\",\"b\"]");
+        QTest::newRow("unknown kind") << journal(oneRow + ",\"done\":[],\"inWork\":[],\"kind\":\"burn\"");
+        QTest::newRow("a join without its joined file")
+            << journal(oneRow + ",\"done\":[],\"inWork\":[],\"kind\":\"join\",\"bridge\":\"B\"");
         QTest::newRow("unknown rule") << journal(oneRow + ",\"done\":[],\"inWork\":[]").replace("\"ask\"", "\"maybe\"");
     }
     void damagedJournalsAreRefused()

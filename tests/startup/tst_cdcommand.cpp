@@ -40,8 +40,8 @@ private slots:
     }
 
     // A job stopped while it writes the image: a signal ends it cleanly with nothing left
-    // behind; a kill leaves its work folder and unfinished image, which the next job in the
-    // folder removes before it writes its own.
+    // behind; a kill leaves its work folder and unfinished image, which the resumed job
+    // removes before it makes the image again.
     void stoppedAndKilledJobsLeaveNothing()
     {
         QVERIFY(enginetest::makeClip(env.path("long.wav"), {"-f", "lavfi", "-i", "sine=frequency=330:duration=4"}));
@@ -73,10 +73,14 @@ private slots:
             }
             QCOMPARE(QDir(image).entryList({"audiocd*"}, QDir::Files), QStringList());
         }
-        const ProgramRun r = run({"--image", image, "tone.wav"});
+        const ProgramRun r = runTarvelo(env.home(), {"convert", "--resume"});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdOut.startsWith("resuming job ") && r.stdOut.endsWith("1 of 1 tracks written\n"), qPrintable(r.stdOut));
         QCOMPARE(QDir(image).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"audiocd.bin", "audiocd.cue"}));
+        QCOMPARE(QDir(env.path("jobs")).entryList({"*.journal"}, QDir::Files), QStringList());
+        // The image holds the whole of the sound: 4 s of 44.1 kHz 16-bit stereo, in sectors.
+        QVERIFY(QFileInfo(image + "audiocd.bin").size() >= 4 * 44100 * 4);
     }
 
     void saysWhyAFileCannotBeTaken_data()

@@ -208,6 +208,35 @@ private slots:
         QCOMPARE(QDir(env.path("jobs")).entryList(QDir::Files), QStringList());
     }
 
+    // A join killed while it bridges is made again by "tarvelo convert --resume", into the
+    // name it had claimed; the killed job's work folder goes.
+    void aKilledJoinResumes()
+    {
+        if (!QFileInfo::exists(env.path("long.avi")))
+            QVERIFY(makeClip(env.path("long.avi"), 40));
+        const QString folder = env.path("killed join/");
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"),
+                {"join", "--scenario", kAvi, "--to", folder, "--name", "[time].avi", "long.avi", "clip.avi"});
+        QVERIFY(p.waitForStarted());
+        const auto work = [&] { return QDir(folder).entryList({".tarvelo-work-*"}, QDir::Dirs | QDir::Hidden); };
+        QTRY_VERIFY_WITH_TIMEOUT(!work().isEmpty() || p.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(p.state(), QProcess::Running);
+        p.kill();
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(work().size(), 1);
+
+        const ProgramRun r = runTarvelo(env.home(), {"convert", "--resume"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), 1);
+        // The name was claimed when the killed job began: its time, not the resumption's.
+        QVERIFY2(r.stdOut.endsWith("2 items joined into " + folder + left[0] + "\n"), qPrintable(r.stdOut));
+        QVERIFY2(qAbs(seconds(folder + left[0]) - 42.0) <= 1.0, qPrintable(QString::number(seconds(folder + left[0]))));
+        QCOMPARE(QDir(env.path("jobs")).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
     // A join of a source that ends before its declared length makes a shorter file, and
     // says so.
     void joinWarnsOfASourceThatEndsEarly()

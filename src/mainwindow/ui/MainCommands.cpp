@@ -358,6 +358,11 @@ void MainCommands::resumeInterruptedJob()
         std::unique_ptr<JobJournal> journal = JobJournal::takeOver(path);
         if (!journal)
             continue;
+        // Joins and discs are made again by "tarvelo convert --resume"; the converter
+        // window goes on with converts (and splits, journaled as converts of their pieces).
+        if (const std::optional<JobJournalState> peek = journal->read();
+            peek && peek->JobKind != JobJournalState::Kind::Convert)
+            continue;
         const std::optional<JobJournalState> state = AskToResumeJob(*journal);
         if (!state)
             continue;
