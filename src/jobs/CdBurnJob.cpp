@@ -6,7 +6,6 @@
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
-#include <QFile>
 #include <cmath>
 
 namespace {

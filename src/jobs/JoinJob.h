@@ -4,7 +4,6 @@
 #include "scenarios/Scenario.h"
 #include "support/WorkArea.h"
 #include <QDateTime>
-#include <QSet>
 #include <memory>
 
 class JobRows;
