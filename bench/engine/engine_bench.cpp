@@ -2,7 +2,7 @@
 //   engine_bench probe FILE...        probes every file in one process
 //   engine_bench convert SRC DST FORMAT VIDEOCODEC AUDIOCODEC VIDEOKBPS AUDIOKBPS
 // FORMAT and the codecs are 1-based list positions; a rate of -1 keeps the default.
-#include "platform/engine/cVideo.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     av_log_set_level(AV_LOG_ERROR); // as the application runs, and as the ffmpeg program is run beside it
     const QStringList args = app.arguments();
     QTextStream err(stderr);
-    cVideo engine;
+    FFmpegVideoEngine engine;
     if (args.size() >= 3 && args[1] == QLatin1String("probe")) {
         int failed = 0;
         for (int i = 2; i < args.size(); ++i)

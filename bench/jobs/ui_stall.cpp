@@ -5,8 +5,8 @@
 #include "items/AddFiles.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
-#include "jobs/ui/g_frmVideoConverter.h"
-#include "platform/engine/cVideo.h"
+#include "jobs/ui/ConverterWindow.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -25,15 +25,15 @@ int main(int argc, char **argv)
     }
     ItemRowList rows;
     {
-        cVideo probe;
+        FFmpegVideoEngine probe;
         for (int i = 3; i < args.size(); ++i)
             if (probe.OpenSource(args[i]) == 0)
                 rows.append(NewItemRow(args[i], QFileInfo(args[i]).size(), probe.info));
     }
     // The options the desktop would hand the window, read from the settings.
     AppOptions options;
-    GetOptions(options);
-    g_frmVideoConverter window(rows, std::make_unique<cVideo>(), options);
+    loadOptions(options);
+    ConverterWindow window(rows, std::make_unique<FFmpegVideoEngine>(), options);
     window.findChild<QComboBox *>(QStringLiteral("cboScens"))->setCurrentText(args[1]);
     window.findChild<QComboBox *>(QStringLiteral("txtToPath"))->setEditText(args[2]);
     window.show();

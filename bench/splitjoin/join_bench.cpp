@@ -1,7 +1,7 @@
-// One join through cFileTools as the joiner runs it (chunks of 24576 bytes, on its worker
+// One join through FileJoiner as the joiner runs it (chunks of 24576 bytes, on its worker
 // thread, events delivered to this thread): the sources are joined into the destination
 // and the wall seconds printed. Exit status 1 when the join failed.
-#include "jobs/cFileTools.h"
+#include "jobs/FileJoiner.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -14,19 +14,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: join_bench DESTINATION SOURCE...\n");
         return 2;
     }
-    cFileTools tools;
+    FileJoiner tools;
     tools.Init(QString());
     for (const QString &source : arguments.mid(1))
         tools.FilesAdd(source);
     tools.DestinationFile = arguments.first();
     tools.BufferSize = 24576;
     int failure = 0;
-    QObject::connect(&tools, &cFileTools::Error, [&](int number, const QString &text) {
+    QObject::connect(&tools, &FileJoiner::Error, [&](int number, const QString &text) {
         failure = number;
         std::fprintf(stderr, "join failed: %s (%d)\n", qPrintable(text), number);
         app.quit();
     });
-    QObject::connect(&tools, &cFileTools::Done, &app, &QCoreApplication::quit);
+    QObject::connect(&tools, &FileJoiner::Done, &app, &QCoreApplication::quit);
     QElapsedTimer timer;
     timer.start();
     if (tools.JoinFiles() != 0)

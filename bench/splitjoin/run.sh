@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two comparisons, each in one run with the turns interleaved (PAIRS pairs, default 3) and
 # the medians compared:
-#  - joining three 300 MB files with cFileTools as the joiner does, against cat, into the
+#  - joining three 300 MB files with FileJoiner as the joiner does, against cat, into the
 #    same folder (goal: at least 0.8 x cat's throughput);
 #  - splitting a 60 s 1280x720 clip into 6 pieces with one "tarvelo split", against six runs
 #    of the ffmpeg program with -ss/-t and the same encoder settings (goal: at most 0.8 x
@@ -35,11 +35,11 @@ for i in $(seq 1 "$pairs"); do
   c=$(timed sh -c 'cat "$@" > "$0"' "$work/catted.bin" "${parts[@]}")
   cmp -s "$work/joined.bin" "$work/catted.bin" || { echo "the joined file differs from cat's" >&2; exit 1; }
   echo "$j" >> "$work/join.txt"; echo "$c" >> "$work/cat.txt"
-  echo "join pair $i: cFileTools $j s, cat $c s"
+  echo "join pair $i: FileJoiner $j s, cat $c s"
 done
 rm -f "$work/joined.bin" "$work/catted.bin"
 js=$(median < "$work/join.txt"); cs=$(median < "$work/cat.txt")
-awk -v js="$js" -v cs="$cs" 'BEGIN { printf "join median: cFileTools %.2f s (%.0f MB/s), cat %.2f s (%.0f MB/s), throughput ratio %.2f (goal >= 0.8)\n", js, 900 / js, cs, 900 / cs, cs / js }'
+awk -v js="$js" -v cs="$cs" 'BEGIN { printf "join median: FileJoiner %.2f s (%.0f MB/s), cat %.2f s (%.0f MB/s), throughput ratio %.2f (goal >= 0.8)\n", js, 900 / js, cs, 900 / cs, cs / js }'
 
 # Splitting.
 src=$work/source.mp4

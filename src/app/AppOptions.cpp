@@ -1,13 +1,13 @@
 #include "app/AppOptions.h"
 #include "settings/AppPaths.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
 
 namespace {
 // A flag box holds a 16-bit number; a text that does not convert leaves the box, and so
 // the field, as it was.
-void readFlag(const RegistryRoutines &store, const char *name, bool &field)
+void readFlag(const SettingsStore &store, const char *name, bool &field)
 {
     const QString text = store.GetRegistryValue(QLatin1String(name)).toString();
     if (text.isEmpty()) {
@@ -20,7 +20,7 @@ void readFlag(const RegistryRoutines &store, const char *name, bool &field)
         field = value != 0;
 }
 
-void readNumber(const RegistryRoutines &store, const char *name, int &field)
+void readNumber(const SettingsStore &store, const char *name, int &field)
 {
     const QString text = store.GetRegistryValue(QLatin1String(name)).toString();
     if (text.isEmpty()) {
@@ -33,15 +33,15 @@ void readNumber(const RegistryRoutines &store, const char *name, int &field)
         field = value;
 }
 
-QString readText(const RegistryRoutines &store, const char *name)
+QString readText(const SettingsStore &store, const char *name)
 {
     return store.GetRegistryValue(QLatin1String(name)).toString();
 }
 }
 
-void GetOptions(AppOptions &o)
+void loadOptions(AppOptions &o)
 {
-    RegistryRoutines store;
+    SettingsStore store;
     store.Subkey = QStringLiteral("General");
     readFlag(store, "chkCloseAddWindowAfterAddingFiles", o.CloseAddWindowAfterAddingFiles);
     readFlag(store, "chkDisplayPlayer", o.DisplayPlayer);
@@ -86,7 +86,7 @@ void GetOptions(AppOptions &o)
 
 void SaveWidthHeight(int widthTwips, int heightTwips)
 {
-    RegistryRoutines store;
+    SettingsStore store;
     store.Subkey = QStringLiteral("General");
     store.SetRegistryValue(QStringLiteral("l_Width"), QString::number(widthTwips));
     store.SetRegistryValue(QStringLiteral("l_Height"), QString::number(heightTwips));

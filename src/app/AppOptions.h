@@ -34,5 +34,5 @@ struct AppOptions {
 // Reads every option from the store with its default; creates the default items folder
 // (and puts it first in the path history) when none is stored.
 // A stored text that does not convert leaves that field as the record had it.
-void GetOptions(AppOptions &o);
+void loadOptions(AppOptions &o);
 void SaveWidthHeight(int widthTwips, int heightTwips);

@@ -1,7 +1,7 @@
 #include "capture/CaptureCommands.h"
 #include "capture/CaptureFiles.h"
-#include "platform/devices/cVidCam.h"
-#include "platform/devices/cWave.h"
+#include "platform/devices/FFmpegCameraDevice.h"
+#include "platform/devices/FFmpegWaveDevice.h"
 #include "support/OutputFile.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -162,7 +162,7 @@ int runRecordCommand(QCoreApplication &app, char **argv, const StopSignals &stop
         return Done;
     }
     const QList<CaptureDevice> devices = soundDevices();
-    cWave wave(devices);
+    FFmpegWaveDevice wave(devices);
     if (parser.isSet(QStringLiteral("list-devices"))) {
         listDevices("Sound devices:", devices);
         return Done;
@@ -212,7 +212,7 @@ int runCaptureCommand(QCoreApplication &app, char **argv, const StopSignals &sto
         std::printf("%s", qPrintable(parser.helpText()));
         return Done;
     }
-    cVidCam camera;
+    FFmpegCameraDevice camera;
     if (parser.isSet(QStringLiteral("list-devices"))) {
         listDevices("Cameras:", camera.cameras());
         listDevices("Sound devices:", camera.microphones());

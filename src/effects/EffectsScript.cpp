@@ -65,7 +65,7 @@ QString Unquoted(const QString &piece)
     return piece;
 }
 
-QString CreateAVS(const QStringList &sources, const QStringList &effects, bool audioDubEx)
+QString buildEffectsScript(const QStringList &sources, const QStringList &effects, bool audioDubEx)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString text = QStringLiteral("#The files:") + crlf;
@@ -88,7 +88,7 @@ QString CreateAVS(const QStringList &sources, const QStringList &effects, bool a
     return text + (audioDubEx ? QStringLiteral("return AudioDubEx(videoclip, audio)") : QStringLiteral("return AudioDub(videoclip, audio)"));
 }
 
-AvsContents ReadAVSText(const QString &text)
+AvsContents parseEffectsScript(const QString &text)
 {
     AvsContents contents;
     const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');

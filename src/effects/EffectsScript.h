@@ -18,11 +18,11 @@ QString Unquoted(const QString &piece);
 
 // The script of the sources (in join order) and the effect texts (in list order), every
 // line ending in CR LF except the last.
-QString CreateAVS(const QStringList &sources, const QStringList &effects, bool audioDubEx);
+QString buildEffectsScript(const QStringList &sources, const QStringList &effects, bool audioDubEx);
 
 // What a script gives back to the window: its source paths and its effect texts.
 struct AvsContents {
     QStringList sources;
     QStringList effects;
 };
-AvsContents ReadAVSText(const QString &text);
+AvsContents parseEffectsScript(const QString &text);

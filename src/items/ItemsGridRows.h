@@ -9,7 +9,7 @@ public:
     virtual int rowCount() const = 0;
     virtual ItemRow row(int r) const = 0;
     virtual void setRow(int r, const ItemRow &row) = 0;
-    // bPercent: sText is a percentage (0-100) drawn as a bar; otherwise a plain status text.
-    virtual void DrowProgress(int lRow, const QString &sText, bool bPercent) = 0;
+    // percent: text is a percentage (0-100) drawn as a bar; otherwise a plain status text.
+    virtual void setRowProgress(int row, const QString &text, bool percent) = 0;
     virtual bool SaveGridToFile() = 0;
 };

@@ -26,20 +26,20 @@ int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
     return m_model.rowCount();
 }
 
-void ItemsList::DrowProgress(int lRow, const QString &sText, bool bPercent)
+void ItemsList::setRowProgress(int row, const QString &text, bool percent)
 {
-    if (lRow < 0 || lRow >= m_model.rowCount())
+    if (row < 0 || row >= m_model.rowCount())
         return;
-    ItemRow r = m_model.row(lRow);
-    if (bPercent) {
-        const double value = sText.trimmed().toDouble();
+    ItemRow r = m_model.row(row);
+    if (percent) {
+        const double value = text.trimmed().toDouble();
         r.COL_PERCENT = QString::number(value / 100.0);
         r.Progress = QString::number(std::lround(value)) + QLatin1Char('%');
     } else {
         r.COL_PERCENT = QStringLiteral("0");
-        r.Progress = sText;
+        r.Progress = text;
     }
-    m_model.setRow(lRow, r);
+    m_model.setRow(row, r);
 }
 
 bool ItemsList::SaveGridToFile()

@@ -29,7 +29,7 @@ public:
     int rowCount() const override { return m_model.rowCount(); }
     ItemRow row(int r) const override { return m_model.row(r); }
     void setRow(int r, const ItemRow &row) override { m_model.setRow(r, row); }
-    void DrowProgress(int lRow, const QString &sText, bool bPercent) override;
+    void setRowProgress(int row, const QString &text, bool percent) override;
     // False when the file could not be written; the rows stay as they are.
     bool SaveGridToFile() override;
 

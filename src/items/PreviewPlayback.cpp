@@ -11,9 +11,9 @@ PreviewPlayback::PreviewPlayback(const AppOptions &options, ItemsList *items, st
     m_timer1.setInterval(500);
     m_timer2.setInterval(1);
     m_timer3.setInterval(300);
-    connect(&m_timer1, &QTimer::timeout, this, &PreviewPlayback::Timer1_Timer);
-    connect(&m_timer2, &QTimer::timeout, this, &PreviewPlayback::Timer2_Timer);
-    connect(&m_timer3, &QTimer::timeout, this, &PreviewPlayback::Timer3_Timer);
+    connect(&m_timer1, &QTimer::timeout, this, &PreviewPlayback::showPlayerPosition);
+    connect(&m_timer2, &QTimer::timeout, this, &PreviewPlayback::tickPlayer);
+    connect(&m_timer3, &QTimer::timeout, this, &PreviewPlayback::showMoviePosition);
     // Removing the item whose file is in the preview stops the preview.
     connect(items->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
         for (int r = first; r <= last && !m_file.isEmpty(); ++r)
@@ -153,7 +153,7 @@ void PreviewPlayback::OpenInExternalPlayer()
         m_players.openExternal(m_items->row(row).Source);
 }
 
-void PreviewPlayback::tlbrPlayButtons_ButtonClick(const QString &key)
+void PreviewPlayback::pressPlayerButton(const QString &key)
 {
     if (m_items->rowCount() == 0)
         return;
@@ -167,7 +167,7 @@ void PreviewPlayback::tlbrPlayButtons_ButtonClick(const QString &key)
         OpenInExternalPlayer();
 }
 
-void PreviewPlayback::Slider1_Scroll(int value)
+void PreviewPlayback::seekTo(int value)
 {
     m_pos = SecondsToTimeText(value);
     m_sliderValue = value;
@@ -180,7 +180,7 @@ void PreviewPlayback::Slider1_Scroll(int value)
     emit readoutChanged();
 }
 
-void PreviewPlayback::Timer1_Timer()
+void PreviewPlayback::showPlayerPosition()
 {
     if (!m_engine || m_engine->State() != PreviewPlayer::Playing)
         return;
@@ -192,13 +192,13 @@ void PreviewPlayback::Timer1_Timer()
     setSlider(length, position);
 }
 
-void PreviewPlayback::Timer2_Timer()
+void PreviewPlayback::tickPlayer()
 {
     if (m_engine)
         m_engine->Tick();
 }
 
-void PreviewPlayback::Timer3_Timer()
+void PreviewPlayback::showMoviePosition()
 {
     PreviewPlayer *movie = m_players.movie;
     if (!movie)

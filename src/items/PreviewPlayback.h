@@ -37,12 +37,12 @@ public:
     // Stops both players whatever the mode, for the window going away.
     void StopAll();
     // A player toolbar button by key; nothing while the grid has no rows.
-    void tlbrPlayButtons_ButtonClick(const QString &key);
+    void pressPlayerButton(const QString &key);
     // The user moved the slider: the read-out follows and the player seeks there.
-    void Slider1_Scroll(int value);
+    void seekTo(int value);
 
-    QString g_sVideoFileToPlay() const { return m_file; }
-    bool g_bplaydllloaded() const { return bool(m_engine); }
+    QString fileToPlay() const { return m_file; }
+    bool hasPlayer() const { return bool(m_engine); }
     PreviewPlayer *engine() const { return m_engine.get(); }
 
     int sliderMaximum() const { return m_sliderMax; }
@@ -51,9 +51,9 @@ public:
     QString lblTotal() const { return m_total; }
 
     // The work of each timer's tick, public so that tests can step them.
-    void Timer1_Timer();
-    void Timer2_Timer();
-    void Timer3_Timer();
+    void showPlayerPosition();
+    void tickPlayer();
+    void showMoviePosition();
     QTimer &timer1() { return m_timer1; }
     QTimer &timer2() { return m_timer2; }
     QTimer &timer3() { return m_timer3; }

@@ -303,7 +303,7 @@ void BatchJob::prepareItem(Lane &lane, int row)
     run.error.clear();
     run.warning.clear();
 
-    m_rows.DrowProgress(row - 1, QStringLiteral("Preparing..."));
+    m_rows.setRowProgress(row - 1, QStringLiteral("Preparing..."));
     say(row, [this, row, n] {
         emit totalCaption(QStringLiteral("Total (%1/%2)").arg(row).arg(n));
         emit currentCaption(QStringLiteral("Preparing..."));
@@ -392,7 +392,7 @@ void BatchJob::launchItem(Lane &lane)
 
 void BatchJob::failWithoutRun(Lane &lane, const QString &rowText, const QString &logText)
 {
-    m_rows.DrowProgress(lane.row - 1, rowText);
+    m_rows.setRowProgress(lane.row - 1, rowText);
     say(lane.row, [this, logText] {
         emit logLine(logText);
         JobFailed = true;
@@ -443,7 +443,7 @@ double BatchJob::rowSeconds(int index) const
     return TimeToSeconds(item.Time);
 }
 
-void BatchJob::Timer1_Timer()
+void BatchJob::tick()
 {
     bool running = false;
     for (int i = 0; i < m_laneCount; ++i) {
@@ -504,7 +504,7 @@ void BatchJob::finishItem(Lane &lane, bool checkOutput)
     }
     // A row that reported an engine error keeps that error rather than reading "Done.".
     if (!run.hadError)
-        m_rows.DrowProgress(row - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
+        m_rows.setRowProgress(row - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
     const bool failed = finishRun(run, checkOutput);
     // The output may have taken a free name: a file came to its own while it was written.
     if (checkOutput && !failed && !run.engine.run.DestinationFile.isEmpty())
@@ -518,7 +518,7 @@ void BatchJob::finishItem(Lane &lane, bool checkOutput)
     // as converted.
     if (ending == ItemEnding::Converted && !run.warning.isEmpty()) {
         const QString warning = run.warning;
-        m_rows.DrowProgress(row - 1, QStringLiteral("Done, ") + warning + QLatin1Char('.'));
+        m_rows.setRowProgress(row - 1, QStringLiteral("Done, ") + warning + QLatin1Char('.'));
         const QString jobLine = QStringLiteral("%1: %2").arg(FileNameOfPath(lane.destination), warning);
         say(row, [this, warning, jobLine] {
             emit logLine(QStringLiteral(" - Warning: ") + warning);
@@ -533,7 +533,7 @@ void BatchJob::onProgress(EngineRun &run, int percent, int position, double fram
 {
     Lane &lane = laneOf(run);
     lane.percent = percent;
-    m_rows.DrowProgress(lane.row - 1, percent);
+    m_rows.setRowProgress(lane.row - 1, percent);
     // The rows before the earliest in work are done; each row in work adds its share.
     int jobValue = (m_shownRow - 1) * 100;
     for (auto report = m_reports.cbegin(); report != m_reports.cend(); ++report)
@@ -554,7 +554,7 @@ void BatchJob::onDone(EngineRun &run)
 
 void BatchJob::onRunError(EngineRun &run, const QString &rowText)
 {
-    m_rows.DrowProgress(laneOf(run).row - 1, rowText);
+    m_rows.setRowProgress(laneOf(run).row - 1, rowText);
 }
 
 void BatchJob::abort()
@@ -577,7 +577,7 @@ void BatchJob::forgetWaiting()
         if (!lane.waiting)
             continue;
         // Its run never started: the row is left as it was, to be converted another time.
-        m_rows.DrowProgress(lane.row - 1, lane.shownBefore);
+        m_rows.setRowProgress(lane.row - 1, lane.shownBefore);
         m_reports.remove(lane.row);
         lane.row = 0;
         lane.waiting = false;

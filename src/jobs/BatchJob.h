@@ -60,7 +60,7 @@ public:
     void setCores(int cores) { m_cores = cores; }
 
     void abort() override;
-    void Timer1_Timer() override;
+    void tick() override;
 
     int convertedCount() const { return m_converted; }
     int skippedCount() const { return m_skipped; }

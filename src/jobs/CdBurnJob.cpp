@@ -1,7 +1,7 @@
 #include "jobs/CdBurnJob.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
-#include "platform/burner/cAudioBurner.h"
+#include "platform/burner/AudioCdBurner.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
@@ -16,7 +16,7 @@ const QString WavNameTemplate = QStringLiteral("[file_name].[source_extension].w
 // The tray stands where the converter's end events open the destination folder.
 class TrayEndActions final : public EndEventActions {
 public:
-    TrayEndActions(EndEventActions &desktop, cAudioBurner &burner, int drive)
+    TrayEndActions(EndEventActions &desktop, AudioCdBurner &burner, int drive)
         : m_desktop(desktop), m_burner(burner), m_drive(drive) {}
     void playSound(const QString &file) override { m_desktop.playSound(file); }
     void openFolder(const QString &) override { m_burner.OpenTray(m_drive); }
@@ -29,7 +29,7 @@ public:
 
 private:
     EndEventActions &m_desktop;
-    cAudioBurner &m_burner;
+    AudioCdBurner &m_burner;
     int m_drive;
 };
 }
@@ -74,7 +74,7 @@ BatchJobSetup CdConversionSetup(const QString &tempFolder)
     return setup;
 }
 
-CdBurnJob::CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, EndEventActions *actions,
+CdBurnJob::CdBurnJob(VideoEngine &engine, JobRows &rows, AudioCdBurner &burner, EndEventActions *actions,
                      QObject *parent)
     : QObject(parent), m_rows(rows), m_burner(burner), m_actions(actions), m_conversions(engine, rows)
 {
@@ -86,13 +86,13 @@ CdBurnJob::CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, E
                 if (ending == BatchJob::ItemEnding::Converted)
                     m_trackFiles.insert(row, destination);
             });
-    connect(&m_burner, &cAudioBurner::BurnProgress, this, &CdBurnJob::onBurnProgress);
-    connect(&m_burner, &cAudioBurner::WritingTrack, this, [this] { onStage(QStringLiteral("Writing track...")); });
-    connect(&m_burner, &cAudioBurner::CachingTrack, this, [this] { onStage(QStringLiteral("Caching track...")); });
-    connect(&m_burner, &cAudioBurner::ClosingTrack, this, [this] { onStage(QStringLiteral("Closing track...")); });
-    connect(&m_burner, &cAudioBurner::ClosingSession, this, [this] { onStage(QStringLiteral("Closing session...")); });
-    connect(&m_burner, &cAudioBurner::BurnDone, this, &CdBurnJob::onBurnDone);
-    connect(&m_burner, &cAudioBurner::BurnError, this, &CdBurnJob::onBurnError);
+    connect(&m_burner, &AudioCdBurner::BurnProgress, this, &CdBurnJob::onBurnProgress);
+    connect(&m_burner, &AudioCdBurner::WritingTrack, this, [this] { onStage(QStringLiteral("Writing track...")); });
+    connect(&m_burner, &AudioCdBurner::CachingTrack, this, [this] { onStage(QStringLiteral("Caching track...")); });
+    connect(&m_burner, &AudioCdBurner::ClosingTrack, this, [this] { onStage(QStringLiteral("Closing track...")); });
+    connect(&m_burner, &AudioCdBurner::ClosingSession, this, [this] { onStage(QStringLiteral("Closing session...")); });
+    connect(&m_burner, &AudioCdBurner::BurnDone, this, &CdBurnJob::onBurnDone);
+    connect(&m_burner, &AudioCdBurner::BurnError, this, &CdBurnJob::onBurnError);
 }
 
 bool CdBurnJob::setTempFolder(const QString &folder)

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class cAudioBurner;
+class AudioCdBurner;
 class JobRows;
 class VideoEngine;
 
@@ -35,7 +35,7 @@ class CdBurnJob : public QObject {
 public:
     // Engine, rows and burner are not owned and must outlive the job. End-of-job events
     // run only when actions are given; their "destination folder" is the drive's tray.
-    CdBurnJob(VideoEngine &engine, JobRows &rows, cAudioBurner &burner, EndEventActions *actions = nullptr,
+    CdBurnJob(VideoEngine &engine, JobRows &rows, AudioCdBurner &burner, EndEventActions *actions = nullptr,
               QObject *parent = nullptr);
 
     // The folder the job's own work folder is made in (txtToPath); created on the spot.
@@ -85,7 +85,7 @@ private:
     void end(bool burned);
 
     JobRows &m_rows;
-    cAudioBurner &m_burner;
+    AudioCdBurner &m_burner;
     EndEventActions *m_actions;
     BatchJob m_conversions;
     QString m_tempFolder;

@@ -36,7 +36,7 @@ EngineJob::EngineJob(VideoEngine &engine, EndEventActions *actions, QObject *par
     : QObject(parent), m_engine(engine), m_actions(actions)
 {
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &EngineJob::Timer1_Timer);
+    connect(&Timer1, &QTimer::timeout, this, &EngineJob::tick);
     follow(m_run);
 }
 
@@ -299,7 +299,7 @@ int EngineJob::secondsLeft(const EngineRun &run)
     return qMax(0, RoundToWhole(double(run.ElapsedTicks) / run.DoneSeconds * (run.RunSeconds - run.DoneSeconds)));
 }
 
-void EngineJob::Timer1_Timer()
+void EngineJob::tick()
 {
     if (!m_run.active)
         return;

@@ -57,7 +57,7 @@ public:
     virtual JobOutcome outcome() const { return {JobFailed, m_runsEnded - m_runsFailed, m_runsEnded, m_runsFailed}; }
 
     // The 1000 ms tick of the time-left display; public so a test can step it.
-    virtual void Timer1_Timer();
+    virtual void tick();
 
     // The log line as shown: the local short date and time, ":" and the text.
     static QString LogLineText(const QString &text);

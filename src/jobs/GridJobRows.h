@@ -8,10 +8,10 @@ public:
     explicit GridJobRows(ItemsGridRows &grid) : m_grid(grid) {}
     int count() const override { return m_grid.rowCount(); }
     ItemRow row(int index) const override { return m_grid.row(index); }
-    void DrowProgress(int index, const QString &text) override { m_grid.DrowProgress(index, text, false); }
-    void DrowProgress(int index, int percent) override
+    void setRowProgress(int index, const QString &text) override { m_grid.setRowProgress(index, text, false); }
+    void setRowProgress(int index, int percent) override
     {
-        m_grid.DrowProgress(index, QString::number(percent), true);
+        m_grid.setRowProgress(index, QString::number(percent), true);
     }
 
 private:

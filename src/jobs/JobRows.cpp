@@ -1,6 +1,6 @@
 #include "jobs/JobRows.h"
 
-void ItemRowList::DrowProgress(int index, const QString &text)
+void ItemRowList::setRowProgress(int index, const QString &text)
 {
     if (index < 0 || index >= m_rows.size())
         return;
@@ -8,7 +8,7 @@ void ItemRowList::DrowProgress(int index, const QString &text)
     m_rows[index].COL_PERCENT = QStringLiteral("0");
 }
 
-void ItemRowList::DrowProgress(int index, int percent)
+void ItemRowList::setRowProgress(int index, int percent)
 {
     if (index < 0 || index >= m_rows.size())
         return;

@@ -12,8 +12,8 @@ public:
     // 0-based row index.
     virtual ItemRow row(int index) const = 0;
     // The row's progress as a text, or as a percentage drawn as a bar.
-    virtual void DrowProgress(int index, const QString &text) = 0;
-    virtual void DrowProgress(int index, int percent) = 0;
+    virtual void setRowProgress(int index, const QString &text) = 0;
+    virtual void setRowProgress(int index, int percent) = 0;
 };
 
 // Rows held in memory, for the command line and for tests.
@@ -24,8 +24,8 @@ public:
 
     int count() const override { return int(m_rows.size()); }
     ItemRow row(int index) const override { return m_rows.at(index); }
-    void DrowProgress(int index, const QString &text) override;
-    void DrowProgress(int index, int percent) override;
+    void setRowProgress(int index, const QString &text) override;
+    void setRowProgress(int index, int percent) override;
 
     const QVector<ItemRow> &rows() const { return m_rows; }
     void append(const ItemRow &row) { m_rows.append(row); }

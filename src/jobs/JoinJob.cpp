@@ -2,7 +2,7 @@
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "jobs/ScenarioToEngine.h"
-#include "jobs/cFileTools.h"
+#include "jobs/FileJoiner.h"
 #include "platform/engine/VideoEngine.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
@@ -177,12 +177,12 @@ void JoinJob::EndBridging()
         return;
     }
     const int n = m_rows.count();
-    FileTools = std::make_unique<cFileTools>();
+    FileTools = std::make_unique<FileJoiner>();
     setPhase(Phase::Joining);
-    connect(FileTools.get(), &cFileTools::ProgressFileJoin, this,
+    connect(FileTools.get(), &FileJoiner::ProgressFileJoin, this,
             [this](const QString &file, int index, int percent, qint64) { onJoinProgress(file, index, percent); });
-    connect(FileTools.get(), &cFileTools::Done, this, &JoinJob::onJoinDone);
-    connect(FileTools.get(), &cFileTools::Error, this, &JoinJob::onJoinError);
+    connect(FileTools.get(), &FileJoiner::Done, this, &JoinJob::onJoinDone);
+    connect(FileTools.get(), &FileJoiner::Error, this, &JoinJob::onJoinError);
     FileTools->Init(QString());
     for (int row = 1; row <= n; ++row)
         FileTools->FilesAdd(bridgedFile(row));

@@ -7,7 +7,7 @@
 #include <memory>
 
 class JobRows;
-class cFileTools;
+class FileJoiner;
 
 struct JoinSetup {
     QString DestinationFolder;   // created when missing
@@ -82,7 +82,7 @@ private:
     WorkArea m_work;
     const JobJournal *m_journal = nullptr;
     PlannedOutput m_joined; // the joined file's destination, planned when the job starts
-    std::unique_ptr<cFileTools> FileTools;
+    std::unique_ptr<FileJoiner> FileTools;
     QString m_joinedFile;
     int CurrentRow = 1;
 };

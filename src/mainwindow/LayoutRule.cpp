@@ -5,7 +5,7 @@ namespace {
 int atLeast0(int v) { return std::max(0, v); }
 }
 
-LayoutResult Form_Resize(const LayoutInput &in)
+LayoutResult computeLayout(const LayoutInput &in)
 {
     LayoutResult r;
     // 1. Items-lists pane.

@@ -40,4 +40,4 @@ struct LayoutResult {
 };
 
 // Runs the rule; every width and height that would come out negative is clamped to 0.
-LayoutResult Form_Resize(const LayoutInput &in);
+LayoutResult computeLayout(const LayoutInput &in);

@@ -1,7 +1,7 @@
 #include "scenarios/CurrentScenario.h"
 #include "platform/engine/VideoEngine.h"
 #include "scenarios/ScenarioLists.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 
 namespace {
 const QString kAsDefault = QStringLiteral("As Default");

@@ -5,8 +5,8 @@
 #include "jobs/CdBurnJob.h"
 #include "jobs/JobRows.h"
 #include "platform/burner/DiscImageDrive.h"
-#include "platform/burner/cAudioBurner.h"
-#include "platform/engine/cVideo.h"
+#include "platform/burner/AudioCdBurner.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
@@ -78,13 +78,13 @@ int runCdCommand(int argc, char **argv)
     };
     const QString folder = parser.isSet(imageOption) ? WithSlash(QFileInfo(parser.value(imageOption)).absoluteFilePath())
                                                      : CdBurnerFolder();
-    std::unique_ptr<cAudioBurner> burner;
+    std::unique_ptr<AudioCdBurner> burner;
     if (parser.isSet(imageOption) && !parser.isSet(drivesOption)) {
         std::vector<std::unique_ptr<BurnerDrive>> drives;
         drives.push_back(std::make_unique<DiscImageDrive>(folder));
-        burner = std::make_unique<cAudioBurner>(std::move(drives));
+        burner = std::make_unique<AudioCdBurner>(std::move(drives));
     } else {
-        burner = cAudioBurner::ForThisMachine(folder);
+        burner = AudioCdBurner::ForThisMachine(folder);
     }
     if (parser.isSet(drivesOption)) {
         for (int i = 1; i <= burner->DriveCount(); ++i) {
@@ -112,14 +112,14 @@ int runCdCommand(int argc, char **argv)
             return done(usageError(QStringLiteral("no drive named \"%1\" (see --list-drives)").arg(parser.value(driveOption))));
     }
     bool speedOk = true;
-    const int speed = parser.isSet(speedOption) ? parser.value(speedOption).toInt(&speedOk) : cAudioBurner::HighestSpeed;
+    const int speed = parser.isSet(speedOption) ? parser.value(speedOption).toInt(&speedOk) : AudioCdBurner::HighestSpeed;
     if (!speedOk || speed <= 0)
         return done(usageError(QStringLiteral("--speed takes a number of KB/s")));
 
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(listOption) == !files.isEmpty())
         return done(usageError(QStringLiteral("give either --list FILE.flst or media files")));
-    cVideo engine;
+    FFmpegVideoEngine engine;
     ItemRowList rows;
     if (parser.isSet(listOption)) {
         if (!QFileInfo(parser.value(listOption)).isFile())
@@ -146,10 +146,10 @@ int runCdCommand(int argc, char **argv)
     return done(runCdJob(app, stop, rows, *burner, drive, speed, folder, verbose, nullptr));
 }
 
-int runCdJob(QCoreApplication &app, TerminationSignals &stop, ItemRowList &rows, cAudioBurner &burner, int drive,
+int runCdJob(QCoreApplication &app, TerminationSignals &stop, ItemRowList &rows, AudioCdBurner &burner, int drive,
              int speed, const QString &folder, bool verbose, std::unique_ptr<JobJournal> journal)
 {
-    cVideo engine;
+    FFmpegVideoEngine engine;
     CdBurnJob job(engine, rows, burner);
     if (!job.setTempFolder(folder))
         return usageError(QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
@@ -211,7 +211,7 @@ int resumeCdJob(QCoreApplication &app, TerminationSignals &stop, std::unique_ptr
 {
     ConsolePrompt prompt;
     setPromptService(&prompt);
-    const std::unique_ptr<cAudioBurner> burner = cAudioBurner::ForThisMachine(state.DestinationFolder);
+    const std::unique_ptr<AudioCdBurner> burner = AudioCdBurner::ForThisMachine(state.DestinationFolder);
     int drive = 0;
     for (int i = 1; i <= burner->DriveCount() && drive == 0; ++i)
         if (burner->DriveName(i) == state.Drive)

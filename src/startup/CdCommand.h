@@ -6,7 +6,7 @@
 class QCoreApplication;
 class TerminationSignals;
 class ItemRowList;
-class cAudioBurner;
+class AudioCdBurner;
 
 // "tarvelo cd ...": converts a list or files into WAV tracks and writes them to a drive
 // or a disc image, the same job the CD burner window runs. Exit status: 0 when the disc
@@ -17,7 +17,7 @@ int runCdCommand(int argc, char **argv);
 // Converts the rows into tracks and writes them to the burner's drive, reporting on the
 // terminal as the command does; the images and the job's work folder go in folder. A new
 // job gets its own journal; a resumed one gives the journal it goes on in.
-int runCdJob(QCoreApplication &app, TerminationSignals &stop, ItemRowList &rows, cAudioBurner &burner, int drive,
+int runCdJob(QCoreApplication &app, TerminationSignals &stop, ItemRowList &rows, AudioCdBurner &burner, int drive,
              int speed, const QString &folder, bool verbose, std::unique_ptr<JobJournal> journal);
 // Makes an interrupted CD job again, on the drive (or into the image folder) it had.
 int resumeCdJob(QCoreApplication &app, TerminationSignals &stop, std::unique_ptr<JobJournal> journal,

@@ -6,8 +6,8 @@
 #include "jobs/BatchJob.h"
 #include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
-#include "platform/engine/cVideo.h"
-#include "scenarios/mdlScens.h"
+#include "platform/engine/FFmpegVideoEngine.h"
+#include "scenarios/ScenarioFiles.h"
 #include "settings/AppPaths.h"
 #include "startup/CdCommand.h"
 #include "startup/JobCommand.h"
@@ -39,12 +39,12 @@ int convertJob(QCoreApplication &app, const ConvertArguments &given, Termination
     const QString command = QStringLiteral("convert");
     // The command line reads the options for itself: the default tags of new rows.
     AppOptions options;
-    GetOptions(options);
+    loadOptions(options);
     const ItemTags tags{options.TagTitle, options.TagAuth, options.TagComment};
     const QString scenarioName = resumed                     ? resumed->ScenarioName
                                  : !given.scenario.isEmpty() ? given.scenario
                                                              : DefaultScenarioName();
-    cVideo engine;
+    FFmpegVideoEngine engine;
     const std::optional<Scenario> settings = JobCommand::readScenario(command, scenarioName, engine);
     if (!settings)
         return JobCommand::Usage;
@@ -120,7 +120,7 @@ int resumeJoin(QCoreApplication &app, const ConvertArguments &given, Termination
                std::unique_ptr<JobJournal> journal, const JobJournalState &state)
 {
     const QString command = QStringLiteral("convert");
-    cVideo engine;
+    FFmpegVideoEngine engine;
     const std::optional<Scenario> bridge = JobCommand::readScenario(command, state.BridgeScenario, engine);
     const std::optional<Scenario> destination =
         bridge ? JobCommand::readScenario(command, state.ScenarioName, engine) : std::nullopt;

@@ -3,7 +3,7 @@
 #include "items/ItemsListFile.h"
 #include "jobs/BatchJob.h"
 #include "platform/engine/VideoEngine.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/OutputFile.h"

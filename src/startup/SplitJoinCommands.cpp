@@ -3,8 +3,8 @@
 #include "items/AddFiles.h"
 #include "jobs/JoinJob.h"
 #include "jobs/SplitJob.h"
-#include "platform/engine/cVideo.h"
-#include "scenarios/mdlScens.h"
+#include "platform/engine/FFmpegVideoEngine.h"
+#include "scenarios/ScenarioFiles.h"
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "startup/JobCommand.h"
@@ -45,7 +45,7 @@ void quietenUnlessVerbose(const QCommandLineParser &parser, const CommonOptions 
 ItemTags defaultTags()
 {
     AppOptions options;
-    GetOptions(options);
+    loadOptions(options);
     return {options.TagTitle, options.TagAuth, options.TagComment};
 }
 
@@ -90,7 +90,7 @@ int runSplitCommand(int argc, char **argv)
     if (!parser.isSet(common.scenario) || !parser.isSet(common.to))
         return JobCommand::usageError(command, QStringLiteral("--scenario NAME and --to DIR are needed"));
 
-    cVideo engine;
+    FFmpegVideoEngine engine;
     const std::optional<Scenario> settings = JobCommand::readScenario(command, parser.value(common.scenario), engine);
     if (!settings)
         return JobCommand::Usage;
@@ -169,7 +169,7 @@ int runJoinCommand(int argc, char **argv)
     if (!parser.isSet(common.scenario) || !parser.isSet(common.to))
         return JobCommand::usageError(command, QStringLiteral("--scenario NAME and --to DIR are needed"));
 
-    cVideo engine;
+    FFmpegVideoEngine engine;
     QString bridgeName = parser.value(bridgeOption);
     if (bridgeName.isEmpty()) {
         // The bridge the joiner window selects first.
@@ -217,7 +217,7 @@ int runJoinCommand(int argc, char **argv)
 int runJoinJob(QCoreApplication &app, TerminationSignals &stop, const JoinSetup &setup, ItemRowList &rows, bool verbose,
                std::unique_ptr<JobJournal> journal)
 {
-    cVideo engine;
+    FFmpegVideoEngine engine;
     if (!journal)
         journal = JobJournal::begin(AppPaths::home());
     JoinJob job(engine, rows, nullptr);

@@ -1,11 +1,11 @@
 #include "FakeEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "app/ui/frmOptions.h"
+#include "app/ui/OptionsDialog.h"
 #include "items/ui/ItemsListTree.h"
 #include "mainwindow/ToolWindows.h"
 #include "mainwindow/ui/MainLayout.h"
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "platform/system/SoundPlayer.h"
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
@@ -90,7 +90,7 @@ private slots:
 
     void layoutAsLoaded()
     {
-        frmOptions dialog(AppOptions{}, {});
+        OptionsDialog dialog(AppOptions{}, {});
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Options"));
         auto *tree = child<QTreeWidget>(&dialog, "tvwOptions");
         QStringList nodes;
@@ -133,7 +133,7 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QString, shown);
-        frmOptions dialog(AppOptions{}, {});
+        OptionsDialog dialog(AppOptions{}, {});
         dialog.showPage(key);
         QCOMPARE(child<QLabel>(&dialog, "lblTitle")->text(), shown);
         QStringList visible;
@@ -157,7 +157,7 @@ private slots:
         QFETCH(QList<bool>, clicks);
         QFETCH(QList<bool>, enabled);
         env.writeSettings(QString::fromLatin1(kStore).replace("chkPlaySound=0", "chkPlaySound=" + storedFlag));
-        frmOptions dialog(AppOptions{}, {});
+        OptionsDialog dialog(AppOptions{}, {});
         auto *box = child<QCheckBox>(&dialog, "chkPlaySound");
         // The three go together: all enabled, all disabled, or a mix (-1).
         const auto state = [&dialog]() -> int {
@@ -195,7 +195,7 @@ private slots:
         };
         const QString newDir = env.home() + QStringLiteral("Lists/");
         QVERIFY(QDir().mkpath(newDir));
-        frmOptions dialog(AppOptions{}, hooks);
+        OptionsDialog dialog(AppOptions{}, hooks);
         child<QComboBox>(&dialog, "txtToPath")->setEditText(newDir);
         for (const char *name : {"chkDisplayGridHotTrack", "chkCloseAddWindowAfterAddingFiles", "chkOpenAddMenu",
                                  "chkTurnOffComputer", "chkOpenDestFolder", "chkNoticeApp", "chkPlaySound", "chkDesktopNotice"})
@@ -207,7 +207,7 @@ private slots:
         child<QLineEdit>(&dialog, "txtIDvTitle")->setText(QStringLiteral("T"));
         child<QLineEdit>(&dialog, "txtIDvAuthor")->setText(QStringLiteral("A"));
         child<QLineEdit>(&dialog, "txtIDvComment")->setText(QStringLiteral("C, with a comma"));
-        dialog.cmdOK_Click();
+        dialog.saveAndClose();
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(steps, (QStringList{QStringLiteral("rebuild ") + newDir, QStringLiteral("apply")}));
@@ -262,10 +262,10 @@ private slots:
         AppOptions applied;
         OptionsWindowHooks hooks;
         hooks.applyOptions = [&](const AppOptions &o) { applied = o; };
-        frmOptions dialog(AppOptions{}, hooks);
+        OptionsDialog dialog(AppOptions{}, hooks);
         if (!choose.isEmpty())
             child<QRadioButton>(&dialog, qPrintable(choose))->setChecked(true);
-        dialog.cmdOK_Click();
+        dialog.saveAndClose();
         QTEST(stored({}, QStringLiteral("VideoPlayerMode")), "writtenMode");
         QCOMPARE(QString::number(applied.VideoPlayerMode), stored({}, QStringLiteral("VideoPlayerMode")));
         // Display player cannot be changed here: OK writes back what was loaded.
@@ -279,7 +279,7 @@ private slots:
         OptionsWindowHooks hooks;
         hooks.rebuildItemsTree = [&](const QString &) { ++called; };
         hooks.applyOptions = [&](const AppOptions &) { ++called; };
-        frmOptions dialog(AppOptions{}, hooks);
+        OptionsDialog dialog(AppOptions{}, hooks);
         child<QComboBox>(&dialog, "txtToPath")->setEditText(QStringLiteral("/elsewhere/"));
         child<QCheckBox>(&dialog, "chkTurnOffComputer")->setChecked(true);
         child<QLineEdit>(&dialog, "txtIDvTitle")->setText(QStringLiteral("changed"));
@@ -296,7 +296,7 @@ private slots:
         RecordingSound sound;
         OptionsWindowHooks hooks;
         hooks.sound = &sound;
-        frmOptions dialog(AppOptions{}, hooks);
+        OptionsDialog dialog(AppOptions{}, hooks);
         QString filter;
         whenModal([&](QWidget *modal) {
             auto *chooser = qobject_cast<QFileDialog *>(modal);
@@ -306,20 +306,20 @@ private slots:
             chooser->selectFile(mp3);
             QMetaObject::invokeMethod(chooser, "accept");
         });
-        dialog.cmdAddSound_Click();
+        dialog.chooseSound();
         QCOMPARE(filter, QStringLiteral("media files (*.wav; *.mp3) (*.wav *.mp3) | mp3 (*.mp3) (*.mp3) | wav (*.wav) (*.wav)"));
         QCOMPARE(child<QLineEdit>(&dialog, "txtPlayAtEnd")->text(), QStringLiteral("bell.mp3"));
         QCOMPARE(child<QLineEdit>(&dialog, "txtPlayAtEnd")->toolTip(), mp3);
         child<QPushButton>(&dialog, "cmdTestSound")->click();
         QCOMPARE(sound.calls, QStringList{QStringLiteral("play ") + mp3});
-        dialog.cmdOK_Click();
+        dialog.saveAndClose();
         QCOMPARE(sound.calls.last(), QStringLiteral("stop"));
         QCOMPARE(stored(QStringLiteral("Events"), QStringLiteral("txtPlayAtEnd")), mp3);
 
         // Escape closes too, and silences the sound as well.
         RecordingSound second;
         hooks.sound = &second;
-        frmOptions again(AppOptions{}, hooks);
+        OptionsDialog again(AppOptions{}, hooks);
         again.show();
         QTest::keyClick(&again, Qt::Key_Escape);
         QCOMPARE(again.result(), int(QDialog::Rejected));
@@ -368,10 +368,10 @@ private slots:
         QStringList openedNow;
         OptionsWindowHooks hooks;
         hooks.open = [&](const QString &target) { openedNow << target; };
-        frmOptions dialog(AppOptions{}, hooks);
+        OptionsDialog dialog(AppOptions{}, hooks);
         auto *box = child<QComboBox>(&dialog, "txtToPath");
         box->setEditText(folder.chopped(1)); // the link adds the final "/"
-        dialog.lnkOpenDestFolder_Click();
+        dialog.openDestinationFolder();
         QCOMPARE(prompt.texts(), texts);
         for (const auto &shown : prompt.shown)
             QCOMPARE(shown.icon, PromptIcon::Information);
@@ -387,7 +387,7 @@ private slots:
     void okRebuildsTheMainWindowsTree()
     {
         env.writeSettings(QString::fromLatin1(kStore).replace("picColor=", "txtToPath=" + env.home() + "Main/\r\npicColor="));
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         // A job used another folder since: it is first in the history.
         const QString used = env.home() + QStringLiteral("JobOut/");
@@ -411,7 +411,7 @@ private slots:
 
     void fontColourTriedThenCancelled()
     {
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         auto *listName = w.mainLayout()->titleBar()->findChild<QLabel *>(QStringLiteral("lblListName"));
         QCOMPARE(listName->palette().color(QPalette::WindowText), colorFromNumber(65280));

@@ -3,7 +3,7 @@
 #include "app/AppOptions.h"
 #include "settings/AppPaths.h"
 #include "startup/Installer.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include "support/FileHelpers.h"
 #include <QFile>
 #include <QtTest>
@@ -17,7 +17,7 @@ QByteArray bytesOf(const QString &path)
 
 QString general(const QString &name)
 {
-    RegistryRoutines store;
+    SettingsStore store;
     store.Subkey = QStringLiteral("General");
     return store.GetRegistryValue(name, QStringLiteral("<default>")).toString();
 }
@@ -35,7 +35,7 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\n[Events]\n[IDv Tags]\n"));
-        GetOptions(m_options);
+        loadOptions(m_options);
         const AppOptions &o = m_options;
         QVERIFY(!o.CloseAddWindowAfterAddingFiles && !o.DisplaySplash && !o.OpenAddMenu && !o.DisplayPlayer
                 && !o.DisplayGridLine && !o.DisplayGridHotTrack && !o.DisplayTitle && !o.OpenDestFolder
@@ -73,7 +73,7 @@ private slots:
         TestEnv env;
         env.writeSettings("[General]\ntxtToPath=/no/such/lists/\n" + general + "\n[Events]\n" + events
                           + "\n[IDv Tags]\ntxtIDvTitle=T\n");
-        GetOptions(m_options);
+        loadOptions(m_options);
         QTEST(m_options.VideoPlayerMode, "playerMode");
         QTEST(m_options.DisplayGridLine, "grid");
         QCOMPARE(m_options.PlayAtEndFile,
@@ -88,11 +88,11 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nchkDisplayTitle=1\npicColor=255\n[Events]\n[IDv Tags]\n"));
-        GetOptions(m_options);
+        loadOptions(m_options);
         QVERIFY(m_options.DisplayTitle);
         QCOMPARE(m_options.AppColor, 255);
         env.writeSettings(QStringLiteral("[General]\nchkDisplayTitle=on\npicColor=red\n[Events]\n[IDv Tags]\n"));
-        GetOptions(m_options);
+        loadOptions(m_options);
         QVERIFY(m_options.DisplayTitle);
         QCOMPARE(m_options.AppColor, 255);
     }
@@ -101,7 +101,7 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nMainScen=A General\n"));
-        RegistryRoutines store;
+        SettingsStore store;
         store.Subkey = QStringLiteral("Events");
         QVERIFY(!store.KeyExists());
         QVERIFY(!store.SetRegistryValue(QStringLiteral("chkPlaySound"), QStringLiteral("1")));
@@ -120,7 +120,7 @@ private slots:
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nl_Width=1\n"));
         SaveWidthHeight(14400, 9000);
-        GetOptions(m_options);
+        loadOptions(m_options);
         QCOMPARE(m_options.WindowWidth, 14400);
         QCOMPARE(m_options.WindowHeight, 9000);
     }
@@ -135,10 +135,10 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(garbage);
         f.close();
-        RegistryRoutines store;
+        SettingsStore store;
         store.Subkey = QStringLiteral("General");
         QVERIFY(!store.KeyExists());
-        GetOptions(m_options); // falls back to defaults
+        loadOptions(m_options); // falls back to defaults
         QCOMPARE(m_options.VideoPlayerMode, 0);
         SaveWidthHeight(100, 100);
         QCOMPARE(bytesOf(env.settingsFile()), garbage);
@@ -151,7 +151,7 @@ private slots:
         const InstallReport first = runInstall(prefix.path());
         QVERIFY2(first.ok, qPrintable(first.errors.join(',')));
         for (const char *group : {"General", "Events", "IDv Tags"}) {
-            RegistryRoutines store;
+            SettingsStore store;
             store.Subkey = QLatin1String(group);
             QVERIFY2(store.KeyExists(), group);
         }
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(credits.open(QIODevice::WriteOnly | QIODevice::Truncate));
         credits.write("mine\r\n");
         credits.close();
-        RegistryRoutines store;
+        SettingsStore store;
         store.Subkey = QStringLiteral("General");
         store.SetRegistryValue(QStringLiteral("MainScen"), QStringLiteral("Mine"));
         const QByteArray settingsBefore = bytesOf(env.settingsFile());
@@ -184,7 +184,7 @@ private slots:
         env.writeSettings(QStringLiteral("[General]\nMainScen=Kept\n"));
         QVERIFY(runInstall(QString()).ok);
         QCOMPARE(general(QStringLiteral("MainScen")), QStringLiteral("Kept"));
-        RegistryRoutines store;
+        SettingsStore store;
         store.Subkey = QStringLiteral("IDv Tags");
         QVERIFY(store.KeyExists());
     }

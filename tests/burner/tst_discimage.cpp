@@ -2,7 +2,7 @@
 // raw sectors and a CUE sheet out, read back byte for byte.
 #include "platform/burner/DiscImageDrive.h"
 #include "platform/burner/LibburnDrive.h"
-#include "platform/burner/cAudioBurner.h"
+#include "platform/burner/AudioCdBurner.h"
 #include "TestEnv.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,15 +61,15 @@ struct Burn {
     QString errorText;
 };
 
-Burn burn(cAudioBurner &burner, int speed, int drive)
+Burn burn(AudioCdBurner &burner, int speed, int drive)
 {
     Burn b;
-    QObject::connect(&burner, &cAudioBurner::CachingTrack, [&] { b.events << "caching"; });
-    QObject::connect(&burner, &cAudioBurner::WritingTrack, [&] { b.events << "writing"; });
-    QObject::connect(&burner, &cAudioBurner::ClosingTrack, [&] { b.events << "closing track"; });
-    QObject::connect(&burner, &cAudioBurner::ClosingSession, [&] { b.events << "closing session"; });
-    QObject::connect(&burner, &cAudioBurner::BurnDone, [&] { b.events << "done"; });
-    QObject::connect(&burner, &cAudioBurner::BurnError, [&](int code, const QString &text) {
+    QObject::connect(&burner, &AudioCdBurner::CachingTrack, [&] { b.events << "caching"; });
+    QObject::connect(&burner, &AudioCdBurner::WritingTrack, [&] { b.events << "writing"; });
+    QObject::connect(&burner, &AudioCdBurner::ClosingTrack, [&] { b.events << "closing track"; });
+    QObject::connect(&burner, &AudioCdBurner::ClosingSession, [&] { b.events << "closing session"; });
+    QObject::connect(&burner, &AudioCdBurner::BurnDone, [&] { b.events << "done"; });
+    QObject::connect(&burner, &AudioCdBurner::BurnError, [&](int code, const QString &text) {
         b.events << "error";
         b.errorCode = code;
         b.errorText = text;
@@ -110,7 +110,7 @@ private slots:
         QFETCH(qint64, dataBytes);
         const QString path = env.path("t.wav");
         QVERIFY(writeFile(path, bytes));
-        cAudioBurner burner(imageDrive(env.path("img")));
+        AudioCdBurner burner(imageDrive(env.path("img")));
         QString why;
         QCOMPARE(burner.AddTrack(path, &why), dataBytes >= 0);
         QCOMPARE(burner.TrackCount(), dataBytes >= 0 ? 1 : 0);
@@ -125,7 +125,7 @@ private slots:
         // One second (whole sectors), a size that needs padding, and ten whole sectors.
         const int frames[] = {44100, 588 * 3 + 17, 588 * 10};
         const QString folder = env.path("three/");
-        cAudioBurner burner(imageDrive(folder));
+        AudioCdBurner burner(imageDrive(folder));
         QVector<QByteArray> pcm;
         for (int i = 0; i < 3; ++i) {
             const QByteArray wav = wavBytes(frames[i], 44100, 2, 16, i + 1);
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(burner.DiscCapacity(1), qint64(737280000));
         QCOMPARE(burner.DiscState(1), QString());
 
-        const Burn b = burn(burner, cAudioBurner::HighestSpeed, 1);
+        const Burn b = burn(burner, AudioCdBurner::HighestSpeed, 1);
         QCOMPARE(b.events, (QStringList{"caching", "writing", "closing track", "caching", "writing", "closing track",
                                         "caching", "writing", "closing track", "closing session", "done"}));
 
@@ -164,7 +164,7 @@ private slots:
                                 "  TRACK 03 AUDIO\r\n    INDEX 00 00:03:04\r\n    INDEX 01 00:05:04\r\n"));
 
         // A second image never replaces the first.
-        QCOMPARE(burn(burner, cAudioBurner::HighestSpeed, 1).events.last(), QStringLiteral("done"));
+        QCOMPARE(burn(burner, AudioCdBurner::HighestSpeed, 1).events.last(), QStringLiteral("done"));
         QVERIFY(QFile::exists(folder + "audiocd-2.bin"));
         QCOMPARE(readFile(folder + "audiocd-2.bin"), bin);
     }
@@ -175,9 +175,9 @@ private slots:
         QTest::addColumn<bool>("folderIsAFile");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("longer than the disc") << 81 << false << int(cAudioBurner::DoesNotFit)
+        QTest::newRow("longer than the disc") << 81 << false << int(AudioCdBurner::DoesNotFit)
                                               << "The tracks need 81 min 2 s but the disc holds 80 min 0 s.";
-        QTest::newRow("folder cannot be written") << 1 << true << int(cAudioBurner::NotWritable)
+        QTest::newRow("folder cannot be written") << 1 << true << int(AudioCdBurner::NotWritable)
                                                   << "The folder %1 cannot be written.";
     }
     void refusalsComeAsBurnErrorsAndLeaveNoImage()
@@ -202,9 +202,9 @@ private slots:
             f.write(bytes);
             QVERIFY(f.resize(bytes.size() + data));
         }
-        cAudioBurner burner(imageDrive(folder));
+        AudioCdBurner burner(imageDrive(folder));
         QVERIFY(burner.AddTrack(wav));
-        const Burn b = burn(burner, cAudioBurner::HighestSpeed, 1);
+        const Burn b = burn(burner, AudioCdBurner::HighestSpeed, 1);
         QCOMPARE(b.events, QStringList{"error"});
         QCOMPARE(b.errorCode, code);
         QCOMPARE(b.errorText, text.contains("%1") ? text.arg(folder) : text);
@@ -218,10 +218,10 @@ private slots:
         const QString folder = env.path("failed/");
         const QString wav = env.path("shrinks.wav");
         QVERIFY(writeFile(wav, wavBytes(44100)));
-        cAudioBurner burner(imageDrive(folder));
+        AudioCdBurner burner(imageDrive(folder));
         QVERIFY(burner.AddTrack(wav));
         QVERIFY(QFile(wav).resize(100));
-        const Burn b = burn(burner, cAudioBurner::HighestSpeed, 1);
+        const Burn b = burn(burner, AudioCdBurner::HighestSpeed, 1);
         QCOMPARE(b.events.last(), QStringLiteral("error"));
         QCOMPARE(b.errorText, wav + QStringLiteral(": the file ended early"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
@@ -232,7 +232,7 @@ private slots:
         // 1764 KB/s: one second of audio (176400 bytes) takes about a tenth of a second.
         const QString wav = env.path("paced.wav");
         QVERIFY(writeFile(wav, wavBytes(44100 * 3)));
-        cAudioBurner burner(imageDrive(env.path("paced/")));
+        AudioCdBurner burner(imageDrive(env.path("paced/")));
         QVERIFY(burner.AddTrack(wav));
         QElapsedTimer clock;
         clock.start();
@@ -251,7 +251,7 @@ private slots:
             QVERIFY(!drive->name().isEmpty());
         // The component lists the image drive after whatever was found.
         scan.drives.clear();
-        auto burner = cAudioBurner::ForThisMachine(env.path("machine/"));
+        auto burner = AudioCdBurner::ForThisMachine(env.path("machine/"));
         QCOMPARE(burner->DriveName(burner->DriveCount()), DiscImageDrive::driveName());
         QCOMPARE(burner->MissingDriveReason().isEmpty(), burner->DriveCount() > 1);
     }

@@ -1,7 +1,7 @@
 #include "CaptureTestSupport.h"
 #include "TestEnv.h"
-#include "platform/devices/cVidCam.h"
-#include "platform/engine/cVideo.h"
+#include "platform/devices/FFmpegCameraDevice.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
@@ -15,7 +15,7 @@ class TestCamera : public QObject {
     TestEnv env;
 
     // Connects the test pattern and records for the given time, or until it stops itself.
-    static bool capture(cVidCam &camera, const QString &path, bool audio, int limitSeconds)
+    static bool capture(FFmpegCameraDevice &camera, const QString &path, bool audio, int limitSeconds)
     {
         QSignalSpy done(&camera, &CameraDevice::captureDone);
         camera.SetCaptureFile(path);
@@ -60,7 +60,7 @@ private slots:
         QFETCH(int, codec);
         QFETCH(VideoMode, mode);
         QFETCH(QString, videoCodec);
-        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        FFmpegCameraDevice camera({testPatternCamera()}, {testToneMicrophone()});
         camera.settings().codec = CaptureSettings::Codec(codec);
         camera.settings().mode = mode;
         camera.settings().audioRate = 22050;
@@ -88,7 +88,7 @@ private slots:
             QVERIFY(s.audioCodec.isEmpty());
         }
 
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QCOMPARE(engine.OpenSource(path), 0);
         QVERIFY(!engine.info.InfoVideoCodec.isEmpty());
         QCOMPARE(engine.info.InfoAudioCodec.isEmpty(), !audio);
@@ -114,7 +114,7 @@ private slots:
         QFETCH(int, limit);
         CaptureDevice tone = testToneMicrophone();
         tone.url.replace(QStringLiteral(",arealtime"), QStringLiteral(",arealtime=speed=") + QString::number(pace));
-        cVidCam camera({testPatternCamera()}, {tone});
+        FFmpegCameraDevice camera({testPatternCamera()}, {tone});
         camera.settings().mode = {320, 240, 25};
         QSignalSpy errors(&camera, &CameraDevice::CaptureError);
         QSignalSpy done(&camera, &CameraDevice::captureDone);
@@ -154,7 +154,7 @@ private slots:
 
     void previewRunsWhileRecording()
     {
-        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        FFmpegCameraDevice camera({testPatternCamera()}, {testToneMicrophone()});
         camera.SetCaptureFile(env.path(QStringLiteral("preview.avi")));
         QSignalSpy pictures(&camera, &CameraDevice::previewReady);
         QVERIFY(camera.Connect(0));
@@ -182,7 +182,7 @@ private slots:
     // point is finished and playable, and the camera is let go.
     void vanishingCameraLeavesAPlayableFile()
     {
-        cVidCam camera({testPatternCamera(1.2)}, {testToneMicrophone()});
+        FFmpegCameraDevice camera({testPatternCamera(1.2)}, {testToneMicrophone()});
         QSignalSpy errors(&camera, &CameraDevice::CaptureError);
         const QString path = env.path(QStringLiteral("unplugged.avi"));
         QVERIFY(capture(camera, path, true, 0));
@@ -202,7 +202,7 @@ private slots:
     // keeps both tracks, ending together.
     void vanishingMicrophoneLeavesAPlayableFile()
     {
-        cVidCam camera({testPatternCamera()}, {testToneMicrophone(1.2)});
+        FFmpegCameraDevice camera({testPatternCamera()}, {testToneMicrophone(1.2)});
         QSignalSpy errors(&camera, &CameraDevice::CaptureError);
         const QString path = env.path(QStringLiteral("mic-unplugged.avi"));
         QVERIFY(capture(camera, path, true, 0));
@@ -229,7 +229,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, soundDevice);
         QFETCH(QString, text);
-        cVidCam camera({testPatternCamera()}, soundDevice ? QList<CaptureDevice>{testToneMicrophone()} : QList<CaptureDevice>{});
+        FFmpegCameraDevice camera({testPatternCamera()}, soundDevice ? QList<CaptureDevice>{testToneMicrophone()} : QList<CaptureDevice>{});
         QSignalSpy errors(&camera, &CameraDevice::CaptureError);
         camera.SetCaptureFile(env.path(file));
         QVERIFY(camera.Connect(0));
@@ -245,7 +245,7 @@ private slots:
     // it stay a file FFmpeg reads.
     void diskFillsUpWhileCapturing()
     {
-        cVidCam camera({testPatternCamera()}, {testToneMicrophone()});
+        FFmpegCameraDevice camera({testPatternCamera()}, {testToneMicrophone()});
         camera.settings().mode = {320, 240, 15};
         QSignalSpy errors(&camera, &CameraDevice::CaptureError);
         const QString path = env.path(QStringLiteral("full.avi"));
@@ -268,7 +268,7 @@ private slots:
 
     void cameraThatCannotOpen()
     {
-        cVidCam camera({{QStringLiteral("Gone"), QStringLiteral("v4l2"), QStringLiteral("/dev/video-none"), false}}, {});
+        FFmpegCameraDevice camera({{QStringLiteral("Gone"), QStringLiteral("v4l2"), QStringLiteral("/dev/video-none"), false}}, {});
         QSignalSpy errors(&camera, &CameraDevice::CaptureError);
         QVERIFY(!camera.Connect(0));
         QCOMPARE(errors.count(), 1);

@@ -4,11 +4,11 @@
 #include "TestEnv.h"
 #include "app/AppOptions.h"
 #include "capture/CaptureFiles.h"
-#include "capture/ui/g_frmCamera.h"
-#include "capture/ui/g_frmMicRecorder.h"
+#include "capture/ui/CameraWindow.h"
+#include "capture/ui/RecorderWindow.h"
 #include "platform/devices/WaveFile.h"
-#include "platform/devices/cVidCam.h"
-#include "platform/devices/cWave.h"
+#include "platform/devices/FFmpegCameraDevice.h"
+#include "platform/devices/FFmpegWaveDevice.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -30,17 +30,17 @@ class TestCaptureWindows : public QObject {
     AppOptions options;
     QStringList added;
 
-    QPointer<g_frmCamera> camera(QList<CaptureDevice> cameras = {testPatternCamera()},
+    QPointer<CameraWindow> camera(QList<CaptureDevice> cameras = {testPatternCamera()},
                                  QList<CaptureDevice> microphones = {testToneMicrophone()})
     {
-        auto *w = new g_frmCamera(options, new cVidCam(cameras, microphones), [this](const QString &f) { added << f; },
+        auto *w = new CameraWindow(options, new FFmpegCameraDevice(cameras, microphones), [this](const QString &f) { added << f; },
                                   nullptr);
         w->show();
         return w;
     }
-    QPointer<g_frmMicRecorder> recorder(QList<CaptureDevice> devices = {testToneMicrophone()})
+    QPointer<RecorderWindow> recorder(QList<CaptureDevice> devices = {testToneMicrophone()})
     {
-        auto *w = new g_frmMicRecorder(options, new cWave(devices), [this](const QString &f) { added << f; }, nullptr);
+        auto *w = new RecorderWindow(options, new FFmpegWaveDevice(devices), [this](const QString &f) { added << f; }, nullptr);
         w->show();
         return w;
     }
@@ -66,7 +66,7 @@ private slots:
 
     void cameraWindowLoads()
     {
-        QPointer<g_frmCamera> w = camera();
+        QPointer<CameraWindow> w = camera();
         QCOMPARE(w->windowTitle(), QStringLiteral("Camera Capture"));
         QCOMPARE(control<QLabel>(w, "lblTitle")->text(), QStringLiteral("Camera Capture"));
         QCOMPARE(control<QLabel>(w, "lblSubTitle")->text(),
@@ -88,11 +88,11 @@ private slots:
 
     void captureFileIsOfferedAgain()
     {
-        QPointer<g_frmCamera> first = camera();
+        QPointer<CameraWindow> first = camera();
         control<QLineEdit>(first, "txtFile")->setText(env.path(QStringLiteral("typed last.avi")));
         first->close();
         QCOMPARE(CaptureFileSetting(), env.path(QStringLiteral("typed last.avi")));
-        QPointer<g_frmCamera> second = camera();
+        QPointer<CameraWindow> second = camera();
         QCOMPARE(control<QLineEdit>(second, "txtFile")->text(), env.path(QStringLiteral("typed last.avi")));
         second->close();
     }
@@ -120,7 +120,7 @@ private slots:
         QFile::remove(path);
         if (exists)
             file(QStringLiteral("questions.avi"), 10);
-        QPointer<g_frmCamera> w = camera();
+        QPointer<CameraWindow> w = camera();
         control<QLineEdit>(w, "txtFile")->setText(path);
         ScriptedPrompt prompt;
         prompt.answers = answers;
@@ -165,7 +165,7 @@ private slots:
     void closingMidCapture()
     {
         const QString path = env.path(QStringLiteral("escape.avi"));
-        QPointer<g_frmCamera> w = camera();
+        QPointer<CameraWindow> w = camera();
         control<QLineEdit>(w, "txtFile")->setText(path);
         control<QCheckBox>(w, "chkAudio")->setChecked(false);
         ScriptedPrompt prompt;
@@ -203,7 +203,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(bool, written);
         const QString path = env.path(file);
-        QPointer<g_frmCamera> w = camera({testPatternCamera(cameraEnds)});
+        QPointer<CameraWindow> w = camera({testPatternCamera(cameraEnds)});
         control<QLineEdit>(w, "txtFile")->setText(path);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::Ok};
@@ -223,7 +223,7 @@ private slots:
     void noDevices()
     {
         const QString path = env.path(QStringLiteral("nothing.avi"));
-        QPointer<g_frmCamera> w = camera({}, {});
+        QPointer<CameraWindow> w = camera({}, {});
         QCOMPARE(control<QComboBox>(w, "cboDrivers")->count(), 0);
         control<QLineEdit>(w, "txtFile")->setText(path);
         ScriptedPrompt prompt;
@@ -236,7 +236,7 @@ private slots:
         QVERIFY(w->isVisible());
         w->close();
 
-        QPointer<g_frmMicRecorder> r = recorder({});
+        QPointer<RecorderWindow> r = recorder({});
         QCOMPARE(control<QComboBox>(r, "cboDevices")->count(), 0);
         const QString wav = env.path(QStringLiteral("nothing.wav"));
         control<QLineEdit>(r, "txtAudioFile")->setText(wav);
@@ -252,7 +252,7 @@ private slots:
     {
         CaptureDevice other = testPatternCamera();
         other.name = QStringLiteral("Second pattern");
-        QPointer<g_frmCamera> w = camera({testPatternCamera(), other});
+        QPointer<CameraWindow> w = camera({testPatternCamera(), other});
         QComboBox *drivers = control<QComboBox>(w, "cboDrivers");
         drivers->setCurrentIndex(1);
         QCOMPARE(w->camera()->connectedCamera()->name, QStringLiteral("Test pattern"));
@@ -303,7 +303,7 @@ private slots:
 
     void recorderWindowLoads()
     {
-        QPointer<g_frmMicRecorder> w = recorder();
+        QPointer<RecorderWindow> w = recorder();
         QCOMPARE(w->windowTitle(), QStringLiteral("Audio Recorder"));
         QCOMPARE(control<QLabel>(w, "lblTitle")->text(), QStringLiteral("AudioRecorder"));
         QCOMPARE(control<QLabel>(w, "lblSubTitle")->text(),
@@ -335,7 +335,7 @@ private slots:
     void recordPlayAndAdd()
     {
         const QString path = env.path(QStringLiteral("window.wav"));
-        QPointer<g_frmMicRecorder> w = recorder();
+        QPointer<RecorderWindow> w = recorder();
         control<QLineEdit>(w, "txtAudioFile")->setText(path);
         control<QComboBox>(w, "cboBitPerSample")->setCurrentText(QStringLiteral("8"));
         control<QComboBox>(w, "cboSamplesPerSec")->setCurrentText(QStringLiteral("22050"));
@@ -377,7 +377,7 @@ private slots:
     void playMissingFile()
     {
         const QString path = env.path(QStringLiteral("never.wav"));
-        QPointer<g_frmMicRecorder> w = recorder();
+        QPointer<RecorderWindow> w = recorder();
         control<QLineEdit>(w, "txtAudioFile")->setText(path);
         ScriptedPrompt prompt;
         click(w, "cmdPlay");
@@ -394,7 +394,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("closed.wav");
         file(QStringLiteral("closed/closed.wav"), 10);
-        QPointer<g_frmMicRecorder> w = recorder();
+        QPointer<RecorderWindow> w = recorder();
         control<QLineEdit>(w, "txtAudioFile")->setText(path);
         click(w, "cmdRecord");
         QTest::qWait(700);
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::Yes, PromptAnswer::Ok};
-        QPointer<g_frmCamera> c = camera();
+        QPointer<CameraWindow> c = camera();
         control<QLineEdit>(c, "txtFile")->setText(pipe);
         click(c, "cmdCapture");
         QVERIFY(!c->camera()->IsCapturing());
@@ -428,7 +428,7 @@ private slots:
                                                .arg(pipe, avError(AVERROR(EIO))));
         c->close();
 
-        QPointer<g_frmMicRecorder> r = recorder();
+        QPointer<RecorderWindow> r = recorder();
         control<QLineEdit>(r, "txtAudioFile")->setText(pipe);
         click(r, "cmdRecord");
         QVERIFY(!r->wave()->IsRecording());

@@ -6,10 +6,10 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
-#include "capture/ui/g_frmMicRecorder.h"
+#include "capture/ui/RecorderWindow.h"
 #include "platform/devices/AudioInput.h"
-#include "platform/devices/cVidCam.h"
-#include "platform/devices/cWave.h"
+#include "platform/devices/FFmpegCameraDevice.h"
+#include "platform/devices/FFmpegWaveDevice.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -71,8 +71,8 @@ class TestSoundServer : public QObject {
     {
         const QList<CaptureDevice> devices = soundDevices();
         const int mic = microphone(devices);
-        cWave recorder(devices);
-        cWave player(devices);
+        FFmpegWaveDevice recorder(devices);
+        FFmpegWaveDevice player(devices);
         const QString tone = env.path(QStringLiteral("tone.wav"));
         if (mic < 0 || !writeTone(tone, ms / 1000.0 + 1) || player.PlayFile(tone, mic) != 0
             || recorder.RecordStart(mic, path, format) != 0)
@@ -194,7 +194,7 @@ private slots:
         QList<CaptureDevice> microphones = soundDevices();
         const int mic = microphone(microphones);
         QVERIFY(mic >= 0);
-        cVidCam camera({testPatternCamera()}, microphones);
+        FFmpegCameraDevice camera({testPatternCamera()}, microphones);
         camera.settings().audioDevice = mic;
         camera.settings().mode = {320, 240, 15};
         QSignalSpy done(&camera, &CameraDevice::captureDone);
@@ -219,8 +219,8 @@ private slots:
         QVERIFY(mic >= 0);
         const QString path = env.path(QStringLiteral("window.wav"));
         QStringList added;
-        QPointer<g_frmMicRecorder> w =
-            new g_frmMicRecorder(options, new cWave(devices), [&added](const QString &f) { added << f; }, nullptr);
+        QPointer<RecorderWindow> w =
+            new RecorderWindow(options, new FFmpegWaveDevice(devices), [&added](const QString &f) { added << f; }, nullptr);
         w->show();
         auto *entries = w->findChild<QComboBox *>(QStringLiteral("cboDevices"));
         QCOMPARE(entries->itemText(mic), QStringLiteral("%1 - %2 - 2").arg(mic).arg(kMicrophone));

@@ -2,7 +2,7 @@
 #include "EngineTestSupport.h"
 #include "TestEnv.h"
 #include "capture/CaptureFiles.h"
-#include "platform/devices/cWave.h"
+#include "platform/devices/FFmpegWaveDevice.h"
 #include <QtTest>
 
 namespace {
@@ -35,7 +35,7 @@ RawHeader rawHeader(const QString &path)
     return h;
 }
 
-bool recordFor(cWave &wave, const QString &path, const WaveFormat &format, int ms, int device = 0)
+bool recordFor(FFmpegWaveDevice &wave, const QString &path, const WaveFormat &format, int ms, int device = 0)
 {
     if (wave.RecordStart(device, path, format) != 0)
         return false;
@@ -55,7 +55,7 @@ private slots:
         const QList<CaptureDevice> devices = soundDevices();
         QVERIFY(!devices.isEmpty());
         QCOMPARE(devices.last().name, QStringLiteral("Test tone"));
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         QCOMPARE(RecorderDeviceEntries(wave), QStringList{QStringLiteral("0 - Test tone - 2")});
     }
 
@@ -92,7 +92,7 @@ private slots:
                  fields);
         QCOMPARE(f.formatTag, quint16(1));
 
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         const QString path = env.path(QStringLiteral("format-%1-%2-%3.wav").arg(bits, rate, channels));
         QVERIFY(recordFor(wave, path, f, 700));
         const RawHeader h = rawHeader(path);
@@ -123,7 +123,7 @@ private slots:
     // already describes every sample written so far.
     void headerIsCompleteWhileRecording()
     {
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         const QString path = env.path(QStringLiteral("running.wav"));
         QVERIFY(wave.RecordStart(0, path, WaveFormat::pcm(16, 44100, 2)) == 0);
         QTest::qWait(600);
@@ -140,7 +140,7 @@ private slots:
     // file holds what was recorded.
     void vanishingDeviceLeavesACompleteFile()
     {
-        cWave wave({testToneMicrophone(0.5)});
+        FFmpegWaveDevice wave({testToneMicrophone(0.5)});
         QSignalSpy done(&wave, &WaveDevice::DoneRecord);
         const QString path = env.path(QStringLiteral("vanished.wav"));
         QCOMPARE(wave.RecordStart(0, path, WaveFormat::pcm(16, 22050, 1)), 0);
@@ -155,7 +155,7 @@ private slots:
 
     void pauseShortensTheFileByThePausedTime()
     {
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         const QString path = env.path(QStringLiteral("paused.wav"));
         QCOMPARE(wave.RecordStart(0, path, WaveFormat::pcm(16, 44100, 2)), 0);
         QTest::qWait(500);
@@ -175,7 +175,7 @@ private slots:
 
     void levelsFollowTheInput()
     {
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         QSignalSpy levels(&wave, &WaveDevice::InputLevel);
         wave.MeterIn(true);
         QVERIFY(recordFor(wave, env.path(QStringLiteral("levels.wav")), WaveFormat::pcm(16, 44100, 2), 1200));
@@ -197,7 +197,7 @@ private slots:
 
     void playbackReachesTheEnd()
     {
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         const QString path = env.path(QStringLiteral("play.wav"));
         QVERIFY(recordFor(wave, path, WaveFormat::pcm(16, 44100, 2), 1300));
         QSignalSpy done(&wave, &WaveDevice::DonePlay);
@@ -246,7 +246,7 @@ private slots:
         QFETCH(QString, channels);
         const WaveFormat f = RecorderWaveFormat(bits, rate, channels);
         const QString path = env.path(QStringLiteral("full-%1.wav").arg(QTest::currentDataTag()));
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         QSignalSpy done(&wave, &WaveDevice::DoneRecord);
         const qint64 room = 20001; // less than a second of each format, and odd
         {
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray(200, 'x'));
         text.close();
-        cWave wave({testToneMicrophone()});
+        FFmpegWaveDevice wave({testToneMicrophone()});
         const QString path = env.path(file);
         const int rc = play ? wave.PlayFile(path, device) : wave.RecordStart(device, path, WaveFormat::pcm(16, 44100, 2));
         QCOMPARE(rc, code);

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the media tests: clips made with the ffmpeg program, files read back with
 // libavformat, and one run of the engine waited for with its events recorded.
-#include "platform/engine/cVideo.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 
 #include <QDir>
 #include <QProcess>
@@ -78,7 +78,7 @@ struct RunResult {
 };
 
 // Connects, starts and waits for ConvertDone. Runs the owner's event loop meanwhile.
-inline RunResult runEngine(cVideo &engine, int timeoutMs = 60000, const std::function<void()> &afterStart = {})
+inline RunResult runEngine(FFmpegVideoEngine &engine, int timeoutMs = 60000, const std::function<void()> &afterStart = {})
 {
     RunResult r;
     QList<QMetaObject::Connection> links;
@@ -107,7 +107,7 @@ inline RunResult runEngine(cVideo &engine, int timeoutMs = 60000, const std::fun
 }
 
 // Sets up a run as the job windows do: choices, open, source, destination.
-inline bool prepare(cVideo &engine, const QString &source, const QString &destination, int format, int videoCodec = 1,
+inline bool prepare(FFmpegVideoEngine &engine, const QString &source, const QString &destination, int format, int videoCodec = 1,
                     int audioCodec = 1)
 {
     engine.setChoice(EngineChoice::OutputFormat, format);

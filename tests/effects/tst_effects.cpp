@@ -6,15 +6,15 @@
 #include "effects/EffectsScript.h"
 #include "platform/player/ui/PlayerWindow.h"
 #include "platform/player/ui/VideoSurface.h"
-#include "effects/ui/gavs_frmFilters.h"
-#include "effects/ui/gavs_frmMain.h"
+#include "effects/ui/EffectEditor.h"
+#include "effects/ui/EffectsWindow.h"
 #include "items/ItemColumns.h"
 #include "mainwindow/ToolWindows.h"
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
 #include "platform/engine/EnginePresets.h"
-#include "platform/engine/cVideo.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include "support/FileHelpers.h"
 
 #include <QApplication>
@@ -61,9 +61,9 @@ class TestEffects : public QObject {
     }
 
     // Presses OK on an editor and returns what it confirmed; empty when nothing was.
-    static QString pressOk(gavs_frmFilters &editor)
+    static QString pressOk(EffectEditor &editor)
     {
-        QSignalSpy confirmed(&editor, &gavs_frmFilters::effectConfirmed);
+        QSignalSpy confirmed(&editor, &EffectEditor::effectConfirmed);
         editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
         return confirmed.isEmpty() ? QString() : confirmed.first().at(0).toString();
     }
@@ -77,7 +77,7 @@ private slots:
 
     void twelveLineExample()
     {
-        const QString text = CreateAVS({"C:\\v\\a.avi", "C:\\v\\b.mpg"},
+        const QString text = buildEffectsScript({"C:\\v\\a.avi", "C:\\v\\b.mpg"},
                                        {"TurnLeft (videoclip)", "Blur (videoclip, 1)", "WavSource (\"C:\\v\\m.wav\")"}, false);
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines, (QStringList{"#The files:", "File1 = Directshowsource(\"C:\\v\\a.avi\")",
@@ -117,13 +117,13 @@ private slots:
         QFETCH(QStringList, effects);
         QFETCH(bool, dubEx);
         QFETCH(QString, expected);
-        const QString text = CreateAVS(sources, effects, dubEx);
+        const QString text = buildEffectsScript(sources, effects, dubEx);
         QCOMPARE(text, expected);
         // Read back, the lists come out in order and write the same script again.
-        const AvsContents back = ReadAVSText(text + QStringLiteral("\r\n"));
+        const AvsContents back = parseEffectsScript(text + QStringLiteral("\r\n"));
         QCOMPARE(back.sources, sources);
         QCOMPARE(back.effects, effects);
-        QCOMPARE(CreateAVS(back.sources, back.effects, dubEx), text);
+        QCOMPARE(buildEffectsScript(back.sources, back.effects, dubEx), text);
     }
 
     void iconsByName_data()
@@ -166,10 +166,10 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QString, text);
-        gavs_frmFilters editor;
+        EffectEditor editor;
         editor.showPage(page);
         QCOMPARE(editor.windowTitle(), page);
-        QVERIFY(!editor.g_bEdit);
+        QVERIFY(!editor.m_editing);
         QCOMPARE(pressOk(editor), text);
         QCOMPARE(GetIconEffectIdByName(text), EffectPageIcon(page));
     }
@@ -198,12 +198,12 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QSize, size);
         QFETCH(bool, changed);
-        gavs_frmFilters editor;
+        EffectEditor editor;
         editor.showPage(page);
         const QString script = m_dir.filePath(page + ".avs");
-        QVERIFY(SaveTextFile(CreateAVS({m_clip}, {pressOk(editor)}, false), script));
+        QVERIFY(SaveTextFile(buildEffectsScript({m_clip}, {pressOk(editor)}, false), script));
         const QString out = m_dir.filePath(page + ".mp4");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         const bool opened = enginetest::prepare(engine, script, out, EnginePresets::FormatMP4);
         const enginetest::RunResult r = enginetest::runEngine(engine);
         if (!size.isValid()) {
@@ -243,16 +243,16 @@ private slots:
     void readBackGivesTheSameText()
     {
         QFETCH(QString, text);
-        gavs_frmFilters editor;
+        EffectEditor editor;
         QVERIFY(editor.SetFunction(text, false));
-        QVERIFY(editor.g_bEdit);
+        QVERIFY(editor.m_editing);
         QCOMPARE(pressOk(editor), text);
     }
 
     void editorEdges()
     {
         ScriptedPrompt prompt;
-        gavs_frmFilters editor;
+        EffectEditor editor;
         // An empty subtitle is refused and the editor stays open on the text box.
         editor.SetFunction(QStringLiteral("Subtitle (videoclip, \"x\")"), false);
         editor.show();
@@ -262,17 +262,17 @@ private slots:
         QCOMPARE(prompt.texts(), QStringList{"SubTitle text must be specified."});
         QVERIFY(editor.isVisible());
         // A text of an unknown function shows no page; OK stores nothing.
-        gavs_frmFilters unknown;
+        EffectEditor unknown;
         QVERIFY(!unknown.SetFunction(QStringLiteral("Explode (videoclip)"), false));
         QCOMPARE(pressOk(unknown), QString());
         // The AudioDubEx tick follows the window's flag, and OK reports it.
-        gavs_frmFilters dub;
+        EffectEditor dub;
         dub.SetFunction(QStringLiteral("WavSource (\"/m/x.wav\")"), true);
-        QSignalSpy confirmed(&dub, &gavs_frmFilters::effectConfirmed);
+        QSignalSpy confirmed(&dub, &EffectEditor::effectConfirmed);
         dub.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
         QCOMPARE(confirmed.first().at(2).toBool(), true);
         // Number boxes take digits and "-" only.
-        gavs_frmFilters crop;
+        EffectEditor crop;
         crop.showPage(QStringLiteral("Crop"));
         crop.show();
         auto *left = crop.findChild<QLineEdit *>(QStringLiteral("txtCropLeft"));
@@ -290,7 +290,7 @@ private slots:
     void effectsWindow()
     {
         ScriptedPrompt prompt;
-        cVideo engine;
+        FFmpegVideoEngine engine;
         ItemsList mainList;
         ItemsGrid mainGrid(&mainList);
         QStringList played;
@@ -298,18 +298,18 @@ private slots:
         setup.adding.engine = &engine;
         setup.mainGrid = &mainGrid;
         setup.play = [&](const QString &path) { played << path; };
-        auto *window = new gavs_frmMain(setup);
+        auto *window = new EffectsWindow(setup);
         window->show();
         QCOMPARE(window->effectsMenu()->actions().size(), 11);
         QVERIFY(window->findChild<QWidget *>(QStringLiteral("picVideoEmpty"))->isVisible());
         QVERIFY(window->findChild<QWidget *>(QStringLiteral("picEffectsEmpty"))->isVisible());
         // Add refuses an empty list.
-        window->cmdAdd_Click();
+        window->addToConverter();
         QCOMPARE(prompt.texts(), QStringList{"Files list is empty."});
 
         // A script with the clip and two effects, read into the window.
         const QString script = m_dir.filePath("read.avs");
-        SaveTextFile(CreateAVS({m_clip}, {"TurnLeft (videoclip)", "Crop (videoclip, 0, 0, 100, 100)"}, false), script);
+        SaveTextFile(buildEffectsScript({m_clip}, {"TurnLeft (videoclip)", "Crop (videoclip, 0, 0, 100, 100)"}, false), script);
         window->GetAVSFile(script);
         QCOMPARE(window->videoGrid()->list()->rowCount(), 1);
         QCOMPARE(window->effectsGrid()->rowCount(), 2);
@@ -329,12 +329,12 @@ private slots:
         window->editor()->findChild<QLineEdit *>(QStringLiteral("txtCropWidth"))->setText(QStringLiteral("10"));
         window->editor()->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
         QCOMPARE(window->effectsGrid()->item(1, 1)->text(), QStringLiteral("Crop (videoclip, 0, 0, 90, 100)"));
-        QCOMPARE(window->CreateAVS(), CreateAVS({m_clip}, {"TurnLeft (videoclip)", "Crop (videoclip, 0, 0, 90, 100)"}, false));
+        QCOMPARE(window->buildEffectsScript(), buildEffectsScript({m_clip}, {"TurnLeft (videoclip)", "Crop (videoclip, 0, 0, 90, 100)"}, false));
 
         // Run writes effects.avs in the home and plays it.
         window->Run();
         QCOMPARE(played, QStringList{m_env.path("effects.avs")});
-        QCOMPARE(fileBytes(played.first()), window->CreateAVS().toLocal8Bit() + "\r\n");
+        QCOMPARE(fileBytes(played.first()), window->buildEffectsScript().toLocal8Bit() + "\r\n");
 
         // Removing every effect shows the empty panel again.
         window->effectsGrid()->selectAll();
@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(window->effectsGrid()->rowCount(), 0);
         QVERIFY(window->findChild<QWidget *>(QStringLiteral("picEffectsEmpty"))->isVisible());
         // Escape closes the window.
-        QPointer<gavs_frmMain> alive(window);
+        QPointer<EffectsWindow> alive(window);
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(alive.isNull());
     }
@@ -353,13 +353,13 @@ private slots:
     {
         m_env.writeSettings(QStringLiteral("[General]\n[Events]\n[IDv%20Tags]\n"));
         const QString script = m_dir.filePath("edit.avs");
-        SaveTextFile(CreateAVS({m_clip}, {"Reverse (videoclip)"}, false), script);
-        cVideo engine;
-        frmMain main(&engine);
+        SaveTextFile(buildEffectsScript({m_clip}, {"Reverse (videoclip)"}, false), script);
+        FFmpegVideoEngine engine;
+        MainWindow main(&engine);
         main.load();
         QVERIFY(main.toolWindows().effects && main.toolWindows().play);
         main.toolWindows().effects(script);
-        auto *window = main.findChild<gavs_frmMain *>();
+        auto *window = main.findChild<EffectsWindow *>();
         QVERIFY(window && window->isVisible());
         QCOMPARE(window->effectsGrid()->item(0, 1)->text(), QStringLiteral("Reverse (videoclip)"));
         QCOMPARE(window->videoGrid()->list()->row(0).Source, m_clip);
@@ -371,8 +371,8 @@ private slots:
     void scriptItemShowsTheRenderedResult()
     {
         const QString script = m_dir.filePath("item.avs");
-        SaveTextFile(CreateAVS({m_clip, m_clip}, {"TurnRight (videoclip)"}, false), script);
-        cVideo engine;
+        SaveTextFile(buildEffectsScript({m_clip, m_clip}, {"TurnRight (videoclip)"}, false), script);
+        FFmpegVideoEngine engine;
         ItemsList list;
         ItemsGrid grid(&list);
         AddVideoFilesToList({script}, &grid, nullptr, AddingSetup{&engine, {}, 0});
@@ -388,7 +388,7 @@ private slots:
     void playerWindow()
     {
         const QString script = m_dir.filePath("play.avs");
-        SaveTextFile(CreateAVS({m_clip}, {"FlipVertical (videoclip)"}, false), script);
+        SaveTextFile(buildEffectsScript({m_clip}, {"FlipVertical (videoclip)"}, false), script);
         QPointer<PlayerWindow> player = PlayExternal(script);
         QTRY_VERIFY(player && !player->screen()->picture().isNull());
         QTest::keyClick(player, Qt::Key_Escape);

@@ -27,7 +27,7 @@ struct Run {
     QList<int> percents;
 };
 
-Run runWithNotes(cVideo &engine, const std::function<void(int)> &onPercent = {})
+Run runWithNotes(FFmpegVideoEngine &engine, const std::function<void(int)> &onPercent = {})
 {
     Run run;
     const auto note = QObject::connect(&engine, &VideoEngine::ConvertNote, [&](const QString &text) { run.notes << text; });
@@ -105,7 +105,7 @@ private slots:
         QFETCH(QString, note);
         const QString destination = folder(QStringLiteral("fit")) + QStringLiteral("/") + QTest::currentDataTag() +
                                     QStringLiteral(".") + EnginePresets::ConvertToExtension(format);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_clips.value(clip), destination, format, videoCodec));
         engine.run.RangeStart = rangeStart;
         engine.run.RangeLength = rangeLength;
@@ -152,7 +152,7 @@ private slots:
             QVERIFY(stats.open(QIODevice::WriteOnly) && stats.write("#options", 8) == 8);
         }
         const QString dir = folder(QStringLiteral("killed"));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_clips.value(QStringLiteral("calm")), dir + QStringLiteral("/k.mp4"), EnginePresets::FormatMP4));
         engine.numbers.TargetSizeMB = 1;
         const Run run = runWithNotes(engine);
@@ -181,7 +181,7 @@ private slots:
         QFETCH(double, targetMB);
         QFETCH(QString, reason);
         const QString dir = folder(QStringLiteral("small"));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_clips.value(clip), dir + QStringLiteral("/small.") + EnginePresets::ConvertToExtension(format), format));
         engine.numbers.TargetSizeMB = targetMB;
         const Run run = runWithNotes(engine);
@@ -205,7 +205,7 @@ private slots:
     {
         QFETCH(int, cancelAt);
         const QString dir = folder(QStringLiteral("cancel"));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_clips.value(QStringLiteral("long")), dir + QStringLiteral("/c.mp4"), EnginePresets::FormatMP4));
         engine.numbers.TargetSizeMB = 4;
         int cancelledAt = -1;

@@ -14,13 +14,13 @@ class tst_engine_formats : public QObject {
     QString m_source;
 
     // Converts the clip; returns the probed output and checks nothing was left behind.
-    Probed convert(const QString &name, int format, int video, int audio, const std::function<void(cVideo &)> &tune = {},
+    Probed convert(const QString &name, int format, int video, int audio, const std::function<void(FFmpegVideoEngine &)> &tune = {},
                    RunResult *result = nullptr)
     {
         const QString folder = m_dir.filePath(name);
         QDir().mkpath(folder);
         const QString destination = folder + QStringLiteral("/out.") + EnginePresets::ConvertToExtension(format);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         if (!prepare(engine, m_source, destination, format, video, audio))
             return {};
         if (tune)
@@ -216,7 +216,7 @@ private slots:
         QFETCH(int, samplePreset);
         QFETCH(int, channels);
         const Probed p = convert(QString::fromLatin1(QTest::currentDataTag()).remove(' '), format, videoCodec, audioCodec,
-                                 [&](cVideo &e) {
+                                 [&](FFmpegVideoEngine &e) {
                                      e.setChoice(EngineChoice::VideoResolution, resolution);
                                      e.setChoice(EngineChoice::VideoFPSPreset, fpsPreset);
                                      e.setChoice(EngineChoice::AudioSamplePreset, samplePreset);
@@ -255,7 +255,7 @@ private slots:
         const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).remove(' '));
         QDir().mkpath(folder);
         const QString destination = folder + "/out." + EnginePresets::ConvertToExtension(format);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, path, destination, format, 1, 3));
         const RunResult r = runEngine(engine);
         QVERIFY(r.finished);
@@ -268,7 +268,7 @@ private slots:
 
     void audioBitrateSnapsToCodec()
     {
-        const Probed p = convert(QStringLiteral("mp3rate"), 12, 2, 1, [](cVideo &e) {
+        const Probed p = convert(QStringLiteral("mp3rate"), 12, 2, 1, [](FFmpegVideoEngine &e) {
             e.setChoice(EngineChoice::AudioRatePreset, 13); // 528 kb/s, above MP3's 320
         });
         QVERIFY(p.ok);

@@ -188,9 +188,9 @@ SourceStreams sourceOf(const Source &s, double seconds)
     return streams;
 }
 
-JobSettings settingsOf(const Ask &a)
+RunSettings settingsOf(const Ask &a)
 {
-    JobSettings set;
+    RunSettings set;
     set.choices[int(EngineChoice::OutputFormat)] = a.format;
     set.choices[int(EngineChoice::VideoCodec)] = a.video;
     set.choices[int(EngineChoice::AudioCodec)] = a.audio;

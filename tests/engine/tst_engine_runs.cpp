@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, video);
         QFETCH(QStringList, audio);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         engine.run.RangeStart = 5;
         engine.run.RangeLength = 7;
         engine.run.RangeSizeMB = 3;
@@ -221,7 +221,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        cVideo engine;
+        FFmpegVideoEngine engine;
         const bool opened = prepare(engine, source, out + QStringLiteral("/result.avi"), 1);
         const RunResult r = runEngine(engine);
         QVERIFY(r.finished);
@@ -241,7 +241,7 @@ private slots:
 
     void presetsFillNumbers()
     {
-        cVideo engine;
+        FFmpegVideoEngine engine;
         engine.setChoice(EngineChoice::VideoRatePreset, 12); // Avg/Max 700/1400 kbps (VCD Compliant)
         QCOMPARE(engine.numbers.VideoBitrate, 700);
         QCOMPARE(engine.numbers.VideoMinRate, -1);
@@ -273,7 +273,7 @@ private slots:
         qint64 sizes[2] = {};
         for (int i = 0; i < 2; ++i) {
             const QString out = dir + QStringLiteral("/o%1.avi").arg(i);
-            cVideo engine;
+            FFmpegVideoEngine engine;
             QVERIFY(prepare(engine, m_slow, out, EnginePresets::FormatAVI));
             engine.setChoice(EngineChoice::VideoRatePreset, 3); // 300 kbps
             if (i == 1)
@@ -310,7 +310,7 @@ private slots:
         QFETCH(int, pictures);
         QFETCH(int, codecThreads);
         const QString out = folder("pictures") + QLatin1Char('/') + name;
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, still ? m_still : m_av, out, format));
         engine.run.CodecThreads = codecThreads;
         QCOMPARE(runEngine(engine).errorCode, 0);
@@ -322,7 +322,7 @@ private slots:
     void streamCopy()
     {
         const QString out = folder("copy");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_av, out + QStringLiteral("/same.mp4"), EnginePresets::FormatMP4, EnginePresets::VideoSame,
                         EnginePresets::AudioSame));
         QCOMPARE(runEngine(engine).errorCode, 0);
@@ -353,7 +353,7 @@ private slots:
     {
         QFETCH(QString, file);
         const QString out = folder(QStringLiteral("kind_") + file) + QStringLiteral("/r.avi");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_dir.filePath(file), out, EnginePresets::FormatAVI));
         QCOMPARE(runEngine(engine).errorCode, 0);
         const Probed p = probeFile(out);
@@ -365,7 +365,7 @@ private slots:
     void range()
     {
         const QString out = folder("range") + QStringLiteral("/part.mp4");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_long, out, EnginePresets::FormatMP4));
         engine.run.RangeStart = 3; // between key frames: the cut must still be exact
         engine.run.RangeLength = 2;
@@ -382,7 +382,7 @@ private slots:
     void mpegMuxRateCoversPeakRate()
     {
         const QString out = folder("muxrate") + QStringLiteral("/dvd.mpeg");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_av, out, EnginePresets::FormatMPEG, 7)); // MPEG-2 (DVD)
         engine.numbers.VideoBitrate = 1200;
         engine.numbers.VideoMaxRate = 2400;
@@ -420,7 +420,7 @@ private slots:
         QFETCH(double, fullSeconds);
         const QString out = folder(QStringLiteral("size") + QString::number(format)) + QStringLiteral("/limited.") +
                             EnginePresets::ConvertToExtension(format);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_dir.filePath(source), out, format));
         engine.numbers.VideoBitrate = 3000;
         engine.run.RangeSizeMB = 1;
@@ -443,7 +443,7 @@ private slots:
     {
         QFETCH(int, codecThreads);
         const QString out = folder(QStringLiteral("sizeflush%1").arg(codecThreads)) + QStringLiteral("/limited.mp4");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_slowAv, out, EnginePresets::FormatMP4));
         engine.run.CodecThreads = codecThreads;
         engine.numbers.VideoBitrate = 3000;
@@ -475,7 +475,7 @@ private slots:
         QFETCH(int, format);
         const QString out = folder(QStringLiteral("tags") + QString::number(format)) + QStringLiteral("/t.") +
                             EnginePresets::ConvertToExtension(format);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_av, out, format));
         engine.run.MetaTitle = QStringLiteral("Part 2 of Trip");
         engine.run.MetaAuthor = QStringLiteral("Zoë Example");
@@ -490,7 +490,7 @@ private slots:
     void successEvents()
     {
         const QString out = folder("events") + QStringLiteral("/e.avi");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_long, out, EnginePresets::FormatAVI));
         const RunResult r = runEngine(engine);
         QCOMPARE(r.events, QStringList({"progress", "done"}));
@@ -509,7 +509,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old contents");
         old.close();
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_av, out, EnginePresets::FormatMP3));
         engine.run.OverwriteOutput = false;
         RunResult r = runEngine(engine);
@@ -541,7 +541,7 @@ private slots:
     {
         QFETCH(int, codecThreads);
         const QString dir = folder(QStringLiteral("abort%1").arg(codecThreads));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/a.avi"), EnginePresets::FormatAVI, 18));
         engine.run.CodecThreads = codecThreads;
         QElapsedTimer sinceAbort;
@@ -571,7 +571,7 @@ private slots:
         QVERIFY(makeClip(source, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=44100",
                                   "-t", "6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart"}));
         QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, source, dir + QStringLiteral("/out.mp3"), EnginePresets::FormatMP3, 2, 1));
         QCOMPARE(engine.info.InfoDurationSeconds, 6);
         QStringList warnings;
@@ -636,7 +636,7 @@ private slots:
         const QString dir = folder("shrink");
         const QString source = dir + QStringLiteral("/src.mp4");
         QVERIFY(QFile::copy(m_slow, source));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, source, dir + QStringLiteral("/s.avi"), EnginePresets::FormatAVI, 18));
         bool cut = false;
         connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] {
@@ -661,7 +661,7 @@ private slots:
         QFile existing(blocker);
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/l.avi"), EnginePresets::FormatAVI, 18));
         QStringList events;
         connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] { events << QStringLiteral("progress"); });
@@ -689,7 +689,7 @@ private slots:
     void releaseDuringRun()
     {
         const QString dir = folder("release");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/r.avi"), EnginePresets::FormatAVI, 18));
         QSignalSpy done(&engine, &VideoEngine::ConvertDone);
         engine.PrepareConvert();

@@ -4,13 +4,13 @@
 #include "settings/AppPaths.h"
 #include "extras/Credits.h"
 #include "extras/NotesFile.h"
-#include "extras/ui/frmAbout.h"
-#include "extras/ui/frmNotes.h"
+#include "extras/ui/AboutDialog.h"
+#include "extras/ui/NotesWindow.h"
 #include "mainwindow/MenuCommands.h"
 #include "mainwindow/ToolWindows.h"
 #include "mainwindow/ui/MainMenus.h"
 #include "mainwindow/ui/MainStatusBar.h"
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "platform/system/HelpPages.h"
 #include "platform/system/ui/HelpViewer.h"
 #include "settings/AppIdentity.h"
@@ -67,7 +67,7 @@ private slots:
         const QString path = env.path(QStringLiteral("Notes"));
         QFile::remove(path);
         {
-            frmNotes notes(path);
+            NotesWindow notes(path);
             QVERIFY(notes.loaded());
             QCOMPARE(notes.textBox()->toPlainText(), QString()); // a missing file is made empty
             QVERIFY(QFileInfo(path).isFile());
@@ -75,7 +75,7 @@ private slots:
             QVERIFY(notes.close());
         }
         QCOMPARE(fileBytes(path), file);
-        frmNotes again(path);
+        NotesWindow again(path);
         QCOMPARE(again.textBox()->toPlainText(), text);
     }
 
@@ -83,7 +83,7 @@ private slots:
     {
         const QString path = env.path(QStringLiteral("Notes"));
         QVERIFY(writeBytes(path, "from\nanother editor\n"));
-        frmNotes notes(path);
+        NotesWindow notes(path);
         QCOMPARE(notes.textBox()->toPlainText(), QStringLiteral("from\nanother editor"));
     }
 
@@ -93,7 +93,7 @@ private slots:
         const QString path = env.path(QStringLiteral("blocked/Notes"));
         QVERIFY(QDir().mkpath(path));
         QVERIFY(writeBytes(path + QStringLiteral("/keep"), "precious"));
-        frmNotes notes(path);
+        NotesWindow notes(path);
         QVERIFY(!notes.loaded());
         QVERIFY(notes.textBox()->isReadOnly());
         QVERIFY(notes.textBox()->placeholderText().contains(path));
@@ -104,7 +104,7 @@ private slots:
 
     void notesBoxFollowsTheWindow()
     {
-        frmNotes notes(env.path(QStringLiteral("Notes")));
+        NotesWindow notes(env.path(QStringLiteral("Notes")));
         notes.resize(400, 300);
         notes.show();
         QVERIFY(QTest::qWaitForWindowExposed(&notes));
@@ -120,11 +120,11 @@ private slots:
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::Yes}; // the exit question
         QFile::remove(env.path(QStringLiteral("Notes")));
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
-        w.m_cMenu_Click(w.menus()->tree().IndexOfKey(QStringLiteral("Notes")));
-        w.m_cMenu_Click(w.menus()->tree().IndexOfKey(QStringLiteral("Notes")));
-        const QList<frmNotes *> windows = w.findChildren<frmNotes *>();
+        w.runMenuEntry(w.menus()->tree().IndexOfKey(QStringLiteral("Notes")));
+        w.runMenuEntry(w.menus()->tree().IndexOfKey(QStringLiteral("Notes")));
+        const QList<NotesWindow *> windows = w.findChildren<NotesWindow *>();
         QCOMPARE(windows.size(), 1);
         QVERIFY(windows.first()->isVisible());
         windows.first()->textBox()->setPlainText(QStringLiteral("kept at exit"));
@@ -139,7 +139,7 @@ private slots:
         const QString site = appIdentity().WebSite;
         QCOMPARE(CreditsText(path, site), QStringLiteral("Site: ") + site + QStringLiteral("\r\nAgain ") + site + QStringLiteral("/x"));
         QCOMPARE(CreditsText(env.path(QStringLiteral("no credits.txt")), site), QString());
-        frmAbout about(255, 65280, {});
+        AboutDialog about(255, 65280, {});
         QCOMPARE(about.findChild<QPlainTextEdit *>(QStringLiteral("txtCredits"))->toPlainText(),
                  QStringLiteral("Site: ") + site + QStringLiteral("\nAgain ") + site + QStringLiteral("/x"));
     }
@@ -148,7 +148,7 @@ private slots:
     {
         const AppIdentity &id = appIdentity();
         QStringList opened;
-        frmAbout about(255, 65280, [&](const QString &target) { opened << target; });
+        AboutDialog about(255, 65280, [&](const QString &target) { opened << target; });
         QCOMPARE(about.windowTitle(), QStringLiteral("About"));
         QVERIFY(!(about.windowFlags() & Qt::WindowCloseButtonHint));
         auto *title = about.findChild<QLabel *>(QStringLiteral("lblTitle"));
@@ -176,9 +176,9 @@ private slots:
         // Without the desktop's opener on the path the status bar says so.
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", env.home().toLocal8Bit());
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
-        w.m_cMenu_Click(w.menus()->tree().IndexOfKey(QStringLiteral("Support")));
+        w.runMenuEntry(w.menus()->tree().IndexOfKey(QStringLiteral("Support")));
         qputenv("PATH", path);
         auto *status = w.findChild<MainStatusBar *>();
         QCOMPARE(status->panelText(3), CannotOpenText(appIdentity().SupportPage));
@@ -247,11 +247,11 @@ private slots:
 
     void helpTopicsOpensOneViewer()
     {
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         const int topic = w.menus()->tree().IndexOfKey(QStringLiteral("HelpTopic"));
-        w.m_cMenu_Click(topic);
-        w.m_cMenu_Click(topic);
+        w.runMenuEntry(topic);
+        w.runMenuEntry(topic);
         const QList<HelpViewer *> viewers = w.findChildren<HelpViewer *>();
         QCOMPARE(viewers.size(), 1);
         QVERIFY(viewers.first()->isVisible());

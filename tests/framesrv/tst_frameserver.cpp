@@ -368,7 +368,7 @@ private slots:
                                                                   "videoclip = Subtitle (videoclip, \"Hi, there: [1]\")",
                                                                   QStringLiteral("audio = WavSource (\"%1\")").arg(m_wav)},
                                                                  "return AudioDub(videoclip, audio)"));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         const QString out = m_dir.filePath("all.mp4");
         QVERIFY(enginetest::prepare(engine, script, out, EnginePresets::FormatMP4));
         QCOMPARE(engine.info.InfoVideoResolution, QStringLiteral("100x140"));
@@ -413,7 +413,7 @@ private slots:
         QVERIFY2(served.error == 0, qPrintable(served.reason));
         QCOMPARE(served.pictures.size(), 60);
 
-        cVideo engine;
+        FFmpegVideoEngine engine;
         const QString out = m_dir.filePath("served.mp4");
         QVERIFY(enginetest::prepare(engine, script, out, EnginePresets::FormatMP4));
         const enginetest::RunResult r = enginetest::runEngine(engine);
@@ -425,7 +425,7 @@ private slots:
     void engineReportsTheReason()
     {
         const QString script = writeScript("broken.avs", clipScript({"videoclip = Crop (videoclip, 0, 0, 999, 0)"}));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         QVERIFY(!enginetest::prepare(engine, script, m_dir.filePath("broken.mp4"), EnginePresets::FormatMP4));
         const enginetest::RunResult r = enginetest::runEngine(engine);
         QVERIFY(r.finished);

@@ -2,7 +2,7 @@
 // mutated; a damaged file opens or is refused, never crashes or hangs.
 #include "FuzzDriver.h"
 #include "TestEnv.h"
-#include "platform/engine/cVideo.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
@@ -27,7 +27,7 @@ const QList<Kind> kinds = {
 int main(int argc, char **argv)
 {
     TestEnv env;
-    cVideo engine;
+    FFmpegVideoEngine engine;
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     FuzzHarness h;
     h.name = "fuzz_opensource";

@@ -3,9 +3,9 @@
 #include "FuzzDriver.h"
 #include "QuietPrompt.h"
 #include "TestEnv.h"
-#include "platform/engine/cVideo.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include "scenarios/ScenarioLists.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QDir>
 #include <QFile>
 
@@ -14,7 +14,7 @@ int main(int argc, char **argv)
     TestEnv env;
     QuietPrompt quiet;
     QDir().mkpath(ScenarioFolder());
-    cVideo presets;
+    FFmpegVideoEngine presets;
     FuzzHarness h;
     h.name = "fuzz_scenario";
     h.seeds = [] {

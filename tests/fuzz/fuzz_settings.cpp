@@ -3,7 +3,7 @@
 #include "FuzzDriver.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include <QFile>
 
 int main(int argc, char **argv)
@@ -27,8 +27,8 @@ int main(int argc, char **argv)
         f.write(input);
         f.close();
         AppOptions options;
-        GetOptions(options);
-        RegistryRoutines store;
+        loadOptions(options);
+        SettingsStore store;
         store.Subkey = QStringLiteral("IDv Tags");
         // A short value taken from the input, as a user might type it into a box.
         const QString value = QString::fromUtf8(input.left(24)).remove(QChar(0));

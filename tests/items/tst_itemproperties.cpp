@@ -7,7 +7,7 @@
 #include "items/ItemProperties.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
-#include "items/ui/frmItemProperties.h"
+#include "items/ui/ItemPropertiesDialog.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
 #include <QComboBox>
@@ -39,7 +39,7 @@ struct Rig {
     ItemsList list;
     ItemsGrid grid{&list};
     QStringList external;
-    std::unique_ptr<frmItemProperties> window;
+    std::unique_ptr<ItemPropertiesDialog> window;
 
     Rig(const QString &listPath, QVector<ItemRow> rows, int open = 0)
     {
@@ -54,7 +54,7 @@ struct Rig {
             }
         list.model()->setRows(rows);
         grid.selectCell(open, 2);
-        window = std::make_unique<frmItemProperties>(&grid, open,
+        window = std::make_unique<ItemPropertiesDialog>(&grid, open,
                                                      [this](const QString &path) { external << path; });
     }
     template <typename T>
@@ -234,7 +234,7 @@ private slots:
         Rig again(path, {});
         again.list.LoadFromFile(path);
         again.grid.selectCell(0, 2);
-        frmItemProperties window(&again.grid, 0, {});
+        ItemPropertiesDialog window(&again.grid, 0, {});
         QVERIFY(window.findChild<QRadioButton *>("ptnRangeByTime")->isChecked());
         QCOMPARE(window.findChild<QTimeEdit *>("dtpStartAfter")->time(), QTime(0, 1, 0));
         QCOMPARE(window.findChild<QTimeEdit *>("dtpUntil")->time(), QTime(0, 3, 30));
@@ -363,7 +363,7 @@ private slots:
         ItemsList reread;
         reread.LoadFromFile(path);
         QCOMPARE(reread.rowCount(), 1);
-        cVideo engine;
+        FFmpegVideoEngine engine;
         ItemRowList rows({reread.row(0)});
         BatchJob job(engine, rows);
         QSignalSpy finished(&job, &BatchJob::finished);

@@ -187,12 +187,12 @@ private slots:
         QFETCH(double, fraction);
         ItemsList list;
         fill(list, 2);
-        list.DrowProgress(1, QStringLiteral("50"), true);
-        list.DrowProgress(1, text, percent);
+        list.setRowProgress(1, QStringLiteral("50"), true);
+        list.setRowProgress(1, text, percent);
         QCOMPARE(list.row(1).Progress, progress);
         QCOMPARE(list.row(1).COL_PERCENT.toDouble(), fraction);
         QCOMPARE(list.row(0).Progress, QStringLiteral("Ready."));
-        list.DrowProgress(7, text, percent); // no such row: nothing happens
+        list.setRowProgress(7, text, percent); // no such row: nothing happens
     }
 };
 

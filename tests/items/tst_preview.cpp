@@ -191,7 +191,7 @@ private slots:
         }
         QCOMPARE(rig.calls, calls);
         // Our own player exists from Play to Stop; the framework's never makes one.
-        QCOMPARE(rig.playback().g_bplaydllloaded(), mode == 0 && !presses.contains("Stop"));
+        QCOMPARE(rig.playback().hasPlayer(), mode == 0 && !presses.contains("Stop"));
         if (presses.contains("External Player")) {
             QCOMPARE(rig.external, QStringList{"/media/a.avi"});
             QCOMPARE(rig.engine->state, int(PreviewPlayer::Playing));
@@ -216,9 +216,9 @@ private slots:
         FakePlayer *player = mode == 1 ? &rig.movie : rig.engine;
         player->position = 65;
         if (mode == 1)
-            rig.playback().Timer3_Timer();
+            rig.playback().showMoviePosition();
         else
-            rig.playback().Timer1_Timer();
+            rig.playback().showPlayerPosition();
         QCOMPARE(rig.label("lblPos"), QString("0:01:05"));
         QCOMPARE(rig.label("lblTotal"), QString("0:01:30"));
         auto *slider = rig.panel->findChild<QSlider *>("Slider1");
@@ -241,7 +241,7 @@ private slots:
         QTRY_VERIFY(rig.engine->ticks > 3);
         rig.click("Pause");
         rig.engine->position = 30;
-        rig.playback().Timer1_Timer();
+        rig.playback().showPlayerPosition();
         QCOMPARE(rig.label("lblPos"), QString("0:00:00"));
     }
 
@@ -258,9 +258,9 @@ private slots:
         Rig rig(mode);
         rig.click("Play");
         if (mode == 1)
-            rig.playback().Timer3_Timer();
+            rig.playback().showMoviePosition();
         else
-            rig.playback().Timer1_Timer();
+            rig.playback().showPlayerPosition();
         auto *slider = rig.panel->findChild<QSlider *>("Slider1");
         slider->triggerAction(QAbstractSlider::SliderPageStepAdd);
         const int target = slider->value();
@@ -286,7 +286,7 @@ private slots:
         rig.click("Play");
         QCOMPARE(rig.calls, (QStringList{"engine made", "engine open /media/a.avi", "engine stop", "engine close",
                                          "engine gone", "movie close", "movie open /media/a.avi"}));
-        QVERIFY(!rig.playback().g_bplaydllloaded());
+        QVERIFY(!rig.playback().hasPlayer());
         rig.options.VideoPlayerMode = 0;
         rig.click("Play");
         QCOMPARE(rig.calls.mid(7), (QStringList{"movie stop", "engine made", "engine open /media/a.avi"}));
@@ -298,9 +298,9 @@ private slots:
         rig.grid.selectCell(1, 2);
         rig.click("Play");
         rig.list.Remove({0}, 0);
-        QVERIFY(rig.playback().g_bplaydllloaded());
+        QVERIFY(rig.playback().hasPlayer());
         rig.list.Remove({0}, 0); // b.avi, the one playing
-        QVERIFY(!rig.playback().g_bplaydllloaded());
+        QVERIFY(!rig.playback().hasPlayer());
         QCOMPARE(rig.calls.mid(2), (QStringList{"engine stop", "engine close", "engine gone"}));
     }
 
@@ -308,7 +308,7 @@ private slots:
     void informationGrid()
     {
         Rig rig(0, 3);
-        QTableWidget *info = rig.panel->cGridInfo();
+        QTableWidget *info = rig.panel->infoGrid();
         QCOMPARE(info->horizontalHeaderItem(0)->text(), QString("Property"));
         QCOMPARE(info->horizontalHeaderItem(1)->text(), QString("Value"));
         rig.grid.selectCell(2, 2);
@@ -354,7 +354,7 @@ private slots:
         panel.resize(232, 400);
         panel.show();
         grid.selectCell(0, 2);
-        panel.playback()->tlbrPlayButtons_ButtonClick("Play");
+        panel.playback()->pressPlayerButton("Play");
         QTRY_VERIFY_WITH_TIMEOUT(!panel.picScreen()->picture().isNull(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(panel.findChild<QLabel *>("lblTotal")->text(), QString("0:00:03"), 5000);
         // The picture is made for the area, its shape kept.
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(qAbs(double(picture.width()) / picture.height() - 4.0 / 3) < 0.05);
         // Removing the row while it plays stops it cleanly.
         list.Remove({0}, 0);
-        QVERIFY(!panel.playback()->g_bplaydllloaded());
+        QVERIFY(!panel.playback()->hasPlayer());
     }
 
     // The system framework's player, where Qt Multimedia can load media here.

@@ -1,7 +1,7 @@
 #include "FakeEngine.h"
 #include "RecordingEndActions.h"
 #include "JobMedia.h"
-#include "platform/engine/cVideo.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "jobs/BatchJob.h"
@@ -468,7 +468,7 @@ private slots:
         jobBar.clear();
         emit f.engine.ConvertProgress(0, 0, 0);
         QCOMPARE(jobBar.size(), 0);
-        f.job.Timer1_Timer();
+        f.job.tick();
         QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:00"));
         emit f.engine.ConvertProgress(25, 25, 12.5);
         QCOMPARE(jobBar.last(), (QVariantList{125, 200, "62 %"}));
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(f.rows.rows()[1].Progress, QString("25%"));
         QCOMPARE(f.rows.rows()[1].COL_PERCENT, QString("0.25"));
         // Two ticks in, 25 of 100 seconds done: 3 / 25 * 75 = 9 seconds left.
-        f.job.Timer1_Timer();
+        f.job.tick();
         QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:09"));
         emit f.engine.ConvertDone();
         QCOMPARE(timeLeft.last()[0].toString(), QString("Time Left: 0:00:00"));
@@ -521,7 +521,7 @@ private slots:
         QSignalSpy timeLeft(&f.job, &BatchJob::timeLeft);
         f.run();
         emit f.engine.ConvertProgress(50, position, 25);
-        f.job.Timer1_Timer();
+        f.job.tick();
         QCOMPARE(timeLeft.last()[0].toString(), expected);
     }
 
@@ -565,7 +565,7 @@ private slots:
                 now += 1000;
                 elapsed += 1;
                 emit f.engine.ConvertProgress(100 * 4 * t / lengths[i], 4 * t, 25);
-                f.job.Timer1_Timer();
+                f.job.tick();
                 const QString text = texts.last();
                 const QRegularExpressionMatch m = QRegularExpression("^Job: (\\d+):(\\d\\d):(\\d\\d), ends (.+)$").match(text);
                 QVERIFY2(m.hasMatch(), qPrintable(text));
@@ -670,7 +670,7 @@ private slots:
         ScriptedPrompt prompt;
         if (!makeClip(env.path("a.avi")) || !makeClip(env.path("b b.avi")))
             QSKIP("the ffmpeg program is needed to make test clips");
-        cVideo engine;
+        FFmpegVideoEngine engine;
         ItemRowList rows({item("a.avi", env.path("a.avi")), item("b b.avi", env.path("b b.avi"))});
         BatchJob job(engine, rows);
         QSignalSpy finished(&job, &BatchJob::finished);
@@ -685,7 +685,7 @@ private slots:
         QCOMPARE(job.convertedCount(), 2);
         QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
         for (const QString name : {"a_1.mp3", "b b_2.mp3"}) {
-            cVideo probe;
+            FFmpegVideoEngine probe;
             QCOMPARE(probe.OpenSource(env.path("out/") + name), 0);
             QVERIFY(probe.info.InfoVideoCodec.isEmpty());
             QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
@@ -843,7 +843,7 @@ private slots:
         if (!enginetest::makeClip(env.path("long.avi"), {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-c:v", "mpeg4"}))
             QSKIP("the ffmpeg program is needed to make test clips");
         QVERIFY(QFile::copy(env.path("long.avi"), env.path("long 2.avi")));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         ItemRowList rows({item("long.avi", env.path("long.avi")), item("long 2.avi", env.path("long 2.avi"))});
         BatchJob job(engine, rows);
         job.setCores(2);
@@ -1076,7 +1076,7 @@ private slots:
         };
         const auto convert = [&](int sideBySide) {
             Outcome o;
-            cVideo engine;
+            FFmpegVideoEngine engine;
             ItemRowList rows(items);
             BatchJob job(engine, rows);
             job.setCores(2);
@@ -1102,7 +1102,7 @@ private slots:
             o.sideBySide = job.sideBySide();
             o.prompts = prompt.texts();
             for (const QString &name : QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-                cVideo probe;
+                FFmpegVideoEngine probe;
                 probe.OpenSource(setup.DestinationFolder + name);
                 o.files << QStringList{name, QString::number(probe.info.InfoDurationSeconds), probe.info.InfoVideoCodec,
                                        probe.info.InfoAudioCodec}

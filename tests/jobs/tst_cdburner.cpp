@@ -10,9 +10,9 @@
 #include "items/AddFiles.h"
 #include "jobs/CdBurnJob.h"
 #include "jobs/JobRows.h"
-#include "jobs/ui/g_frmVideoCDBurner.h"
+#include "jobs/ui/CdBurnerWindow.h"
 #include "platform/burner/DiscImageDrive.h"
-#include "platform/burner/cAudioBurner.h"
+#include "platform/burner/AudioCdBurner.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -107,7 +107,7 @@ struct Rig {
     FakeEngine engine;
     ItemRowList rows;
     FakeDrive *drive = nullptr;
-    std::unique_ptr<cAudioBurner> burner;
+    std::unique_ptr<AudioCdBurner> burner;
     RecordingEndActions actions;
 
     explicit Rig(QVector<ItemRow> items) : rows(std::move(items))
@@ -118,7 +118,7 @@ struct Rig {
         drive = fake.get();
         std::vector<std::unique_ptr<BurnerDrive>> drives;
         drives.push_back(std::move(fake));
-        burner = std::make_unique<cAudioBurner>(std::move(drives));
+        burner = std::make_unique<AudioCdBurner>(std::move(drives));
     }
 };
 
@@ -170,7 +170,7 @@ private slots:
         Rig rig({item("a.avi"), item("b.avi")});
         rig.drive->state = QStringLiteral("The disc is not blank.");
         AppOptions options;
-        g_frmVideoCDBurner w(rig.rows, std::make_unique<FakeEngine>(), std::move(rig.burner), options);
+        CdBurnerWindow w(rig.rows, std::make_unique<FakeEngine>(), std::move(rig.burner), options);
         w.setTotalTime(QStringLiteral("01:21:00"));
 
         QCOMPARE(w.windowTitle(), QStringLiteral("Burn an Audio CD from Video Files"));
@@ -264,7 +264,7 @@ private slots:
         const QString temp = env.path(QStringLiteral("outcome %1/tmpcd/").arg(script));
         CdBurnJob job(rig.engine, rig.rows, *rig.burner, &rig.actions);
         QVERIFY(job.setTempFolder(temp));
-        job.choose(1, cAudioBurner::HighestSpeed);
+        job.choose(1, AudioCdBurner::HighestSpeed);
         Recorded r;
         record(job, r);
         QVERIFY(QDir().mkpath(temp));
@@ -313,7 +313,7 @@ private slots:
         auto owned = std::make_unique<FakeEngine>();
         FakeEngine *engine = owned.get();
         engine->onStart = [](FakeEngine &) {}; // a run that goes on until the test ends it
-        g_frmVideoCDBurner w(rig.rows, std::move(owned), std::move(rig.burner), options);
+        CdBurnerWindow w(rig.rows, std::move(owned), std::move(rig.burner), options);
         w.show();
         child<QPushButton>(w, "cmdStart")->click();
         QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
@@ -335,7 +335,7 @@ private slots:
     {
         ScriptedPrompt prompt;
         QVector<ItemRow> items;
-        cVideo probe;
+        FFmpegVideoEngine probe;
         const int tones[] = {440, 660, 880};
         const QString clips[] = {env.path("x/Tone.MP4"), env.path("y/Tone.MP4"), env.path("Tone880.MP4")};
         QVERIFY(QDir().mkpath(env.path("x")) && QDir().mkpath(env.path("y")));
@@ -352,9 +352,9 @@ private slots:
         std::vector<std::unique_ptr<BurnerDrive>> drives;
         drives.push_back(std::make_unique<DiscImageDrive>(folder));
         auto *image = static_cast<DiscImageDrive *>(drives.back().get());
-        auto burner = std::make_unique<cAudioBurner>(std::move(drives));
+        auto burner = std::make_unique<AudioCdBurner>(std::move(drives));
         AppOptions options;
-        g_frmVideoCDBurner w(rows, std::make_unique<cVideo>(), std::move(burner), options);
+        CdBurnerWindow w(rows, std::make_unique<FFmpegVideoEngine>(), std::move(burner), options);
         // Each track as converted, kept aside before the job removes its work folder.
         QStringList wavs;
         connect(&w.job().conversions(), &BatchJob::itemEnded, [&](int row, const QString &destination) {

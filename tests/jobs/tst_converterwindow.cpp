@@ -8,9 +8,9 @@
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
 #include "jobs/ui/ShowConverterWindow.h"
-#include "jobs/ui/g_frmVideoConverter.h"
+#include "jobs/ui/ConverterWindow.h"
 #include "items/ItemsGridRows.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include "support/FileHelpers.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +33,7 @@ public:
     int rowCount() const override { return int(m_rows.size()); }
     ItemRow row(int r) const override { return m_rows.at(r); }
     void setRow(int r, const ItemRow &row) override { m_rows[r] = row; }
-    void DrowProgress(int lRow, const QString &sText, bool) override { m_rows[lRow].Progress = sText; }
+    void setRowProgress(int row, const QString &text, bool) override { m_rows[row].Progress = text; }
     bool SaveGridToFile() override { return true; }
 
 private:
@@ -50,7 +50,7 @@ void writeTwoScenarios(const TestEnv &env)
 }
 
 // The ways a user tries to leave the window; true when it is still open afterwards.
-bool staysOpen(g_frmVideoConverter &w, const QString &way)
+bool staysOpen(ConverterWindow &w, const QString &way)
 {
     if (way == QLatin1String("escape"))
         QTest::keyClick(&w, Qt::Key_Escape);
@@ -73,10 +73,10 @@ private slots:
         QVERIFY(WriteScenarioFile(Scenario{}, "A General"));
         QVERIFY(WriteScenarioFile(Scenario{}, "Video MP3"));
         AppOptions options;
-        GetOptions(options);
+        loadOptions(options);
         ItemRowList rows({item("a.avi"), item("b.avi")});
         auto *engine = new FakeEngine;
-        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), options);
+        ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), options);
 
         QCOMPARE(w.windowTitle(), QString("(0 %) Tarvelo 1.0"));
         QCOMPARE(child<QComboBox>(w, "cboScens")->currentText(), QString("Video MP3"));
@@ -127,10 +127,10 @@ private slots:
         ItemRowList rows({item("a.avi"), item("b.avi")});
         auto *engine = new FakeEngine;
         engine->onStart = [](FakeEngine &) {};
-        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
-        QSignalSpy convert(&w, &g_frmVideoConverter::convertEnabled);
-        QSignalSpy mainCaption(&w, &g_frmVideoConverter::mainCaptionChanged);
-        QSignalSpy defaults(&w, &g_frmVideoConverter::defaultScenarioChanged);
+        ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        QSignalSpy convert(&w, &ConverterWindow::convertEnabled);
+        QSignalSpy mainCaption(&w, &ConverterWindow::mainCaptionChanged);
+        QSignalSpy defaults(&w, &ConverterWindow::defaultScenarioChanged);
         child<QComboBox>(w, "txtToPath")->setEditText(env.path("out"));
         prompt.answers = {PromptAnswer::Yes};
         w.show();
@@ -212,7 +212,7 @@ private slots:
             journalKept = journalKept && QFileInfo::exists(path);
             e.finishWithOutput();
         };
-        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
         w.show();
         w.resume(state, std::move(journal));
         QTRY_VERIFY(!w.job().isRunning());
@@ -236,7 +236,7 @@ private slots:
             ItemRowList rows({item("a.avi")});
             auto *engine = new FakeEngine;
             engine->onStart = [](FakeEngine &) {};
-            g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+            ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
             child<QComboBox>(w, "txtToPath")->setEditText(env.home());
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -291,7 +291,7 @@ private slots:
         bool refusedWhileAborting = false;
         QTimer closer;
         QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<g_frmVideoConverter *>(QApplication::activeModalWidget());
+            auto *w = qobject_cast<ConverterWindow *>(QApplication::activeModalWidget());
             if (!w)
                 return;
             auto *exit = child<QPushButton>(*w, "cmdExit");
@@ -330,14 +330,14 @@ private slots:
         TestEnv env;
         writeTwoScenarios(env);
         ItemRowList rows({item("a.avi")});
-        g_frmVideoConverter w(rows, std::make_unique<FakeEngine>(), AppOptions{});
+        ConverterWindow w(rows, std::make_unique<FakeEngine>(), AppOptions{});
         w.setMainScenario("A General");
         QStringList edited;
         w.setScenarioEditor([&](const QString &name) {
             edited << name;
             SetDefaultScenarioName("Video MP3");
         });
-        QSignalSpy defaults(&w, &g_frmVideoConverter::defaultScenarioChanged);
+        QSignalSpy defaults(&w, &ConverterWindow::defaultScenarioChanged);
         child<QPushButton>(w, "cmdEditScen")->click();
 
         QCOMPARE(edited, QStringList{"A General"});
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(QDir().mkpath(picked));
         ItemRowList rows({item("a.avi")});
         {
-            g_frmVideoConverter w(rows, std::make_unique<FakeEngine>(), AppOptions{});
+            ConverterWindow w(rows, std::make_unique<FakeEngine>(), AppOptions{});
             w.show();
             // The folder dialog answers as a user would: it goes to the folder and accepts.
             QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
@@ -383,7 +383,7 @@ private slots:
             QVERIFY(!w.job().isRunning());
             QCOMPARE(LoadPathHistory().mid(0, 2), (QStringList{made, picked}));
         }
-        g_frmVideoConverter next(rows, std::make_unique<FakeEngine>(), AppOptions{});
+        ConverterWindow next(rows, std::make_unique<FakeEngine>(), AppOptions{});
         auto *path = child<QComboBox>(next, "txtToPath");
         QCOMPARE(path->currentText(), made);
         QCOMPARE(path->itemText(1), picked);
@@ -411,8 +411,8 @@ private slots:
         ScriptedPrompt prompt;
         ItemRowList rows({item("a.avi")});
         auto *engine = new FakeEngine;
-        g_frmVideoConverter w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
-        QSignalSpy defaults(&w, &g_frmVideoConverter::defaultScenarioChanged);
+        ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        QSignalSpy defaults(&w, &ConverterWindow::defaultScenarioChanged);
         child<QComboBox>(w, "txtToPath")->setEditText(env.home());
         child<QComboBox>(w, "cboScens")->setCurrentText("Broken");
         QCOMPARE(child<QComboBox>(w, "cboScens")->currentText(), QString("Broken"));

@@ -4,8 +4,8 @@
 #include "jobs/JobRows.h"
 #include "jobs/JoinJob.h"
 #include "jobs/SplitJob.h"
-#include "platform/engine/cVideo.h"
-#include "scenarios/mdlScens.h"
+#include "platform/engine/FFmpegVideoEngine.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QDir>
 #include <QtTest>
 
@@ -46,7 +46,7 @@ private slots:
         QVERIFY(installScenarios());
         const QString source = env.path("trip.avi");
         QVERIFY(makeClip(source, 5));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         SplitJob job(engine, nullptr);
         SplitSetup setup;
         setup.DestinationFolder = env.path("pieces/");
@@ -78,7 +78,7 @@ private slots:
         const QString a = env.path("clip.avi"), b = env.path("song.avi");
         QVERIFY(makeClip(a, 2));
         QVERIFY(makeClip(b, 3));
-        cVideo engine;
+        FFmpegVideoEngine engine;
         ItemRowList rows({itemOf(a), itemOf(b)});
         JoinJob job(engine, rows, nullptr);
         JoinSetup setup;

@@ -6,9 +6,9 @@
 #include "app/AppOptions.h"
 #include "jobs/JobRows.h"
 #include "jobs/SplitJob.h"
-#include "jobs/ui/g_frmVideoJoiner.h"
-#include "jobs/ui/g_frmVideoSplitter.h"
-#include "scenarios/mdlScens.h"
+#include "jobs/ui/JoinerWindow.h"
+#include "jobs/ui/SplitterWindow.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -34,7 +34,7 @@ struct WindowEnv {
         WriteScenarioFile(avi, "A General");
         WriteScenarioFile(mpeg, "A Joining Bridge - MPEG");
         WriteScenarioFile(avi, "Video AVI");
-        GetOptions(options);
+        loadOptions(options);
     }
 };
 
@@ -52,7 +52,7 @@ private slots:
         auto *engine = new FakeEngine;
         engine->durationSeconds = 100;
         engine->onStart = [](FakeEngine &) {};
-        g_frmVideoSplitter w(item("Trip.mp4"), 1, 3, std::unique_ptr<VideoEngine>(engine), e.options, {});
+        SplitterWindow w(item("Trip.mp4"), 1, 3, std::unique_ptr<VideoEngine>(engine), e.options, {});
         QCOMPARE(w.windowTitle(), QString("(0 %) Tarvelo 1.0"));
         QCOMPARE(child<QLabel>(w, "lblTitle")->text(), QString("Video Splitter"));
         QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QString("Total (0/0)"));
@@ -102,7 +102,7 @@ private slots:
         QFETCH(int, selected);
         QComboBox box;
         box.addItems(entries);
-        g_frmVideoJoiner::SelectCbo(&box, "Joining Bridge");
+        JoinerWindow::SelectCbo(&box, "Joining Bridge");
         QCOMPARE(box.currentIndex(), selected);
     }
 
@@ -120,7 +120,7 @@ private slots:
             emit f.ConvertDone();
         };
         ItemRowList rows({item("clip.avi"), item("song.mp3")});
-        g_frmVideoJoiner w(rows, "Holidays", std::unique_ptr<VideoEngine>(engine), e.options, {});
+        JoinerWindow w(rows, "Holidays", std::unique_ptr<VideoEngine>(engine), e.options, {});
         QCOMPARE(child<QLabel>(w, "lblTitle")->text(), QString("Video Joiner"));
         QCOMPARE(child<QPushButton>(w, "cmdStart")->text(), QString("Join"));
         auto *bridges = child<QComboBox>(w, "cboBridges");
@@ -161,7 +161,7 @@ private slots:
     {
         WindowEnv e;
         ItemRowList rows({item("clip.avi")});
-        g_frmVideoJoiner w(rows, "Holidays", std::make_unique<FakeEngine>(), e.options, {});
+        JoinerWindow w(rows, "Holidays", std::make_unique<FakeEngine>(), e.options, {});
         child<QComboBox>(w, "txtToPath")->setEditText(e.env.path("joined/"));
         child<QPushButton>(w, "cmdStart")->click();
         QCOMPARE(e.prompt.texts(),

@@ -1,8 +1,8 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "settings/AppIdentity.h"
-#include "jobs/ui/frmTurnOff.h"
+#include "jobs/ui/TurnOffCountdown.h"
 #include "platform/system/Shutdown.h"
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +12,7 @@ class TestTurnOff : public QObject {
     Q_OBJECT
     int requestsBefore = 0;
 
-    static QString shown(frmTurnOff &w) { return w.findChild<QLabel *>("lblSecToShutDown")->text(); }
+    static QString shown(TurnOffCountdown &w) { return w.findChild<QLabel *>("lblSecToShutDown")->text(); }
 
 private slots:
     void init()
@@ -23,7 +23,7 @@ private slots:
 
     void countsDownAndTurnsOffAtZero()
     {
-        frmTurnOff w;
+        TurnOffCountdown w;
         QCOMPARE(w.windowTitle(), QString("Turn Off Computer"));
         QVERIFY(w.windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(w.findChild<QLabel *>("lblApplInfo")->text(), appIdentity().title());
@@ -32,14 +32,14 @@ private slots:
         QVERIFY(w.isCounting());
         QStringList seen{shown(w)};
         for (int tick = 1; tick <= 29; ++tick) {
-            w.Timer1_Timer();
+            w.tick();
             seen << shown(w);
         }
         QCOMPARE(seen.first(), QString("30"));
         QCOMPARE(seen.last(), QString("1"));
         QCOMPARE(seen.size(), 30);
         QCOMPARE(powerOffRecorder()->requests, requestsBefore);
-        w.Timer1_Timer();
+        w.tick();
         QCOMPARE(shown(w), QString("0"));
         QCOMPARE(powerOffRecorder()->requests, requestsBefore + 1);
         QVERIFY(!w.isCounting());
@@ -47,10 +47,10 @@ private slots:
 
     void cancelKeepsTheComputerOn()
     {
-        frmTurnOff w;
+        TurnOffCountdown w;
         w.StartShutDown(30);
         w.show();
-        w.Timer1_Timer();
+        w.tick();
         w.findChild<QPushButton *>("cmdCancel")->click();
         QVERIFY(!w.isCounting());
         QVERIFY(!w.isVisible());
@@ -59,7 +59,7 @@ private slots:
 
     void shutdownNowShowsZeroAndRequestsAtOnce()
     {
-        frmTurnOff w;
+        TurnOffCountdown w;
         w.StartShutDown(30);
         QCOMPARE(w.findChild<QPushButton *>("cmdTurnOffNow")->text(), QString("Shutdown Now"));
         w.findChild<QPushButton *>("cmdTurnOffNow")->click();
@@ -71,7 +71,7 @@ private slots:
     // The window has only a close box and is wide enough for its caption.
     void captionFitsAndNoMinMax()
     {
-        frmTurnOff w;
+        TurnOffCountdown w;
         w.StartShutDown(30);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -88,10 +88,10 @@ private slots:
         env.writeSettings(QStringLiteral("[General]\n[Events]\n[IDv Tags]\n"));
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::Yes, PromptAnswer::Yes};
-        frmMain main;
+        MainWindow main;
         main.load();
         main.show();
-        frmTurnOff w(&main);
+        TurnOffCountdown w(&main);
         w.StartShutDown(30);
         w.show();
         w.findChild<QPushButton *>("cmdTurnOffNow")->click();

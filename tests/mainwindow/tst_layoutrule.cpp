@@ -14,7 +14,7 @@ class TestLayoutRule : public QObject {
 private slots:
     void designSizeWithoutTree()
     {
-        const LayoutResult r = Form_Resize(design());
+        const LayoutResult r = computeLayout(design());
         QVERIFY(!r.treeVisible);
         QCOMPARE(r.Hti, 375);
         QCOMPARE(r.grid, (TwipsRect{20, 900 + 375 + 160, 14205 - (3480 + 400), 7935 - (900 + 375 + 1335 + 375 + 740)}));
@@ -36,7 +36,7 @@ private slots:
     {
         LayoutInput in = design();
         in.listTitle = true;
-        const LayoutResult r = Form_Resize(in);
+        const LayoutResult r = computeLayout(in);
         QVERIFY(r.treeVisible);
         QCOMPARE(r.grid.left, 2535 + 100 + 20);
         QCOMPARE(r.grid.width, 14205 - (2535 + 3480 + 100 + 400));
@@ -51,9 +51,9 @@ private slots:
     void titlesOffMovesGridUpAndGrowsIt()
     {
         LayoutInput in = design();
-        const LayoutResult on = Form_Resize(in);
+        const LayoutResult on = computeLayout(in);
         in.displayTitle = false;
-        const LayoutResult off = Form_Resize(in);
+        const LayoutResult off = computeLayout(in);
         QCOMPARE(off.grid.top, on.grid.top - 375);
         QCOMPARE(off.grid.height, on.grid.height + 375);
         QVERIFY(!off.titlesVisible);
@@ -63,7 +63,7 @@ private slots:
     {
         LayoutInput in = design();
         in.displayPlayer = false;
-        const LayoutResult r = Form_Resize(in);
+        const LayoutResult r = computeLayout(in);
         QCOMPARE(r.infoGrid.top, 0);
         QCOMPARE(r.infoGrid.height, 7935 - (375 + 1335 + 375 + 900 + 900));
     }
@@ -88,7 +88,7 @@ private slots:
         LayoutInput in = design();
         in.H = H;
         in.gridHasRows = rows;
-        const LayoutResult r = Form_Resize(in);
+        const LayoutResult r = computeLayout(in);
         QCOMPARE(r.messageVisibilityChanges, changes);
         if (changes)
             QCOMPARE(r.messageVisible, visible);
@@ -99,14 +99,14 @@ private slots:
         LayoutInput in = design();
         in.W = 6000;
         in.H = 3000;
-        const LayoutResult r = Form_Resize(in);
+        const LayoutResult r = computeLayout(in);
         QCOMPARE(r.grid.width, 6000 - (3480 + 400));
         QVERIFY(r.bottom.width < 8000);
         QCOMPARE(r.controlHostWidth, 8000);
         QCOMPARE(r.grid.height, 0); // would be negative
         QVERIFY(r.picControl.height >= 0 && r.infoGrid.height >= 0 && r.tree.height >= 0);
         in.W = 1000;
-        QCOMPARE(Form_Resize(in).grid.width, 0);
+        QCOMPARE(computeLayout(in).grid.width, 0);
     }
 };
 

@@ -2,7 +2,7 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "settings/AppIdentity.h"
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
@@ -14,7 +14,7 @@
 #include "mainwindow/ui/MainMenus.h"
 #include "mainwindow/ui/MainStatusBar.h"
 #include "mainwindow/ui/MainToolbars.h"
-#include "scenarios/ui/frmConvertProperites.h"
+#include "scenarios/ui/ScenarioEditor.h"
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -83,15 +83,15 @@ class TestMainCommands : public QObject {
     FakeEngine engine;
     QStringList opened; // what the tool-window openers were asked for
 
-    void fill(frmMain &w, const QStringList &names)
+    void fill(MainWindow &w, const QStringList &names)
     {
         for (const QString &n : names)
             w.items()->model()->appendRow(itemRow(n));
     }
-    void run(frmMain &w, const QString &key) { w.m_cMenu_Click(w.menus()->tree().IndexOfKey(key)); }
+    void run(MainWindow &w, const QString &key) { w.runMenuEntry(w.menus()->tree().IndexOfKey(key)); }
 
     // Every opener records what it was asked for.
-    void wire(frmMain &w)
+    void wire(MainWindow &w)
     {
         ToolWindows &t = w.toolWindows();
         t.itemProperties = [this](int row, int tab) { opened << QStringLiteral("properties %1 tab %2").arg(row).arg(tab); };
@@ -184,7 +184,7 @@ private slots:
     void switchesShapeTheTools()
     {
         QFETCH(FeatureFlags, flags);
-        frmMain w(&engine, flags);
+        MainWindow w(&engine, flags);
         w.load();
         wire(w);
         QTEST(texts(w.menus()->menu("mnuTools")->actions()), "tools");
@@ -232,7 +232,7 @@ private slots:
     {
         QFETCH(QString, key);
         ScriptedPrompt prompt;
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         fill(w, {"a.avi", "b.avi", "c.avs"});
@@ -252,7 +252,7 @@ private slots:
         flags.Joiner = 0;
         flags.Splitter = 0;
         {
-            frmMain w(&engine, flags);
+            MainWindow w(&engine, flags);
             w.load();
             wire(w);
             Watch watch;
@@ -262,7 +262,7 @@ private slots:
             QVERIFY(watch.opened.isEmpty());
         }
         flags.Joiner = 1;
-        frmMain w(&engine, flags);
+        MainWindow w(&engine, flags);
         w.load();
         wire(w);
         fill(w, {"a.avi"});
@@ -273,7 +273,7 @@ private slots:
     void convertOnAnEmptyListOffersAdding()
     {
         ScriptedPrompt prompt;
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         const QString folder = env.path("out");
@@ -294,7 +294,7 @@ private slots:
     void convertOpensTheConverterOnRows()
     {
         ScriptedPrompt prompt;
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         fill(w, {"a.avi"});
@@ -310,7 +310,7 @@ private slots:
     void editButtonFollowsTheItem()
     {
         ScriptedPrompt prompt;
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         w.show();
@@ -339,7 +339,7 @@ private slots:
     void rightClickNeedsRows()
     {
         ScriptedPrompt prompt;
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         w.show();
@@ -362,7 +362,7 @@ private slots:
             QFile::copy(TARVELO_SOURCE_DATA_DIR "/Scens/A General.xml", env.path("Scens/") + name);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::No};
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         BottomPanel *panel = w.bottomPanel();
@@ -374,7 +374,7 @@ private slots:
         // "Edit" opens the scenario editor, owned by the main window, on the box's scenario.
         panel->cboScens()->setCurrentIndex(1);
         w.findChild<QPushButton *>("cmdEditScen")->click();
-        frmConvertProperites *editor = w.scenarioEditor();
+        ScenarioEditor *editor = w.scenarioEditor();
         QVERIFY(editor && editor->isVisible() && !editor->isModal());
         QCOMPARE(editor->findChild<QComboBox *>("cboScens")->currentText(), QStringLiteral("B Second"));
         editor->hide();
@@ -392,19 +392,19 @@ private slots:
     // Remove keeps the selection where it was and sets the status back to "Ready.".
     void removeKeepsTheSelection()
     {
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         fill(w, {"1.avi", "2.avi", "3.avi", "4.avi"});
         ItemsGrid *grid = w.mainLayout()->grid();
         w.mainLayout()->statusBar()->setPanelText(3, QStringLiteral("Busy"));
         grid->selectCell(2, COL_FILE);
-        w.commands()->tlbrTop_ButtonClick(QStringLiteral("Remove"));
+        w.commands()->pressTopButton(QStringLiteral("Remove"));
         QCOMPARE(w.items()->rowCount(), 3);
         QCOMPARE(w.items()->row(2).ItemName, QStringLiteral("4.avi"));
         QCOMPARE(grid->selectedRow(), 2);
         QCOMPARE(w.mainLayout()->statusBar()->panelText(3), QStringLiteral("Ready."));
         grid->selectCell(2, COL_FILE);
-        w.commands()->tlbrTop_ButtonClick(QStringLiteral("Remove"));
+        w.commands()->pressTopButton(QStringLiteral("Remove"));
         QCOMPARE(grid->selectedRow(), 1); // the last row, once the list is shorter
     }
 
@@ -419,7 +419,7 @@ private slots:
     void renameItemOpensTheSelectedColumn()
     {
         QFETCH(int, column);
-        frmMain w(&engine);
+        MainWindow w(&engine);
         w.load();
         wire(w);
         run(w, "Rename Item");

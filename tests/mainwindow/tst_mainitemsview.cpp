@@ -2,7 +2,7 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
-#include "mainwindow/ui/frmMain.h"
+#include "mainwindow/ui/MainWindow.h"
 #include "items/AddFiles.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
@@ -51,7 +51,7 @@ private slots:
                           makeFile(env.path(QStringLiteral("second audio.mp4")), 5000),
                           makeFile(env.path(QStringLiteral("empty.avi")), 0)};
         {
-            frmMain w(&engine);
+            MainWindow w(&engine);
             w.load();
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -81,7 +81,7 @@ private slots:
             QCOMPARE(w.items()->row(1).Inc, 0);
 
             // A job's percentage draws a bar over that part of the cell.
-            w.items()->DrowProgress(0, QStringLiteral("50"), true);
+            w.items()->setRowProgress(0, QStringLiteral("50"), true);
             grid->setLook(0x0000ff, true, false); // red, as the options store it
             const QRect cell = grid->visualRect(grid->model()->index(0, COL_PROGRESS));
             const QImage shot = grid->viewport()->grab().toImage();
@@ -96,11 +96,11 @@ private slots:
             const QString shotPath = qEnvironmentVariable("TARVELO_SHOT");
             if (!shotPath.isEmpty())
                 w.grab().save(shotPath);
-            w.items()->DrowProgress(0, QStringLiteral("Ready."), false);
+            w.items()->setRowProgress(0, QStringLiteral("Ready."), false);
             QVERIFY(w.items()->SaveGridToFile());
         }
         // The same list after a restart.
-        frmMain again(&engine);
+        MainWindow again(&engine);
         again.load();
         QCOMPARE(again.items()->rowCount(), 2);
         QCOMPARE(again.items()->row(0).Source, files.at(0));

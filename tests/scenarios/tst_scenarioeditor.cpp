@@ -3,8 +3,8 @@
 #include "TestEnv.h"
 #include "settings/AppIdentity.h"
 #include "scenarios/CurrentScenario.h"
-#include "scenarios/mdlScens.h"
-#include "scenarios/ui/frmConvertProperites.h"
+#include "scenarios/ScenarioFiles.h"
+#include "scenarios/ui/ScenarioEditor.h"
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +44,7 @@ class TestScenarioEditor : public QObject {
     Q_OBJECT
     TestEnv *m_env = nullptr;
     ScriptedPrompt *m_prompt = nullptr;
-    frmConvertProperites *m_editor = nullptr;
+    ScenarioEditor *m_editor = nullptr;
     QComboBox *m_mainBox = nullptr;
 
     template <typename T = QWidget>
@@ -80,7 +80,7 @@ private slots:
                                     QStringLiteral("Video AVI - Audio Video Interleave (DIVX)")})
             QVERIFY(WriteScenarioFile(name == QLatin1String("Mine") ? stored() : Scenario(), name));
         m_prompt = new ScriptedPrompt;
-        m_editor = new frmConvertProperites(new FakePresetEngine);
+        m_editor = new ScenarioEditor(new FakePresetEngine);
         m_mainBox = new QComboBox;
         m_mainBox->addItems(ListScenarios());
         m_mainBox->setCurrentIndex(1); // "Mine"
@@ -329,7 +329,7 @@ private slots:
     void closesForGoodOnlyWhenLeaving()
     {
         m_editor->OpenEditor(m_mainBox, false);
-        QPointer<frmConvertProperites> editor = m_editor;
+        QPointer<ScenarioEditor> editor = m_editor;
         m_editor->closeForGood();
         QTRY_VERIFY(editor.isNull());
         m_editor = nullptr;

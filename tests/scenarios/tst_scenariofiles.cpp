@@ -4,7 +4,7 @@
 #include "TestEnv.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QtTest>

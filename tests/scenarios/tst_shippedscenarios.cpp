@@ -4,7 +4,7 @@
 #include "jobs/ScenarioToEngine.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -79,7 +79,7 @@ private slots:
         // must be the stored ones, or "OK" would offer to save an untouched scenario.
         QFETCH(QString, name);
         ScriptedPrompt prompt;
-        cVideo engine;
+        FFmpegVideoEngine engine;
         CurrentScenario current(&engine);
         current.load(name);
         const Scenario stored = current.values();
@@ -128,7 +128,7 @@ private slots:
         const QString destination = m_env.path(QStringLiteral("out/") + name + QLatin1Char('.') + extension);
         QDir().mkpath(m_env.path(QStringLiteral("out")));
 
-        cVideo engine;
+        FFmpegVideoEngine engine;
         ApplyScenarioToEngine(s, engine);
         QCOMPARE(engine.OpenSource(source), 0);
         engine.run.SourceFile = source;

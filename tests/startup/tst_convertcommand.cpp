@@ -3,8 +3,8 @@
 #include "items/ItemsListFile.h"
 #include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
-#include "platform/engine/cVideo.h"
-#include "scenarios/mdlScens.h"
+#include "platform/engine/FFmpegVideoEngine.h"
+#include "scenarios/ScenarioFiles.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
 #include <QDir>
@@ -60,7 +60,7 @@ private slots:
         QCOMPARE(r.stdOut, QString("created " + out + "\n[1/2] a.avi -> " + out + "a.mp3 ... done\n[2/2] b.avi -> " + out +
                                    "b.mp3 ... done\n2 of 2 converted, 0 skipped, 0 failed\n"));
         QVERIFY2(r.stdErr.isEmpty(), qPrintable(r.stdErr));
-        cVideo probe;
+        FFmpegVideoEngine probe;
         QCOMPARE(probe.OpenSource(out + "b.mp3"), 0);
         QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
         const QDateTime written = QFileInfo(out + "a.mp3").lastModified();
@@ -457,7 +457,7 @@ private slots:
             names << FileNameOfPath(o);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
         for (const QString &o : outputs) {
-            cVideo probe;
+            FFmpegVideoEngine probe;
             QCOMPARE(probe.OpenSource(o), 0);
             QCOMPARE(probe.info.InfoDurationSeconds, 8);
         }

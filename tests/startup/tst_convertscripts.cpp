@@ -2,7 +2,7 @@
 #include "ProgramRun.h"
 #include "TestEnv.h"
 #include "items/ItemsListFile.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include "support/FileHelpers.h"
 #include <QDir>
 #include <QtTest>

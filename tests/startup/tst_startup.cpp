@@ -2,12 +2,12 @@
 #include "TestEnv.h"
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include "startup/ui/Startup.h"
-#include "mainwindow/ui/frmMain.h"
-#include "scenarios/ui/frmConvertProperites.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "scenarios/ui/ScenarioEditor.h"
 #include <QPointer>
-#include "startup/ui/g_frmSplash.h"
+#include "startup/ui/SplashScreen.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -18,7 +18,7 @@
 namespace {
 QString general(const QString &name)
 {
-    RegistryRoutines store;
+    SettingsStore store;
     store.Subkey = QStringLiteral("General");
     return store.GetRegistryValue(name).toString();
 }
@@ -74,7 +74,7 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(kStore);
-        frmMain w;
+        MainWindow w;
         w.load();
         const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
         QCOMPARE(w.startHidden(), tray);
@@ -91,7 +91,7 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(kStore);
-        frmMain w;
+        MainWindow w;
         w.load();
         QFile general(env.home() + "Scens/A General");
         QVERIFY(general.open(QIODevice::ReadOnly));
@@ -105,7 +105,7 @@ private slots:
         TestEnv env;
         env.writeSettings(kStore);
         QDir().mkpath(env.home() + "Scens");
-        frmMain w;
+        MainWindow w;
         w.load();
         QVERIFY(!QFile::exists(env.home() + "Scens/A General"));
     }
@@ -116,7 +116,7 @@ private slots:
         env.writeSettings(kStore);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::No};
-        frmMain w;
+        MainWindow w;
         w.load();
         w.show();
         QPointer<QWidget> editor = w.scenarioEditor();
@@ -141,7 +141,7 @@ private slots:
         QDir().mkpath(env.home() + "Scens");
         for (const char *name : {"A General.xml", "Video MPEG - Moving Picture Experts Group.xml"})
             QFile(env.home() + "Scens/" + name).open(QIODevice::WriteOnly);
-        frmMain w;
+        MainWindow w;
         w.load();
         QPointer<QWidget> editor = w.scenarioEditor();
         editor->show();
@@ -167,7 +167,7 @@ private slots:
         env.writeSettings(kStore);
         ScriptedPrompt prompt;
         prompt.answers = {PromptAnswer::Yes};
-        frmMain w;
+        MainWindow w;
         w.load();
         w.showMaximized();
         QVERIFY(w.close());
@@ -180,7 +180,7 @@ private slots:
         TestEnv env;
         env.writeSettings(kStore);
         QStringList steps;
-        frmMain w;
+        MainWindow w;
         w.load([&steps](const QString &text) { steps << text; });
         QCOMPARE(steps, (QStringList{"Loading GUI...", "Loading bars...", "Loading player...", "Loading scenarios...",
                                      "Loading properties..."}));

@@ -1,6 +1,6 @@
 #pragma once
 #include "items/ItemsListFile.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QString>
 #include <QVector>
 

@@ -5,7 +5,7 @@
 #include "jobs/JobRows.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include "support/FileHelpers.h"
 #include <QDir>
 #include <QFile>
@@ -121,7 +121,7 @@ private slots:
         row.ItemName = "clip.avi";
         row.Source = source;
         ItemRowList rows({row});
-        cVideo engine;
+        FFmpegVideoEngine engine;
         BatchJob job(engine, rows);
         QStringList log;
         connect(&job, &BatchJob::logLine, [&](const QString &t) { log << t; });

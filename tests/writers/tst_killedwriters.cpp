@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "WriterContents.h"
 #include "items/ItemsListFile.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include "support/FileHelpers.h"
 #include <QDir>
 #include <QFile>
@@ -73,7 +73,7 @@ private slots:
             const QString where = QStringLiteral("%1, round %2, seed %3").arg(kind).arg(round).arg(seed);
             if (kind == "settings") {
                 // Every group is still there and the value is one of the two written.
-                RegistryRoutines store;
+                SettingsStore store;
                 for (const char *group : {"General", "Events", "IDv Tags"}) {
                     store.Subkey = QString::fromLatin1(group);
                     QVERIFY2(store.KeyExists(), qPrintable(where));

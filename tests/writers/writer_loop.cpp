@@ -3,7 +3,7 @@
 // is in place. Uses the home and settings named by TARVELO_HOME and XDG_CONFIG_HOME.
 #include "WriterContents.h"
 #include "items/ItemsList.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@ int main(int argc, char **argv)
         } else if (!std::strcmp(kind, "scenario")) {
             ok = WriteScenarioFile(WriterContents::scenario(generation), QStringLiteral("Killed"));
         } else if (!std::strcmp(kind, "settings")) {
-            RegistryRoutines store;
+            SettingsStore store;
             store.Subkey = QStringLiteral("IDv Tags");
             ok = store.SetRegistryValue(QStringLiteral("txtIDvComment"), WriterContents::settingValue(generation));
         }

@@ -1,8 +1,8 @@
 #include "capture/ui/ShowCaptureWindows.h"
-#include "capture/ui/g_frmCamera.h"
-#include "capture/ui/g_frmMicRecorder.h"
-#include "platform/devices/cVidCam.h"
-#include "platform/devices/cWave.h"
+#include "capture/ui/CameraWindow.h"
+#include "capture/ui/RecorderWindow.h"
+#include "platform/devices/FFmpegCameraDevice.h"
+#include "platform/devices/FFmpegWaveDevice.h"
 #include <QApplication>
 
 namespace {
@@ -23,10 +23,10 @@ void showOwned(QWidget *owner, Make make)
 
 void ShowCameraWindow(QWidget *owner, const AppOptions &options, const std::function<void(const QString &)> &add)
 {
-    showOwned<g_frmCamera>(owner, [&] { return new g_frmCamera(options, new cVidCam, add, owner); });
+    showOwned<CameraWindow>(owner, [&] { return new CameraWindow(options, new FFmpegCameraDevice, add, owner); });
 }
 
 void ShowRecorderWindow(QWidget *owner, const AppOptions &options, const std::function<void(const QString &)> &add)
 {
-    showOwned<g_frmMicRecorder>(owner, [&] { return new g_frmMicRecorder(options, new cWave, add, owner); });
+    showOwned<RecorderWindow>(owner, [&] { return new RecorderWindow(options, new FFmpegWaveDevice, add, owner); });
 }

@@ -28,7 +28,7 @@ ListPropertiesWindow::ListPropertiesWindow(ItemsListTree *tree, const QString &k
     auto *form = new QFormLayout(page);
     m_txtFolderName = new QLineEdit(text, page);
     m_txtFolderName->setObjectName(QStringLiteral("txtFolderName"));
-    m_txtFolderName->setEnabled(bEditFolderName);
+    m_txtFolderName->setEnabled(editFolderName);
     const int count = int(ParseItemsListText(ReadTextFile(key)).pieces);
     m_lblContain = new QLabel(QStringLiteral("%1 Items.").arg(count), page);
     m_lblContain->setObjectName(QStringLiteral("lblContain"));
@@ -52,7 +52,7 @@ ListPropertiesWindow::ListPropertiesWindow(ItemsListTree *tree, const QString &k
 
 void ListPropertiesWindow::accept()
 {
-    if (!bEditFolderName) {
+    if (!editFolderName) {
         QDialog::accept();
         return;
     }

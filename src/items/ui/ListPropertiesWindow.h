@@ -12,7 +12,7 @@ class ListPropertiesWindow : public QDialog {
 public:
     ListPropertiesWindow(ItemsListTree *tree, const QString &key, const QString &text, QWidget *owner);
 
-    bool bEditFolderName = true;
+    bool editFolderName = true;
 
 public slots:
     void accept() override;

@@ -101,7 +101,7 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
     ItemsList *items = grid->list();
     m_playback = new PreviewPlayback(options, items, [grid] { return grid->selectedRow(); }, std::move(players), this);
     connect(m_buttons, &QToolBar::actionTriggered, m_playback,
-            [this](QAction *action) { m_playback->tlbrPlayButtons_ButtonClick(action->objectName()); });
+            [this](QAction *action) { m_playback->pressPlayerButton(action->objectName()); });
     connect(m_playback, &PreviewPlayback::readoutChanged, this, &PlayerPanel::showReadout);
     connect(m_playback, &PreviewPlayback::screenChosen, this, [this](int mode) {
         if (mode == 1 && m_movie)
@@ -109,7 +109,7 @@ PlayerPanel::PlayerPanel(ItemsGrid *grid, const AppOptions &options, QWidget *pa
         else
             m_area->setCurrentWidget(m_screen);
     });
-    connect(m_slider, &SeekSlider::seekRequested, m_playback, &PreviewPlayback::Slider1_Scroll);
+    connect(m_slider, &SeekSlider::seekRequested, m_playback, &PreviewPlayback::seekTo);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { GetFileInfoToGridInfo(false); });
     connect(items->model(), &QAbstractItemModel::rowsRemoved, this, [this] { GetFileInfoToGridInfo(false); });
@@ -132,7 +132,7 @@ void PlayerPanel::showReadout()
 
 void PlayerPanel::setPlayerVisible(bool visible) { m_playerPart->setVisible(visible); }
 
-void PlayerPanel::GetFileInfoToGridInfo(bool bDoItAnyWay)
+void PlayerPanel::GetFileInfoToGridInfo(bool evenIfPlaying)
 {
     ItemsList *items = m_grid->list();
     const int row = m_grid->selectedRow();
@@ -145,7 +145,7 @@ void PlayerPanel::GetFileInfoToGridInfo(bool bDoItAnyWay)
     }
     m_info->setRowCount(0);
     const QCursor *busy = QApplication::overrideCursor();
-    if (!valid || (busy && busy->shape() == Qt::WaitCursor && !bDoItAnyWay))
+    if (!valid || (busy && busy->shape() == Qt::WaitCursor && !evenIfPlaying))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_info->setUpdatesEnabled(false);

@@ -25,11 +25,11 @@ public:
 
     PreviewPlayback *playback() const { return m_playback; }
     VideoSurface *picScreen() const { return m_screen; }
-    QTableWidget *cGridInfo() const { return m_info; }
+    QTableWidget *infoGrid() const { return m_info; }
 
     // Refills the information grid for the selected item; not when it shows that item
-    // already, and not while the window is busy unless bDoItAnyWay.
-    void GetFileInfoToGridInfo(bool bDoItAnyWay);
+    // already, and not while the window is busy unless evenIfPlaying.
+    void GetFileInfoToGridInfo(bool evenIfPlaying);
     // Shows or hides the player part; the information grid takes the room.
     void setPlayerVisible(bool visible);
 

@@ -1,5 +1,5 @@
 #include "jobs/ui/DesktopEndActions.h"
-#include "jobs/ui/frmTurnOff.h"
+#include "jobs/ui/TurnOffCountdown.h"
 #include "platform/system/Shell.h"
 #include "settings/AppIdentity.h"
 

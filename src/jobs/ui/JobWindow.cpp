@@ -5,7 +5,7 @@
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/engine/VideoEngine.h"
 #include "platform/system/Shell.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include "settings/AppPaths.h"
 #include "support/ui/Dialogs.h"
 #include <QCheckBox>
@@ -47,7 +47,7 @@ W *named(W *widget, const char *name)
 
 JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, const AppOptions &options,
                      const ConverterWindowHooks &hooks, QWidget *parent)
-    : QDialog(parent), cVideo1(std::move(engine)), m_options(options), m_hooks(hooks),
+    : QDialog(parent), m_engine(std::move(engine)), m_options(options), m_hooks(hooks),
       m_endActions(std::make_unique<DesktopEndActions>(this)), m_mainScenario(hooks.mainScenario),
       m_captionShowsProgress(texts.captionShowsProgress)
 {
@@ -145,7 +145,7 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     root->addLayout(buttons);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
+    connect(cmdStart, &QPushButton::clicked, this, [this] { start(); });
     connect(cmdAbort, &QPushButton::clicked, this, [this] { m_job->askAbort(); });
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::close);
     connect(lblError, &QLabel::linkActivated, this,
@@ -183,7 +183,7 @@ void JobWindow::buildDestinationRows(const Texts &texts, QGridLayout *grid)
     links->addWidget(lblScenInfo);
     grid->addLayout(links, 5, 0, 1, 3);
 
-    connect(cmdSelectPath, &QPushButton::clicked, this, &JobWindow::cmdSelectPath_Click);
+    connect(cmdSelectPath, &QPushButton::clicked, this, &JobWindow::chooseDestination);
     connect(cmdEditScen, &QPushButton::clicked, this, [this] { openEditorOn(cboScens); });
     connect(lblSetAsDefaultFormat, &QLabel::linkActivated, this, &JobWindow::SetAsDefault);
     connect(openFolder, &QLabel::linkActivated, this, &JobWindow::OpenDestinationFolder);
@@ -336,7 +336,7 @@ void JobWindow::onRunningChanged(bool running)
         showNormal();
 }
 
-void JobWindow::cmdSelectPath_Click()
+void JobWindow::chooseDestination()
 {
     const QString chosen = BrowseForFolder(QStringLiteral("Select a new directory"), txtToPath->currentText(), this);
     if (chosen.isEmpty())

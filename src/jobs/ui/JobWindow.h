@@ -61,14 +61,14 @@ protected:
     // destination offered and the scenarios listed.
     virtual void loadPage();
     void SetDefaultFormatEna();
-    virtual void cmdStart_Click() = 0;
+    virtual void start() = 0;
     // Whether the window may close now: not while a job runs.
     virtual bool mayLeave() const;
 
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
-    std::unique_ptr<VideoEngine> cVideo1;
+    std::unique_ptr<VideoEngine> m_engine;
     const AppOptions m_options;
     ConverterWindowHooks m_hooks;
     std::unique_ptr<DesktopEndActions> m_endActions;
@@ -100,7 +100,7 @@ protected:
 
 private:
     void buildDestinationRows(const Texts &texts, QGridLayout *grid);
-    void cmdSelectPath_Click();
+    void chooseDestination();
     void OpenDestinationFolder();
     void onRunningChanged(bool running);
 

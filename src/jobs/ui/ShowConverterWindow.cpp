@@ -1,23 +1,23 @@
 #include "jobs/ui/ShowConverterWindow.h"
 #include "jobs/GridJobRows.h"
 #include "jobs/JobJournal.h"
-#include "jobs/ui/g_frmVideoConverter.h"
-#include "platform/engine/cVideo.h"
+#include "jobs/ui/ConverterWindow.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 
 namespace {
 void runConverterWindow(QWidget *owner, JobRows &rows, const AppOptions &options, const ConverterWindowHooks &hooks,
                         const JobJournalState *resumed, std::unique_ptr<JobJournal> journal)
 {
-    g_frmVideoConverter window(rows, std::make_unique<cVideo>(), options, owner);
+    ConverterWindow window(rows, std::make_unique<FFmpegVideoEngine>(), options, owner);
     window.setMainScenario(hooks.mainScenario);
     if (hooks.openScenarioEditor)
         window.setScenarioEditor(hooks.openScenarioEditor);
     if (hooks.setMainCaption)
-        QObject::connect(&window, &g_frmVideoConverter::mainCaptionChanged, hooks.setMainCaption);
+        QObject::connect(&window, &ConverterWindow::mainCaptionChanged, hooks.setMainCaption);
     if (hooks.setConvertEnabled)
-        QObject::connect(&window, &g_frmVideoConverter::convertEnabled, hooks.setConvertEnabled);
+        QObject::connect(&window, &ConverterWindow::convertEnabled, hooks.setConvertEnabled);
     if (hooks.setMainScenario)
-        QObject::connect(&window, &g_frmVideoConverter::defaultScenarioChanged, hooks.setMainScenario);
+        QObject::connect(&window, &ConverterWindow::defaultScenarioChanged, hooks.setMainScenario);
     if (resumed) {
         window.show();
         window.resume(*resumed, std::move(journal));

@@ -1,8 +1,8 @@
 #include "mainwindow/ui/BottomPanel.h"
 #include "settings/AppPaths.h"
 #include "app/DestinationFolder.h"
-#include "scenarios/mdlScens.h"
-#include "scenarios/ui/frmConvertProperites.h"
+#include "scenarios/ScenarioFiles.h"
+#include "scenarios/ui/ScenarioEditor.h"
 #include "support/ui/Dialogs.h"
 #include <QComboBox>
 #include <QEvent>
@@ -87,15 +87,15 @@ BottomPanel::BottomPanel(QWidget *picButtom) : QWidget(picButtom)
     for (QWidget *w : std::initializer_list<QWidget *>{m_txtToPath, m_cmdSelectPath, m_cmdEditScen, m_lblScenInfo,
                                                         m_lblOpenDestination, lblScenario, lblDestination})
         w->hide();
-    connect(m_cmdSelectPath, &QPushButton::clicked, this, &BottomPanel::cmdSelectPath_Click);
-    connect(m_cmdEditScen, &QPushButton::clicked, this, &BottomPanel::cmdEditScen_Click);
-    connect(m_lblScenInfo, &QLabel::linkActivated, this, &BottomPanel::lblScenInfo_Click);
+    connect(m_cmdSelectPath, &QPushButton::clicked, this, &BottomPanel::chooseDestination);
+    connect(m_cmdEditScen, &QPushButton::clicked, this, &BottomPanel::editScenario);
+    connect(m_lblScenInfo, &QLabel::linkActivated, this, &BottomPanel::showScenarioInfo);
     connect(m_lblOpenDestination, &QLabel::linkActivated, this, &BottomPanel::OpenDestinationFolder);
 
     reloadDestinations();
 }
 
-void BottomPanel::setScenarioEditor(frmConvertProperites *editor) { m_editor = editor; }
+void BottomPanel::setScenarioEditor(ScenarioEditor *editor) { m_editor = editor; }
 
 void BottomPanel::reloadDestinations()
 {
@@ -137,7 +137,7 @@ QString BottomPanel::recordDestination()
     return folder;
 }
 
-void BottomPanel::cmdSelectPath_Click()
+void BottomPanel::chooseDestination()
 {
     const QString chosen = BrowseForFolder(QStringLiteral("Select a new directory"), m_txtToPath->currentText(), window());
     if (chosen.isEmpty())
@@ -146,13 +146,13 @@ void BottomPanel::cmdSelectPath_Click()
     recordDestination();
 }
 
-void BottomPanel::cmdEditScen_Click()
+void BottomPanel::editScenario()
 {
     if (m_editor)
         m_editor->OpenEditor(m_cboScens, false);
 }
 
-void BottomPanel::lblScenInfo_Click() { DisplayScenBaloon(7000); }
+void BottomPanel::showScenarioInfo() { DisplayScenBaloon(7000); }
 
 void BottomPanel::OpenDestinationFolder()
 {

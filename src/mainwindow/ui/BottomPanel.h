@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class frmConvertProperites;
+class ScenarioEditor;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ public:
     QWidget *controlHost() const { return m_controlHost; }
 
     // The main window's scenario editor, which "Edit" opens.
-    void setScenarioEditor(frmConvertProperites *editor);
+    void setScenarioEditor(ScenarioEditor *editor);
     // Fills the scenario box and selects the stored main scenario.
     void fillScenarios();
     // Destination text with a final "/", put first in the path history and the box
@@ -31,9 +31,9 @@ public:
     void reloadDestinations();
 
     // The hidden controls' commands.
-    void cmdSelectPath_Click();
-    void cmdEditScen_Click();
-    void lblScenInfo_Click();
+    void chooseDestination();
+    void editScenario();
+    void showScenarioInfo();
     void OpenDestinationFolder();
     // The scenario hint: it only counts the box's entries and shows nothing.
     void DisplayScenBaloon(int timeoutMs);
@@ -57,5 +57,5 @@ private:
     QPushButton *m_cmdEditScen;
     QLabel *m_lblScenInfo;
     QLabel *m_lblOpenDestination;
-    QPointer<frmConvertProperites> m_editor;
+    QPointer<ScenarioEditor> m_editor;
 };

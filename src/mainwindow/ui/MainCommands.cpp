@@ -16,8 +16,8 @@
 #include "mainwindow/ui/MainStatusBar.h"
 #include "mainwindow/ui/MainToolbars.h"
 #include "platform/system/ui/HelpViewer.h"
-#include "scenarios/mdlScens.h"
-#include "scenarios/ui/frmConvertProperites.h"
+#include "scenarios/ScenarioFiles.h"
+#include "scenarios/ui/ScenarioEditor.h"
 #include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
 #include <QApplication>
@@ -45,26 +45,26 @@ MainCommands::MainCommands(QMainWindow *window, AppOptions &options, const Featu
     : QObject(window), m_window(window), m_options(options), m_features(features), m_items(items), m_layout(layout), m_menus(menus), m_toolbars(toolbars),
       m_bottom(bottom)
 {
-    connect(menus, &MainMenus::triggered, this, &MainCommands::m_cMenu_Click);
-    connect(toolbars, &MainToolbars::topClicked, this, &MainCommands::tlbrTop_ButtonClick);
-    connect(toolbars, &MainToolbars::topDropDown, this, &MainCommands::tlbrTop_ButtonDropDown);
+    connect(menus, &MainMenus::triggered, this, &MainCommands::runMenuEntry);
+    connect(toolbars, &MainToolbars::topClicked, this, &MainCommands::pressTopButton);
+    connect(toolbars, &MainToolbars::topDropDown, this, &MainCommands::dropTopMenu);
     connect(toolbars, &MainToolbars::commandClicked, this, &MainCommands::runKey);
     connect(bottom, &BottomPanel::commandClicked, this, &MainCommands::runKey);
     connect(bottom, &BottomPanel::exitClicked, window, &QWidget::close);
-    connect(layout->grid(), &ItemsGrid::contextMenuAt, this, &MainCommands::cGrid1_RightClick);
-    connect(layout->grid(), &ItemsGrid::cellDoubleClicked, this, &MainCommands::cGrid1_DblClick);
+    connect(layout->grid(), &ItemsGrid::contextMenuAt, this, &MainCommands::showItemsMenu);
+    connect(layout->grid(), &ItemsGrid::cellDoubleClicked, this, &MainCommands::openItemProperties);
     m_firstHint.setSingleShot(true);
     m_firstHint.setInterval(100);
     connect(&m_firstHint, &QTimer::timeout, bottom, [bottom] { bottom->DisplayScenBaloon(7000); });
 }
 
-void MainCommands::setScenarioEditor(frmConvertProperites *editor) { m_editor = editor; }
+void MainCommands::setScenarioEditor(ScenarioEditor *editor) { m_editor = editor; }
 
 void MainCommands::startFirstHint() { m_firstHint.start(); }
 
-void MainCommands::runKey(const QString &key) { m_cMenu_Click(m_menus->tree().IndexOfKey(key)); }
+void MainCommands::runKey(const QString &key) { runMenuEntry(m_menus->tree().IndexOfKey(key)); }
 
-void MainCommands::m_cMenu_Click(int itemNumber)
+void MainCommands::runMenuEntry(int itemNumber)
 {
     const QString key = m_menus->tree().KeyOfIndex(itemNumber);
     if (key.isEmpty())
@@ -92,7 +92,7 @@ void MainCommands::m_cMenu_Click(int itemNumber)
         runKey(command.Argument);
         break;
     case A::TopToolbar:
-        tlbrTop_ButtonClick(command.Argument);
+        pressTopButton(command.Argument);
         break;
     case A::RangeWhenRows:
         if (hasRows)
@@ -123,7 +123,7 @@ void MainCommands::m_cMenu_Click(int itemNumber)
         openToolWindow(windows.about);
         break;
     case A::ItemPropertiesAsColumn4:
-        cGrid1_DblClick(grid->selectedRow(), COL_TIME);
+        openItemProperties(grid->selectedRow(), COL_TIME);
         break;
     case A::EditEffects:
         if (hasRows)
@@ -145,7 +145,7 @@ void MainCommands::m_cMenu_Click(int itemNumber)
         if (hasRows) {
             if (m_window->windowFlags() & Qt::WindowStaysOnTopHint)
                 SetTopMost(m_window, false);
-            cGrid1_DblClick(grid->selectedRow(), grid->selectedColumn());
+            openItemProperties(grid->selectedRow(), grid->selectedColumn());
         }
         break;
     case A::Play:
@@ -205,12 +205,12 @@ void MainCommands::itemProperties(int row, int tab)
     openToolWindow(m_toolWindows.itemProperties, row, tab);
 }
 
-void MainCommands::cGrid1_DblClick(int row, int column)
+void MainCommands::openItemProperties(int row, int column)
 {
     itemProperties(row, column == COL_RANGE ? kRangeTab : 0);
 }
 
-void MainCommands::cGrid1_RightClick(const QPoint &globalPos)
+void MainCommands::showItemsMenu(const QPoint &globalPos)
 {
     if (m_items->rowCount() > 0)
         m_menus->showPopup(QStringLiteral("mnuFilesList"), globalPos);
@@ -232,7 +232,7 @@ void MainCommands::updateEditEffectsEntries()
     m_menus->setEntryVisible(QStringLiteral("Edit Effects"), script);
 }
 
-void MainCommands::tlbrTop_ButtonClick(const QString &key)
+void MainCommands::pressTopButton(const QString &key)
 {
     m_firstHint.stop();
     if (key == QLatin1String("Add")) {
@@ -256,7 +256,7 @@ void MainCommands::tlbrTop_ButtonClick(const QString &key)
     } else if (key == QLatin1String("Options")) {
         {
             WaitCursor wait;
-            GetOptions(m_options);
+            loadOptions(m_options);
         }
         openToolWindow(m_toolWindows.options, QStringLiteral("General"));
     } else if (key == QLatin1String("Help")) {
@@ -266,7 +266,7 @@ void MainCommands::tlbrTop_ButtonClick(const QString &key)
     m_layout->DisplayGridInfoStatusBar();
 }
 
-void MainCommands::tlbrTop_ButtonDropDown(const QString &key)
+void MainCommands::dropTopMenu(const QString &key)
 {
     const QString popup = DropDownPopupOf(key);
     if (popup.isEmpty())
@@ -283,7 +283,7 @@ bool MainCommands::offerAddingWhenEmpty()
 {
     if (m_items->rowCount() == 0) {
         showMessage(QStringLiteral("The video files list is empty.") + QString(48, QLatin1Char(' ')));
-        tlbrTop_ButtonClick(QStringLiteral("Add"));
+        pressTopButton(QStringLiteral("Add"));
     }
     return m_items->rowCount() > 0;
 }
@@ -324,7 +324,7 @@ ConverterWindowHooks MainCommands::jobWindowHooks()
         if (index >= 0)
             mainBox->setCurrentIndex(index);
     };
-    QPointer<frmConvertProperites> editor = m_editor;
+    QPointer<ScenarioEditor> editor = m_editor;
     hooks.openScenarioEditor = [editor](const QString &name) {
         if (!editor)
             return;

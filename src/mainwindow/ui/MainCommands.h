@@ -8,7 +8,7 @@
 
 struct AppOptions;
 class BottomPanel;
-class frmConvertProperites;
+class ScenarioEditor;
 class ItemsList;
 class MainLayout;
 class MainMenus;
@@ -34,16 +34,16 @@ public:
     ConverterWindowHooks jobWindowHooks();
     void afterJobWindow();
     // The scenario editor the converter's "Edit" opens.
-    void setScenarioEditor(frmConvertProperites *editor);
+    void setScenarioEditor(ScenarioEditor *editor);
 
     // Runs the command of the menu entry with that index; 0 runs nothing.
-    void m_cMenu_Click(int itemNumber);
+    void runMenuEntry(int itemNumber);
     // Looks the key up in the menu; a key without an entry cannot run.
     void runKey(const QString &key);
-    void tlbrTop_ButtonClick(const QString &key);
-    void tlbrTop_ButtonDropDown(const QString &key);
-    void cGrid1_RightClick(const QPoint &globalPos);
-    void cGrid1_DblClick(int row, int column);
+    void pressTopButton(const QString &key);
+    void dropTopMenu(const QString &key);
+    void showItemsMenu(const QPoint &globalPos);
+    void openItemProperties(int row, int column);
 
     // After a job was interrupted (a crash, a kill, a power cut), offers to resume it and
     // opens the converter on its rows not done.
@@ -74,5 +74,5 @@ private:
     BottomPanel *m_bottom;
     QTimer m_firstHint;
     ToolWindows m_toolWindows;
-    QPointer<frmConvertProperites> m_editor;
+    QPointer<ScenarioEditor> m_editor;
 };

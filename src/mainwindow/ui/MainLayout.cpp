@@ -127,13 +127,13 @@ MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptio
 void MainLayout::setToolbarHostHeight(int twips)
 {
     m_toolbarHostTwips = twips;
-    Form_Resize();
+    relayout();
 }
 
 void MainLayout::setBottomPanelHeight(int twips)
 {
     m_bottomTwips = twips;
-    Form_Resize();
+    relayout();
 }
 
 LayoutInput MainLayout::layoutInput() const
@@ -156,9 +156,9 @@ LayoutInput MainLayout::layoutInput() const
     return in;
 }
 
-void MainLayout::Form_Resize()
+void MainLayout::relayout()
 {
-    const LayoutResult r = ::Form_Resize(layoutInput());
+    const LayoutResult r = ::computeLayout(layoutInput());
     m_toolbarHost->setGeometry(0, 0, width(), px(m_toolbarHostTwips));
     m_tree->setVisible(r.treeVisible);
     m_resizer->setVisible(r.treeVisible);
@@ -188,7 +188,7 @@ void MainLayout::Form_Resize()
 void MainLayout::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    relayout();
 }
 
 void MainLayout::updateEmptyMessage()
@@ -316,5 +316,5 @@ void MainLayout::splitterDropped(int x)
     else
         m_treeWidthTwips = x - 180;
     m_treeWidthTwips = std::max(1000, m_treeWidthTwips);
-    Form_Resize();
+    relayout();
 }

@@ -41,7 +41,7 @@ public:
     void setToolbarHostHeight(int twips);
     void setBottomPanelHeight(int twips);
 
-    void Form_Resize();
+    void relayout();
     void SetAppView();
     void applyColours();
     // The title labels' text colour, shown before the options store it.

@@ -42,7 +42,7 @@ int roundTo(int value, int align) { return std::max(align, (value + align / 2) /
 
 QString rateText(AVRational r) { return QString::number(av_q2d(r), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$"))); }
 
-QString formatName(const JobSettings &settings)
+QString formatName(const RunSettings &settings)
 {
     return ConvertToExtension(settings.choice(EngineChoice::OutputFormat)).toUpper();
 }
@@ -114,7 +114,7 @@ const AudioCodecRow &audioRowOf(const AVCodec *codec)
 
 class Planner {
 public:
-    Planner(const SourceStreams &source, const JobSettings &settings, ConvertPlan &plan)
+    Planner(const SourceStreams &source, const RunSettings &settings, ConvertPlan &plan)
         : m_source(source), m_set(settings), m_plan(plan)
     {
         m_plan.format = &at(formats(), settings.choice(EngineChoice::OutputFormat));
@@ -168,7 +168,7 @@ private:
     QString targetText() const;
 
     const SourceStreams &m_source;
-    const JobSettings &m_set;
+    const RunSettings &m_set;
     ConvertPlan &m_plan;
 };
 
@@ -674,14 +674,14 @@ SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream,
     return s;
 }
 
-ConvertPlan planConversion(const SourceStreams &source, const JobSettings &settings)
+ConvertPlan planConversion(const SourceStreams &source, const RunSettings &settings)
 {
     ConvertPlan plan;
     Planner(source, settings, plan).run();
     return plan;
 }
 
-QString JobSettings::describe() const
+QString RunSettings::describe() const
 {
     const auto entry = [this](EngineChoice which, auto rows) {
         return QStringLiteral("%1 \"%2\"").arg(choice(which)).arg(QLatin1String(at(rows, choice(which)).entry));

@@ -28,7 +28,7 @@ enum EngineErrorCode {
 };
 
 // Everything one run needs, copied from the engine when the run starts.
-struct JobSettings {
+struct RunSettings {
     int choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     EngineNumbers numbers;
     EngineRunData run;
@@ -106,4 +106,4 @@ struct ConvertPlan {
     QString errorText;
 };
 
-ConvertPlan planConversion(const SourceStreams &source, const JobSettings &settings);
+ConvertPlan planConversion(const SourceStreams &source, const RunSettings &settings);

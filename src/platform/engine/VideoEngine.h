@@ -66,7 +66,7 @@ struct SourceInfo {
 };
 
 // The converter engine as every window and job sees it. One instance per owner; the
-// real one (cVideo) runs conversions on a worker thread and emits its signals on the
+// real one (FFmpegVideoEngine) runs conversions on a worker thread and emits its signals on the
 // thread that owns the object. Tests put a fake in its place.
 class VideoEngine : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "scenarios/ui/ScenarioBoxes.h"
 #include "scenarios/CurrentScenario.h"
-#include "scenarios/mdlScens.h"
+#include "scenarios/ScenarioFiles.h"
 #include <QComboBox>
 
 void ListScenarios(QComboBox *box, int startIndex)

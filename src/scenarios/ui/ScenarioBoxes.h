@@ -6,7 +6,7 @@ class CurrentScenario;
 class QComboBox;
 
 // The scenario operations as the windows call them, on a scenario box (the main
-// window's, a job window's or the editor's own). The file work is in mdlScens.h.
+// window's, a job window's or the editor's own). The file work is in ScenarioFiles.h.
 
 // Fills the box with the scenario names and selects entry 0, or the start index when
 // it is above 0; the selection raises the box's own change handling.

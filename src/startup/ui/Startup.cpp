@@ -1,10 +1,10 @@
 #include "startup/ui/Startup.h"
 #include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "settings/RegistryRoutines.h"
+#include "settings/SettingsStore.h"
 #include "mainwindow/ui/MainCommands.h"
-#include "mainwindow/ui/frmMain.h"
-#include "startup/ui/g_frmSplash.h"
+#include "mainwindow/ui/MainWindow.h"
+#include "startup/ui/SplashScreen.h"
 #include "support/Prompt.h"
 #include "support/ui/MessageBoxPrompt.h"
 #include <QApplication>
@@ -15,7 +15,7 @@
 
 bool checkSettingsRoot()
 {
-    RegistryRoutines store;
+    SettingsStore store;
     store.Subkey = QStringLiteral("General");
     if (store.KeyExists())
         return true;
@@ -48,7 +48,7 @@ int runDesktop(int &argc, char **argv)
         return 1;
 
     // A double-click closes the splash early; nothing may write to it after that.
-    QPointer<g_frmSplash> splash = new g_frmSplash;
+    QPointer<SplashScreen> splash = new SplashScreen;
     splash->show();
     splash->repaint();
     splash->fadeIn();
@@ -60,12 +60,12 @@ int runDesktop(int &argc, char **argv)
     };
     status(QStringLiteral("Loading options..."));
     AppOptions options;
-    GetOptions(options);
+    loadOptions(options);
     showStatus = options.DisplaySplash;
     status(QStringLiteral("Loading audio properties..."));
     status(QStringLiteral("Loading GUI..."));
 
-    frmMain mainWindow;
+    MainWindow mainWindow;
     mainWindow.load(status);
     // With the splash option off the splash still goes, so it never stays over the window.
     if (splash)

@@ -1,0 +1,69 @@
+#pragma once
+#include "items/ItemProperties.h"
+#include <QDialog>
+#include <functional>
+
+class ItemsGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimeEdit;
+
+// The item properties window: one row's file information, its range to convert and its
+// tags. It works on the row in the items grid and saves the list after writing to it.
+class ItemPropertiesDialog : public QDialog {
+    Q_OBJECT
+public:
+    // row: the grid row shown first (0-based); openExternal opens a file in the separate
+    // player window.
+    ItemPropertiesDialog(ItemsGrid *grid, int row, std::function<void(const QString &)> openExternal,
+                      QWidget *parent = nullptr);
+
+    // Tab handling: 1 "Information", 2 "Range", 3 "IDv Tags".
+    void selectTab(int position);
+
+    void GetFileInfo();
+    void SetIDvTags();
+    void GetRangeOptions();
+    void UpdateRangeControls();
+    // True when a check refused the input; the window then stays open.
+    bool ApplyItemProperties();
+    // Moves to another grid row (1-based); 0 or beyond the last row does nothing.
+    void ShowItem(int row);
+    int currentRow() const { return m_current; } // 0-based
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildInformationPage();
+    QWidget *buildRangePage();
+    QWidget *buildTagsPage();
+    void updateMoveButtons();
+    void clampToTotal(QTimeEdit *picker);
+    void move(int by);
+    ItemPropertiesForm form() const;
+
+    ItemsGrid *m_grid;
+    std::function<void(const QString &)> m_openExternal;
+    int m_current = 0; // 0-based rows of the grid
+    int m_moveTo = 0;
+    QTabWidget *m_tabs;
+    QLabel *m_fileName, *m_totalTime;
+    QLabel *m_values[7];
+    QRadioButton *m_all, *m_byTime, *m_bySize;
+    QTimeEdit *m_start, *m_until;
+    QPushButton *m_goStart, *m_goEnd;
+    QLabel *m_lblStart, *m_lblUntil, *m_lblSize;
+    QLineEdit *m_size;
+    QComboBox *m_presets;
+    QLineEdit *m_title, *m_author, *m_comment;
+    QPushButton *m_ok, *m_apply, *m_cancel, *m_prev, *m_next;
+};
+
+// Opens the window modal on a row, on tab 0 (as it opens), 2 "Range" or 3 "IDv Tags".
+void ShowItemProperties(ItemsGrid *grid, int row, int tab, std::function<void(const QString &)> openExternal,
+                        QWidget *parent);

@@ -1,0 +1,233 @@
+#include "platform/engine/FFmpegVideoEngine.h"
+
+#include "platform/engine/ConversionRun.h"
+#include "platform/engine/EnginePresets.h"
+#include "platform/framesrv/ScriptSource.h"
+#include "platform/media/MediaProbe.h"
+#include "support/TextHelpers.h"
+
+#include <cmath>
+#include <QDebug>
+#include <QRegularExpression>
+
+using namespace EnginePresets;
+
+namespace {
+// Probing any one file must end in a bounded time, whatever the file holds.
+constexpr double ProbeSeconds = 8.0;
+
+QString rateText(AVRational rate)
+{
+    if (rate.num <= 0 || rate.den <= 0)
+        return {};
+    return QString::number(av_q2d(rate), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+QString kbpsText(int64_t bitsPerSecond)
+{
+    return bitsPerSecond > 0 ? QStringLiteral("%1 kb/s").arg((bitsPerSecond + 500) / 1000) : QString();
+}
+
+
+// Fills the readable file information; 0 when the file holds audio or video, which then
+// stays open in opened.
+int probeSource(const QString &path, SourceInfo &info, QString *reason, MediaProbe::OpenedInput &opened)
+{
+    info = SourceInfo();
+    opened.interrupt.expireIn(ProbeSeconds);
+    const int err = FrameServer::openInput(path, opened.input, opened.interrupt, reason);
+    opened.interrupt.expireIn(0);
+    if (err < 0)
+        return err;
+    const av::InputPtr &input = opened.input;
+    const int v = MediaProbe::bestVideoStream(input.get());
+    const int a = MediaProbe::bestAudioStream(input.get());
+    if (v < 0 && a < 0)
+        return AVERROR_STREAM_NOT_FOUND;
+
+    int64_t audioBitrate = 0;
+    if (a >= 0) {
+        const AVCodecParameters *par = input->streams[a]->codecpar;
+        info.InfoAudioCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.InfoAudioSample = QStringLiteral("%1 Hz").arg(par->sample_rate);
+        audioBitrate = par->bit_rate;
+        info.InfoAudioBitrate = kbpsText(audioBitrate);
+        info.InfoAudioChannels = par->ch_layout.nb_channels;
+    }
+    if (v >= 0) {
+        const AVStream *st = input->streams[v];
+        const AVCodecParameters *par = st->codecpar;
+        info.InfoVideoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        info.InfoVideoResolution = QStringLiteral("%1x%2").arg(par->width).arg(par->height);
+        info.InfoVideoFPS = rateText(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+        // Many containers only know the total rate; the video takes what the audio leaves.
+        int64_t videoBitrate = par->bit_rate;
+        if (videoBitrate <= 0 && input->bit_rate > audioBitrate)
+            videoBitrate = input->bit_rate - audioBitrate;
+        info.InfoVideoBitrate = kbpsText(videoBitrate);
+    }
+    if (input->duration > 0)
+        info.InfoDurationSeconds = int(std::llround(double(input->duration) / AV_TIME_BASE));
+    info.InfoDurationText = SecondsToTimeText(info.InfoDurationSeconds);
+    return 0;
+}
+} // namespace
+
+FFmpegVideoEngine::FFmpegVideoEngine(QObject *parent) : VideoEngine(parent) {}
+
+FFmpegVideoEngine::~FFmpegVideoEngine()
+{
+    stopWorker();
+}
+
+void FFmpegVideoEngine::setChoice(EngineChoice which, int position)
+{
+    VideoEngine::setChoice(which, position);
+    switch (which) {
+    case EngineChoice::VideoRatePreset: {
+        const VideoRateRow &row = at(videoRates(), position);
+        numbers.VideoBitrate = row.bitrate;
+        numbers.VideoMinRate = row.minRate;
+        numbers.VideoMaxRate = row.maxRate;
+        numbers.VideoBufferSize = row.bufferSize;
+        numbers.VideoQMin = row.qMin;
+        numbers.VideoQMax = row.qMax;
+        break;
+    }
+    case EngineChoice::VideoFPSPreset:
+        numbers.VideoFrameRate = at(frameRates(), position).fps;
+        break;
+    case EngineChoice::AudioRatePreset:
+        numbers.AudioBitrate = at(audioRates(), position).kbps;
+        break;
+    case EngineChoice::AudioSamplePreset:
+        numbers.AudioSampleRate = at(samples(), position).hz;
+        break;
+    default:
+        break;
+    }
+}
+
+int FFmpegVideoEngine::OpenSource(const QString &path)
+{
+    run.RangeStart = 0;
+    run.RangeLength = 0;
+    run.RangeSizeMB = 0;
+    QString reason;
+    auto opened = std::make_unique<MediaProbe::OpenedInput>();
+    const int err = probeSource(path, info, &reason, *opened);
+    m_opened.reset();
+    if (err < 0) {
+        m_openedSource.clear();
+        info.ErrorText = reason.isEmpty() ? MediaProbe::errorText(err) : reason;
+        qInfo().noquote() << "Cannot open" << path << ":" << info.ErrorText;
+        return 1;
+    }
+    info.ErrorText.clear();
+    m_openedSource = path;
+    m_opened = std::move(opened);
+    return 0;
+}
+
+void FFmpegVideoEngine::PrepareConvert()
+{
+    auto settings = std::make_unique<RunSettings>();
+    std::copy(std::begin(m_choices), std::end(m_choices), settings->choices);
+    settings->numbers = numbers;
+    settings->run = run;
+    if (settings->run.SourceFile.isEmpty())
+        settings->run.SourceFile = m_openedSource;
+    m_prepared = std::move(settings);
+}
+
+void FFmpegVideoEngine::StartConvert()
+{
+    if (m_job) {
+        qWarning() << "StartConvert while a run is active; ignored";
+        return;
+    }
+    if (!m_prepared)
+        PrepareConvert();
+    const RunSettings settings = *m_prepared;
+    m_prepared.reset();
+    qInfo().noquote() << "Convert:" << settings.describe();
+
+    // Every event carries its run: one that arrives after its run has finished (or was
+    // released) is dropped, so none follows ConvertDone or reaches the next run.
+    const quint64 serial = ++m_serial;
+    m_activeRun = serial;
+    m_job = std::make_unique<ConversionRun>(settings, [this, serial](int percent, int position, double fps) {
+        QMetaObject::invokeMethod(
+            this, [this, serial, percent, position, fps] {
+                if (serial == m_activeRun)
+                    emit ConvertProgress(percent, position, fps);
+            },
+            Qt::QueuedConnection);
+    }, [this, serial](const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [this, serial, text] {
+                if (serial == m_activeRun)
+                    emit ConvertNote(text);
+            },
+            Qt::QueuedConnection);
+    });
+    // The run reads on from the file this engine just opened for the same source.
+    std::unique_ptr<MediaProbe::OpenedInput> opened = std::move(m_opened);
+    if (opened && settings.run.SourceFile == m_openedSource)
+        m_job->takeSource(std::move(opened));
+    ConversionRun *job = m_job.get();
+    m_worker = std::thread([this, job, serial] {
+        job->run();
+        QMetaObject::invokeMethod(this, [this, serial] { finishRun(serial); }, Qt::QueuedConnection);
+    });
+}
+
+void FFmpegVideoEngine::finishRun(quint64 serial)
+{
+    if (serial != m_activeRun)
+        return; // already finished by ReleaseEngine
+    if (m_worker.joinable())
+        m_worker.join();
+    const std::unique_ptr<ConversionRun> job = std::move(m_job);
+    m_activeRun = 0;
+    run.DestinationFile = job->writtenFile();
+    if (job->errorCode() && !job->aborted()) {
+        qInfo().noquote() << "Convert failed:" << job->errorCode() << job->errorText();
+        emit ConvertError(job->errorCode(), job->errorText());
+    } else {
+        qInfo().noquote() << (job->aborted() ? "Convert aborted" : "Convert done:") << run.DestinationFile;
+        if (!job->warningText().isEmpty())
+            emit ConvertWarning(job->warningText());
+    }
+    emit ConvertDone();
+}
+
+void FFmpegVideoEngine::AbortConvert()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void FFmpegVideoEngine::stopWorker()
+{
+    if (m_job)
+        m_job->cancel();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+std::unique_ptr<VideoEngine> FFmpegVideoEngine::makeAnother() const
+{
+    return std::make_unique<FFmpegVideoEngine>();
+}
+
+void FFmpegVideoEngine::ReleaseEngine()
+{
+    if (m_job) {
+        stopWorker();
+        finishRun(m_activeRun);
+    }
+    m_prepared.reset();
+    m_openedSource.clear();
+    m_opened.reset();
+}

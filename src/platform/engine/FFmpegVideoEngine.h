@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/engine/VideoEngine.h"
+#include "platform/media/MediaProbe.h"
+
+#include <memory>
+#include <thread>
+
+class ConversionRun;
+struct RunSettings;
+
+// The converter engine over the FFmpeg libraries. A run works on threads of its own;
+// its events arrive as signals on the thread that owns this object.
+class FFmpegVideoEngine : public VideoEngine {
+    Q_OBJECT
+public:
+    explicit FFmpegVideoEngine(QObject *parent = nullptr);
+    ~FFmpegVideoEngine() override;
+
+    void setChoice(EngineChoice which, int position) override;
+    int OpenSource(const QString &path) override;
+    void PrepareConvert() override;
+    void StartConvert() override;
+    void AbortConvert() override;
+    void ReleaseEngine() override;
+    std::unique_ptr<VideoEngine> makeAnother() const override;
+
+    bool isConverting() const { return m_job != nullptr; }
+
+private:
+    void finishRun(quint64 serial);
+    void stopWorker();
+
+    std::unique_ptr<RunSettings> m_prepared;
+    std::unique_ptr<ConversionRun> m_job;
+    std::thread m_worker;
+    quint64 m_serial = 0;    // the last run started
+    quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
+    QString m_openedSource;
+    std::unique_ptr<MediaProbe::OpenedInput> m_opened; // m_openedSource, until a run takes it
+};
