@@ -19,8 +19,8 @@ class InstantEngine final : public VideoEngine {
 public:
     int OpenSource(const QString &) override
     {
-        info.InfoVideoCodec = QStringLiteral("h264");
-        info.InfoDurationText = QStringLiteral("0:00:02");
+        info.facts.video = VideoStreamFacts{QStringLiteral("h264")};
+        info.facts.durationSeconds = 2;
         return 0;
     }
     void PrepareConvert() override {}
@@ -62,7 +62,9 @@ int main(int argc, char **argv)
         r.Info = ItemInfoText(r);
     }
     const QString listPath = dir.filePath(QStringLiteral("big.flst"));
-    ItemsList list;
+    // Loading probes every source again, as the list file holds no facts.
+    InstantEngine engine;
+    ItemsList list(&engine);
     list.setListPath(listPath);
     ItemsGrid grid(&list);
     grid.resize(900, 600);
@@ -81,7 +83,7 @@ int main(int argc, char **argv)
         list.SaveGridToFile();
         save.push_back(t.nsecsElapsed() / 1e6);
     }
-    std::printf("load 10000 items into the grid: median %.1f ms (goal 500)\n", median(load));
+    std::printf("load 10000 items into the grid, beyond the probe: median %.1f ms (goal 500)\n", median(load));
     std::printf("save 10000 items: median %.1f ms (goal 200)\n", median(save));
 
     QStringList files;
@@ -92,7 +94,6 @@ int main(int argc, char **argv)
         f.write("x");
         files << p;
     }
-    InstantEngine engine;
     std::vector<double> add;
     for (int run = 0; run < 3; ++run) {
         ItemsList target;

@@ -1,4 +1,5 @@
 #include "items/AddFiles.h"
+#include "items/ItemFacts.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
 #include "platform/engine/VideoEngine.h"
@@ -15,13 +16,11 @@ QStringList AddableFiles(const QStringList &paths)
     return out;
 }
 
-ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info, const ItemTags &tags)
+ItemRow NewItemRow(const QString &path, qint64 size, const MediaFacts &facts, const ItemTags &tags)
 {
     ItemRow r;
     r.Inc = 1;
-    r.Type = !info.InfoVideoCodec.isEmpty() || !info.InfoVideoResolution.isEmpty() || !info.InfoVideoFPS.isEmpty() ? 2 : 3;
     r.ItemName = ItemNameFromPath(path);
-    r.Time = info.InfoDurationText;
     r.Size = FormatFileSize(double(size));
     r.Range = QStringLiteral("All");
     r.Source = path;
@@ -29,15 +28,7 @@ ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info, con
     r.TagTitle = tags.title;
     r.TagAuth = tags.author;
     r.TagComment = tags.comment;
-    r.VidCodec = info.InfoVideoCodec;
-    r.VidResolution = info.InfoVideoResolution;
-    r.VidFPS = info.InfoVideoFPS;
-    r.VidBitrate = info.InfoVideoBitrate;
-    r.AudCodec = info.InfoAudioCodec;
-    r.AudSamples = info.InfoAudioSample;
-    r.AudBitrate = info.InfoAudioBitrate;
-    r.AudChannels = QString::number(info.InfoAudioChannels);
-    r.Info = ItemInfoText(r);
+    SetItemFacts(r, facts);
     r.Progress = QStringLiteral("Ready.");
     r.COL_PERCENT = QStringLiteral("0");
     return r;
@@ -79,7 +70,7 @@ int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engin
             if (a != PromptAnswer::Yes)
                 continue;
         }
-        list.model()->appendRow(NewItemRow(path, fi.size(), engine->info, tags));
+        list.model()->appendRow(NewItemRow(path, fi.size(), engine->info.facts, tags));
         ++added;
         progress.setValue(i);
     }

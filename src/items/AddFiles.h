@@ -1,11 +1,11 @@
 #pragma once
+#include "platform/media/MediaFacts.h"
 #include <QString>
 #include <QStringList>
 
 class ItemsList;
 class VideoEngine;
 struct ItemRow;
-struct SourceInfo;
 
 // What the adding loop reports to its window and asks of it.
 class AddingProgress {
@@ -27,7 +27,7 @@ struct ItemTags {
 QStringList AddableFiles(const QStringList &paths);
 
 // The row a probed file becomes.
-ItemRow NewItemRow(const QString &path, qint64 size, const SourceInfo &info, const ItemTags &tags = {});
+ItemRow NewItemRow(const QString &path, qint64 size, const MediaFacts &facts, const ItemTags &tags = {});
 
 // Probes, checks and appends each file to the list, asking about unsupported files and
 // duplicates, then saves the list. Returns the number of rows added.

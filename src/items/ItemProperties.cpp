@@ -7,21 +7,12 @@ namespace {
 const QString kNineSpaces(9, QLatin1Char(' '));
 }
 
-std::optional<int> TimeOfDaySeconds(const QString &text)
+std::optional<int> PickerLength(const ItemRow &row)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() != 3)
+    const int seconds = row.facts.wholeSeconds();
+    if (!row.facts.probed() || seconds >= 24 * 3600)
         return std::nullopt;
-    int values[3];
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        values[i] = parts[i].toInt(&ok);
-        if (!ok || values[i] < 0)
-            return std::nullopt;
-    }
-    if (values[0] > 23 || values[1] > 59 || values[2] > 59)
-        return std::nullopt;
-    return values[0] * 3600 + values[1] * 60 + values[2];
+    return seconds;
 }
 
 QString TimeOfDayText(int seconds)

@@ -20,8 +20,9 @@ struct ItemPropertiesForm {
 // The largest size limit in MB (a DVD-9).
 inline constexpr int kMaxRangeMB = 8616;
 
-// A time text "h:mm:ss" (or "hh:mm:ss") read as a time of day; none when it is not one.
-std::optional<int> TimeOfDaySeconds(const QString &text);
+// The item's length as the range pickers can hold it, in seconds of the day; none when
+// its file was not probed or it lasts a day or more.
+std::optional<int> PickerLength(const ItemRow &row);
 // Seconds of the day as the pickers show them, "HH:mm:ss".
 QString TimeOfDayText(int seconds);
 

@@ -1,7 +1,9 @@
 #pragma once
+#include "platform/media/MediaFacts.h"
 #include <QString>
 
-// One media item: 25 fields named after the tags of the list file, in column order.
+// One media item: 25 fields named after the tags of the list file, in column order, and
+// the facts its media texts were made from.
 struct ItemRow {
     int Inc = 1;  // 1 marked, 0 unmarked
     int Type = 2; // 2 has video, 3 audio only
@@ -20,6 +22,9 @@ struct ItemRow {
     QString VidCodec, VidResolution, VidFPS, VidBitrate;
     QString AudCodec, AudSamples, AudBitrate, AudChannels;
     QString COL_PERCENT = QStringLiteral("0");
+    // Not in the list file: probed once when the item is added or its list is loaded, and
+    // what every reader of the item's length or streams goes by, whatever its texts say.
+    MediaFacts facts;
 
     bool operator==(const ItemRow &) const = default;
 };

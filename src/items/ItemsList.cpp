@@ -1,4 +1,5 @@
 #include "items/ItemsList.h"
+#include "items/ItemFacts.h"
 #include "items/ItemsListFile.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
@@ -6,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-ItemsList::ItemsList(QObject *parent) : QObject(parent) {}
+ItemsList::ItemsList(VideoEngine *prober, QObject *parent) : QObject(parent), m_prober(prober) {}
 
 int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
 {
@@ -18,6 +19,8 @@ int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
             continue;
         // Whatever a job left in the percent cell, a loaded row shows its text only.
         r.COL_PERCENT = QStringLiteral("0");
+        if (m_prober)
+            ProbeItemFacts(r, *m_prober);
         kept.append(std::move(r));
         if (progress)
             progress(parsed.pieces, int(kept.size()));
@@ -154,12 +157,17 @@ bool ItemsList::AnyMarked() const
     return std::any_of(m_model.rows().cbegin(), m_model.rows().cend(), [](const ItemRow &r) { return r.Inc == 1; });
 }
 
-QString ItemsList::TotalTimeText() const
+qint64 ItemsList::TotalSeconds() const
 {
     qint64 total = 0;
     for (const ItemRow &r : m_model.rows())
-        total += TimeToSeconds(r.Time);
-    QString text = SecondsToTimeText(int(std::min<qint64>(total, INT_MAX)));
+        total += r.facts.wholeSeconds();
+    return total;
+}
+
+QString ItemsList::TotalTimeText() const
+{
+    QString text = SecondsToTimeText(int(std::min<qint64>(TotalSeconds(), INT_MAX)));
     if (text.size() < 8)
         text.prepend(QLatin1Char('0'));
     return text;

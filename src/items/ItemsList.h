@@ -5,12 +5,16 @@
 #include <QObject>
 #include <functional>
 
+class VideoEngine;
+
 // The selected items list: its rows and the file they belong to. Every change of rows
 // made here ends by writing the whole list back to that file.
 class ItemsList : public QObject, public ItemsGridRows {
     Q_OBJECT
 public:
-    explicit ItemsList(QObject *parent = nullptr);
+    // prober: probes the sources of a list being loaded; without one, loaded rows keep
+    // their texts and have no facts.
+    explicit ItemsList(VideoEngine *prober = nullptr, QObject *parent = nullptr);
 
     ItemsModel *model() { return &m_model; }
     const ItemsModel *model() const { return &m_model; }
@@ -21,7 +25,9 @@ public:
     void setListPath(const QString &path) { m_listPath = path; }
 
     // Reads a list file into the rows, dropping records whose source is no longer a
-    // normal file. progress(maximum, value) follows the records read.
+    // normal file, and probes each source kept once for its facts, which the file does
+    // not hold; the rows show the texts the file gave them. progress(maximum, value)
+    // follows the records read.
     using Progress = std::function<void(int maximum, int value)>;
     int LoadFromFile(const QString &path, const Progress &progress = {});
 
@@ -49,12 +55,15 @@ public:
     bool RemoveAll();
 
     bool AnyMarked() const;
+    // The rows' lengths added up, each to the nearest second as its time column shows it.
+    qint64 TotalSeconds() const;
     QString TotalTimeText() const;
 
 signals:
     void saveFailed(const QString &path);
 
 private:
+    VideoEngine *m_prober;
     ItemsModel m_model;
     QString m_listPath;
 };

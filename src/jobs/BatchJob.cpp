@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <span>
@@ -99,14 +98,12 @@ int BatchJob::lanesFor(const BatchJobSetup &setup) const
     int wanted = setup.SideBySide;
     if (wanted <= 0) {
         // The largest picture of the rows decides, for a size taken from the source.
-        const QRegularExpression size(QStringLiteral("^\\s*(\\d+)\\s*x\\s*(\\d+)"));
         int width = 0, height = 0;
         for (int i = 0; i < rowCount(); ++i) {
-            const QRegularExpressionMatch m = size.match(m_rows.row(i).VidResolution);
-            const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
-            if (m.hasMatch() && qint64(w) * h > qint64(width) * height) {
-                width = w;
-                height = h;
+            const std::optional<VideoStreamFacts> video = m_rows.row(i).facts.video;
+            if (video && qint64(video->width) * video->height > qint64(width) * height) {
+                width = video->width;
+                height = video->height;
             }
         }
         wanted = EnginePresets::runFillsCores(m_engine.choice(EngineChoice::OutputFormat),
@@ -371,7 +368,7 @@ void BatchJob::launchItem(Lane &lane)
         return;
     }
 
-    run.SourceSeconds = engine.info.InfoDurationSeconds;
+    run.SourceSeconds = engine.info.facts.wholeSeconds();
     engine.run.SourceFile = item.Source;
     say(row, [this, item] { emit currentCaption(QStringLiteral("Converting - ") + shownName(item.Source)); });
 
@@ -440,7 +437,7 @@ double BatchJob::rowSeconds(int index) const
     const ItemRow item = m_rows.row(index);
     if (item.RangeAll == QLatin1String("0") && !item.RangeLen.isEmpty())
         return qMax(0.0, item.RangeLen.trimmed().toDouble());
-    return TimeToSeconds(item.Time);
+    return item.facts.durationSeconds;
 }
 
 void BatchJob::tick()

@@ -5,7 +5,7 @@
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
-#include "support/TextHelpers.h"
+#include <QDebug>
 #include <cmath>
 
 namespace {
@@ -34,9 +34,9 @@ private:
 };
 }
 
-CdDataSize CdDataSizeLine(const QString &totalTime, int items)
+CdDataSize CdDataSizeLine(qint64 totalSeconds, int items)
 {
-    const double minutes = TimeToSeconds(totalTime) / 60.0;
+    const double minutes = totalSeconds / 60.0;
     CdDataSize line;
     line.minutes = int(std::nearbyint(minutes));
     line.tooBig = minutes > DiscMinutes;

@@ -10,13 +10,13 @@ class AudioCdBurner;
 class JobRows;
 class VideoEngine;
 
-// The data line of the burner window for a list of n items lasting totalTime.
+// The data line of the burner window for a list of n items lasting totalSeconds.
 struct CdDataSize {
     QString text;
     int minutes = 0;     // the bar's value
     bool tooBig = false; // red bar, bold text
 };
-CdDataSize CdDataSizeLine(const QString &totalTime, int items);
+CdDataSize CdDataSizeLine(qint64 totalSeconds, int items);
 // A speed list entry: "1764 KB/s (10x)".
 QString CdSpeedText(int speed);
 // A disc capacity in bytes as minutes: "80 Min".

@@ -131,7 +131,7 @@ bool EngineJob::openRunSource(const QString &path)
         JobFailed = true;
         return false;
     }
-    m_run.SourceSeconds = m_engine.info.InfoDurationSeconds;
+    m_run.SourceSeconds = m_engine.info.facts.wholeSeconds();
     m_run.RunSeconds = m_run.SourceSeconds;
     m_engine.run.SourceFile = path;
     return true;

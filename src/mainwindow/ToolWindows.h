@@ -19,8 +19,8 @@ struct ToolWindows {
     std::function<void()> recorder;
     std::function<void()> joiner;
     std::function<void()> splitter;
-    // The CD burner owned by the main window, with the list's total time.
-    std::function<void(const QString &totalTime)> cdBurner;
+    // The CD burner owned by the main window, with the list's total length.
+    std::function<void(qint64 totalSeconds)> cdBurner;
     // A file in the separate player window.
     std::function<void(const QString &path)> play;
 };

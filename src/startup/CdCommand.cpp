@@ -1,6 +1,7 @@
 #include "startup/CdCommand.h"
 #include "app/AppOptions.h"
 #include "items/AddFiles.h"
+#include "items/ItemFacts.h"
 #include "items/ItemsListFile.h"
 #include "jobs/CdBurnJob.h"
 #include "jobs/JobRows.h"
@@ -124,8 +125,10 @@ int runCdCommand(int argc, char **argv)
     if (parser.isSet(listOption)) {
         if (!QFileInfo(parser.value(listOption)).isFile())
             return done(usageError(QStringLiteral("cannot read the list %1").arg(parser.value(listOption))));
-        for (const ItemRow &row : ParseItemsListText(ReadTextFile(parser.value(listOption))).rows)
+        for (ItemRow row : ParseItemsListText(ReadTextFile(parser.value(listOption))).rows) {
+            ProbeItemFacts(row, engine);
             rows.append(row);
+        }
     } else {
         for (const QString &file : files) {
             if (stop.poll() != 0)
@@ -133,7 +136,7 @@ int runCdCommand(int argc, char **argv)
             const QString path = QFileInfo(file).absoluteFilePath();
             if (const QString why = JobCommand::openError(path, engine); !why.isEmpty())
                 return done(usageError(QStringLiteral("cannot open %1: %2").arg(file, why)));
-            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info));
+            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info.facts));
         }
     }
     if (stop.poll() != 0) {

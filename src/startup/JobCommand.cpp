@@ -1,5 +1,6 @@
 #include "startup/JobCommand.h"
 #include "items/AddFiles.h"
+#include "items/ItemFacts.h"
 #include "items/ItemsListFile.h"
 #include "jobs/BatchJob.h"
 #include "platform/engine/VideoEngine.h"
@@ -107,8 +108,13 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
                                     .arg(listFile, QFileInfo::exists(listFile) ? QStringLiteral("not a file") : errnoText(ENOENT)));
             return false;
         }
-        for (const ItemRow &row : ParseItemsListText(ReadTextFile(listFile)).rows)
+        // The list holds no facts: each source is probed once, as the desktop does on loading.
+        for (ItemRow row : ParseItemsListText(ReadTextFile(listFile)).rows) {
+            if (stop.poll() != 0)
+                break;
+            ProbeItemFacts(row, engine);
             rows.append(row);
+        }
         return true;
     }
     // The same rows the desktop makes when files are added to a list.
@@ -121,7 +127,7 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
             ++unusable;
             continue;
         }
-        rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info, tags));
+        rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info.facts, tags));
     }
     return true;
 }

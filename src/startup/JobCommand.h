@@ -38,10 +38,10 @@ QString destinationFolder(const QString &command, const QString &given);
 // The named converting scenario, read; nullopt after the usage error is printed.
 std::optional<Scenario> readScenario(const QString &command, const QString &name, VideoEngine &engine);
 
-// The rows of a list file, or of media files each probed as the desktop adds it. A file
-// that cannot be opened is told on stderr with the reason and counted in unusable. False
-// when the list cannot be read (the usage error is printed then). Probing stops early when
-// a termination signal comes.
+// The rows of a list file, each source probed once for its facts as the desktop loads
+// it, or of media files each probed as the desktop adds it. A file that cannot be opened is told on stderr
+// with the reason and counted in unusable. False when the list cannot be read (the usage
+// error is printed then). Probing stops early when a termination signal comes.
 bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
               const ItemTags &tags, ItemRowList &rows, int &unusable, TerminationSignals &stop);
 

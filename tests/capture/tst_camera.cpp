@@ -90,8 +90,8 @@ private slots:
 
         FFmpegVideoEngine engine;
         QCOMPARE(engine.OpenSource(path), 0);
-        QVERIFY(!engine.info.InfoVideoCodec.isEmpty());
-        QCOMPARE(engine.info.InfoAudioCodec.isEmpty(), !audio);
+        QVERIFY(engine.info.facts.video && !engine.info.facts.video->codec.isEmpty());
+        QCOMPARE(bool(engine.info.facts.audio), audio);
     }
 
     void soundKeepsToThePictures_data()

@@ -50,18 +50,10 @@ public:
         if (unopenable.contains(path))
             return 3;
         info = SourceInfo{};
-        if (!QFileInfo(path).fileName().contains(QLatin1String("audio"))) {
-            info.InfoVideoCodec = QStringLiteral("h264");
-            info.InfoVideoResolution = QStringLiteral("160x120");
-            info.InfoVideoFPS = QStringLiteral("25");
-            info.InfoVideoBitrate = QStringLiteral("200 kb/s");
-        }
-        info.InfoAudioCodec = QStringLiteral("aac");
-        info.InfoAudioSample = QStringLiteral("44100 Hz");
-        info.InfoAudioBitrate = QStringLiteral("128 kb/s");
-        info.InfoAudioChannels = 2;
-        info.InfoDurationSeconds = durationSeconds;
-        info.InfoDurationText = SecondsToTimeText(durationSeconds);
+        if (!QFileInfo(path).fileName().contains(QLatin1String("audio")))
+            info.facts.video = VideoStreamFacts{QStringLiteral("h264"), 160, 120, 25, 200000};
+        info.facts.audio = AudioStreamFacts{QStringLiteral("aac"), 44100, 2, 128000};
+        info.facts.durationSeconds = durationSeconds;
         return 0;
     }
     void PrepareConvert() override { calls << QStringLiteral("PrepareConvert"); }

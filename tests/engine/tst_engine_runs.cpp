@@ -156,31 +156,45 @@ private slots:
     void probeInfo_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("video"); // codec, resolution, fps
-        QTest::addColumn<QStringList>("audio"); // codec, sample, channels
-        QTest::newRow("video and audio") << "clip.mp4" << QStringList{"h264", "160x120", "25"} << QStringList{"aac", "44100 Hz", "2"};
-        QTest::newRow("audio with cover") << "song.mp3" << QStringList{"", "", ""} << QStringList{"mp3", "44100 Hz", "1"};
-        QTest::newRow("video only") << "silent.avi" << QStringList{"mpeg4", "160x120", "25"} << QStringList{"", "", "0"};
+        QTest::addColumn<QString>("videoCodec"); // empty: no video
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<QString>("audioCodec"); // empty: no audio
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("video and audio") << "clip.mp4" << "h264" << QSize(160, 120) << 25.0 << "aac" << 44100 << 2;
+        QTest::newRow("audio with cover") << "song.mp3" << "" << QSize(0, 0) << 0.0 << "mp3" << 44100 << 1;
+        QTest::newRow("video only") << "silent.avi" << "mpeg4" << QSize(160, 120) << 25.0 << "" << 0 << 0;
     }
 
     void probeInfo()
     {
         QFETCH(QString, file);
-        QFETCH(QStringList, video);
-        QFETCH(QStringList, audio);
+        QFETCH(QString, videoCodec);
+        QFETCH(QSize, size);
+        QFETCH(double, fps);
+        QFETCH(QString, audioCodec);
+        QFETCH(int, sampleRate);
+        QFETCH(int, channels);
         FFmpegVideoEngine engine;
         engine.run.RangeStart = 5;
         engine.run.RangeLength = 7;
         engine.run.RangeSizeMB = 3;
         QCOMPARE(engine.OpenSource(m_dir.filePath(file)), 0);
-        const SourceInfo &i = engine.info;
-        QCOMPARE(QStringList({i.InfoVideoCodec, i.InfoVideoResolution, i.InfoVideoFPS}), video);
-        QCOMPARE(QStringList({i.InfoAudioCodec, i.InfoAudioSample, QString::number(i.InfoAudioChannels)}), audio);
-        QCOMPARE(i.InfoDurationSeconds, 2);
-        QCOMPARE(i.InfoDurationText, QStringLiteral("0:00:02"));
-        QCOMPARE(i.InfoVideoBitrate.isEmpty(), video[0].isEmpty());
-        if (!audio[0].isEmpty())
-            QVERIFY2(i.InfoAudioBitrate.endsWith(QLatin1String(" kb/s")), qPrintable(i.InfoAudioBitrate));
+        const MediaFacts &f = engine.info.facts;
+        QCOMPARE(bool(f.video), !videoCodec.isEmpty());
+        QCOMPARE(bool(f.audio), !audioCodec.isEmpty());
+        const VideoStreamFacts video = f.video.value_or(VideoStreamFacts{});
+        const AudioStreamFacts audio = f.audio.value_or(AudioStreamFacts{});
+        QCOMPARE(video.codec, videoCodec);
+        QCOMPARE(QSize(video.width, video.height), size);
+        QCOMPARE(video.frameRate, fps);
+        QCOMPARE(audio.codec, audioCodec);
+        QCOMPARE(audio.sampleRate, sampleRate);
+        QCOMPARE(audio.channels, channels);
+        QCOMPARE(f.wholeSeconds(), 2);
+        QCOMPARE(video.bitRate > 0, bool(f.video));
+        QCOMPARE(audio.bitRate > 0, bool(f.audio));
         // Opening resets the range to the whole file without a size limit.
         QCOMPARE(engine.run.RangeStart, 0);
         QCOMPARE(engine.run.RangeLength, 0);
@@ -573,7 +587,7 @@ private slots:
         QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
         FFmpegVideoEngine engine;
         QVERIFY(prepare(engine, source, dir + QStringLiteral("/out.mp3"), EnginePresets::FormatMP3, 2, 1));
-        QCOMPARE(engine.info.InfoDurationSeconds, 6);
+        QCOMPARE(engine.info.facts.wholeSeconds(), 6);
         QStringList warnings;
         connect(&engine, &VideoEngine::ConvertWarning, &engine, [&](const QString &text) { warnings << text; });
         const RunResult r = runEngine(engine);

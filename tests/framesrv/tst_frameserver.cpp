@@ -371,9 +371,11 @@ private slots:
         FFmpegVideoEngine engine;
         const QString out = m_dir.filePath("all.mp4");
         QVERIFY(enginetest::prepare(engine, script, out, EnginePresets::FormatMP4));
-        QCOMPARE(engine.info.InfoVideoResolution, QStringLiteral("100x140"));
-        QCOMPARE(engine.info.InfoDurationSeconds, 2);
-        QCOMPARE(engine.info.InfoAudioSample, QStringLiteral("22050 Hz"));
+        const MediaFacts &facts = engine.info.facts;
+        QVERIFY(facts.video && facts.audio);
+        QCOMPARE(QSize(facts.video->width, facts.video->height), QSize(100, 140));
+        QCOMPARE(facts.wholeSeconds(), 2);
+        QCOMPARE(facts.audio->sampleRate, 22050);
         const enginetest::RunResult r = enginetest::runEngine(engine);
         QVERIFY2(r.finished && r.errorCode == 0, qPrintable(r.errorText));
         const enginetest::Probed p = enginetest::probeFile(out);

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         f.write(input.mid(1));
         f.close();
         if (engine.OpenSource(path) == 0)
-            fuzzCheck(engine.info.InfoDurationSeconds >= 0, "a negative duration");
+            fuzzCheck(engine.info.facts.durationSeconds >= 0, "a negative duration");
     };
     return runFuzzHarness(argc, argv, h);
 }

@@ -1,10 +1,12 @@
 #include "FakeEngine.h"
+#include "JobMedia.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
 #include "items/AddFiles.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
+#include "platform/engine/FFmpegVideoEngine.h"
 #include "support/FileHelpers.h"
 #include <QtTest>
 
@@ -28,7 +30,7 @@ class TestAddFiles : public QObject {
     QString file(const QString &name, int bytes = 16) { return makeFile(env.path(name), bytes); }
     ItemsList *freshList()
     {
-        auto *list = new ItemsList(this);
+        auto *list = new ItemsList(nullptr, this);
         list->setListPath(env.path(QStringLiteral("list.flst")));
         QFile::remove(list->listPath());
         return list;
@@ -70,6 +72,71 @@ private slots:
         QCOMPARE(progress.value, 2);
         QCOMPARE(progress.statuses.last(), QStringLiteral("Adding ") + audio);
         QCOMPARE(savedRows(*list), 2);
+    }
+
+    // The list file holds no facts: loading probes each source once more, as adding did,
+    // and the rows come back as they were added, showing the texts of the file, a time
+    // edited there by hand too. A file that no longer opens keeps its texts, but with no
+    // facts its length counts for nothing.
+    void factsSurviveSavingAndLoading()
+    {
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        const QString video = file(QStringLiteral("kept.mp4")), audio = file(QStringLiteral("audio kept.avi")),
+                      damaged = file(QStringLiteral("damaged.avi"));
+        FakeEngine adding;
+        adding.durationSeconds = 75;
+        QCOMPARE(AddFilesToList({video, audio, damaged}, *list, &adding, progress), 3);
+        QCOMPARE(adding.probed(), (QStringList{video, audio, damaged}));
+        QVector<ItemRow> edited = list->model()->rows();
+        edited[1].Time = QStringLiteral("1 h 15 s");
+        QVERIFY(SaveTextFile(ItemsListText(edited), list->listPath()));
+
+        FakeEngine loading;
+        loading.durationSeconds = 75;
+        loading.unopenable.insert(damaged);
+        ItemsList loaded(&loading);
+        QCOMPARE(loaded.LoadFromFile(list->listPath()), 3);
+        QCOMPARE(loading.probed(), (QStringList{video, audio, damaged}));
+        QVERIFY(prompt.shown.isEmpty());
+        const MediaFacts &facts = loaded.row(0).facts;
+        QCOMPARE(facts.durationSeconds, 75.0);
+        QVERIFY(facts.video && facts.audio);
+        QCOMPARE(QSize(facts.video->width, facts.video->height), QSize(160, 120));
+        QCOMPARE(facts.video->frameRate, 25.0);
+        QCOMPARE(facts.audio->sampleRate, 44100);
+        QCOMPARE(facts.audio->channels, 2);
+        QVERIFY(loaded.row(0) == list->row(0));
+        QVERIFY(!loaded.row(1).facts.video);
+        QVERIFY(loaded.row(1) == edited[1]);
+        QCOMPARE(loaded.row(1).Time, QStringLiteral("1 h 15 s"));
+        QVERIFY(!loaded.row(2).facts.probed());
+        QCOMPARE(loaded.row(2).Time, QStringLiteral("0:01:15"));
+        QCOMPARE(loaded.row(2).Info, list->row(2).Info);
+        QCOMPARE(loaded.TotalTimeText(), QStringLiteral("00:02:30"));
+    }
+
+    // A real file: what FFmpeg tells when the file is added is what it tells on loading.
+    void realFactsSurviveSavingAndLoading()
+    {
+        const QString clip = env.path(QStringLiteral("real.avi"));
+        if (!makeClip(clip, 3))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        ScriptedPrompt prompt;
+        FFmpegVideoEngine engine;
+        QCOMPARE(AddFilesToList({clip}, *list, &engine, progress), 1);
+        const ItemRow added = list->row(0);
+        QVERIFY(added.facts.video && added.facts.audio);
+        QCOMPARE(added.facts.video->codec, QStringLiteral("mpeg4"));
+        QCOMPARE(added.VidResolution, QStringLiteral("160x120"));
+        QCOMPARE(added.Time, QStringLiteral("0:00:03"));
+        ItemsList loaded(&engine);
+        QCOMPARE(loaded.LoadFromFile(list->listPath()), 1);
+        QVERIFY(loaded.row(0).facts == added.facts);
+        QVERIFY(loaded.row(0) == added);
     }
 
     void refusedFiles_data()

@@ -10,6 +10,7 @@
 #include "items/ui/ItemPropertiesDialog.h"
 #include "jobs/BatchJob.h"
 #include "jobs/JobRows.h"
+#include "support/TextHelpers.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,12 +22,20 @@
 
 namespace {
 
-ItemRow item(const QString &name, const QString &time = "0:05:00")
+// An item lasting that many seconds, its time column as its facts make it; without a
+// length, an item whose file was not probed and whose column says "broken".
+ItemRow item(const QString &name, std::optional<int> seconds = 300)
 {
     ItemRow r;
     r.ItemName = name;
     r.Source = "/media/" + name;
-    r.Time = time;
+    r.Time = "broken";
+    if (seconds) {
+        r.facts.durationSeconds = *seconds;
+        r.facts.video = VideoStreamFacts{"mpeg4"};
+        r.facts.audio = AudioStreamFacts{"mp3"};
+        r.Time = SecondsToTimeText(*seconds);
+    }
     r.VidCodec = "mpeg4";
     r.AudCodec = "mp3";
     return r;
@@ -263,11 +272,13 @@ private slots:
         QVERIFY(!rig.get<QPushButton>("cmdApply")->isEnabled());
     }
 
-    // The pickers stop at the item's total time; "<<" and ">>" go to the ends; a total
-    // time that is not a time limits nothing.
+    // The pickers stop at the item's length, whatever its time column says; "<<" and ">>"
+    // go to the ends; an item whose file was not probed limits nothing.
     void pickersKeepToTheTotalTime()
     {
-        Rig rig(nextList(), {item("a.avi", "0:02:00"), item("b.avi", "broken")});
+        ItemRow edited = item("a.avi", 120);
+        edited.Time = "0:02:00 (2 min)";
+        Rig rig(nextList(), {edited, item("b.avi", std::nullopt)});
         rig.click("ptnRangeByTime");
         rig.setTime("dtpUntil", 500);
         QCOMPARE(rig.timeOf("dtpUntil"), 120);
@@ -348,7 +359,7 @@ private slots:
         const QString clip = env.path("clip.avi");
         if (!makeClip(clip, 4))
             QSKIP("the ffmpeg program is needed to make test clips");
-        ItemRow r = item("clip.avi", "0:00:04");
+        ItemRow r = item("clip.avi", 4);
         r.Source = clip;
         const QString path = nextList();
         {

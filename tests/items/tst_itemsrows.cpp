@@ -2,6 +2,7 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "items/ItemColumns.h"
+#include "items/ItemFacts.h"
 #include "items/ItemsList.h"
 #include "items/ItemsListFile.h"
 #include "support/FileHelpers.h"
@@ -144,24 +145,33 @@ private slots:
         QCOMPARE(prompt.shown.size(), 2);
     }
 
+    // The total goes by the items' facts: a time column edited by hand or written in
+    // another form counts for nothing.
     void totalTime_data()
     {
-        QTest::addColumn<QStringList>("times");
+        QTest::addColumn<QList<double>>("lengths"); // seconds; a negative one: not probed
         QTest::addColumn<QString>("total");
-        QTest::newRow("empty") << QStringList{} << "00:00:00";
-        QTest::newRow("sum") << QStringList{"1:00:00", "0:02:03"} << "01:02:03";
-        QTest::newRow("two-digit hours") << QStringList{"12:34:56"} << "12:34:56";
-        QTest::newRow("unreadable counts 0") << QStringList{"abc", "0:00:10"} << "00:00:10";
-        QTest::newRow("over a day") << QStringList{"20:00:00", "20:00:00"} << "40:00:00";
+        QTest::newRow("empty") << QList<double>{} << "00:00:00";
+        QTest::newRow("sum") << QList<double>{3600, 123} << "01:02:03";
+        QTest::newRow("two-digit hours") << QList<double>{45296} << "12:34:56";
+        QTest::newRow("not probed counts 0") << QList<double>{-1, 10} << "00:00:10";
+        QTest::newRow("over a day") << QList<double>{72000, 72000} << "40:00:00";
+        QTest::newRow("each to the nearest second, as shown") << QList<double>{1.6, 1.6, 0.4} << "00:00:04";
     }
     void totalTime()
     {
-        QFETCH(QStringList, times);
+        QFETCH(QList<double>, lengths);
         QFETCH(QString, total);
         ItemsList list;
-        for (const QString &t : times) {
+        for (const double length : lengths) {
             ItemRow r;
-            r.Time = t;
+            if (length >= 0) {
+                MediaFacts facts;
+                facts.durationSeconds = length;
+                facts.audio = AudioStreamFacts{QStringLiteral("aac"), 44100, 2, 128000};
+                SetItemFacts(r, facts);
+            }
+            r.Time = QStringLiteral("1:00:00");
             list.model()->appendRow(r);
         }
         QCOMPARE(list.TotalTimeText(), total);

@@ -541,7 +541,7 @@ private slots:
         QVector<ItemRow> items;
         for (int i = 0; i < lengths.size(); ++i) {
             items << item(QStringLiteral("clip%1.avi").arg(i));
-            items.last().Time = SecondsToTimeText(lengths[i]);
+            items.last().facts.durationSeconds = lengths[i];
         }
         Fixture f(items);
         qint64 now = 0;
@@ -594,7 +594,7 @@ private slots:
         QVector<ItemRow> items;
         for (int i = 0; i < 5; ++i) {
             items << item(QStringLiteral("short%1.avi").arg(i));
-            items.last().Time = SecondsToTimeText(2);
+            items.last().facts.durationSeconds = 2;
         }
         Fixture f(items);
         qint64 now = 0;
@@ -687,9 +687,10 @@ private slots:
         for (const QString name : {"a_1.mp3", "b b_2.mp3"}) {
             FFmpegVideoEngine probe;
             QCOMPARE(probe.OpenSource(env.path("out/") + name), 0);
-            QVERIFY(probe.info.InfoVideoCodec.isEmpty());
-            QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
-            QCOMPARE(probe.info.InfoDurationSeconds, 2);
+            QVERIFY(!probe.info.facts.video);
+            QVERIFY(probe.info.facts.audio);
+            QCOMPARE(probe.info.facts.audio->codec, QString("mp3"));
+            QCOMPARE(probe.info.facts.wholeSeconds(), 2);
         }
         QCOMPARE(rows.rows()[1].Progress, QString("Done."));
     }
@@ -873,25 +874,25 @@ private slots:
         QTest::addColumn<QString>("convertTo");
         QTest::addColumn<QString>("videoCodec");
         QTest::addColumn<QString>("resolution");
-        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QList<QSize>>("sources");
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("expected");
         const QString mp3 = "MP3 - MPEG-1 Audio Layer 3", mp4 = "MP4 - MPEG4 Container", same = "As Default";
-        const QStringList hd{"1280x720"}, fullHd{"1920x1080"};
+        const QList<QSize> hd{{1280, 720}}, fullHd{{1920, 1080}};
         QTest::newRow("MP3") << mp3 << same << same << hd << 0 << 2 << 2;
         QTest::newRow("AVI, DivX at 720p") << "AVI - Audio-Video Interleave" << same << same << hd << 0 << 2 << 2;
         QTest::newRow("MPEG-2 at 720p") << "MPEG - Moving Picture Experts Group" << same << "Same Video Resolution" << hd
                                         << 0 << 2 << 2;
         QTest::newRow("H.264 at 720p") << mp4 << same << same << hd << 0 << 2 << 1;
-        QTest::newRow("H.264, small sources") << mp4 << same << same << QStringList{"320x240", "480x272"} << 0 << 2 << 2;
-        QTest::newRow("H.264, the largest source decides") << mp4 << same << same << QStringList{"320x240", "1280x720"} << 0
+        QTest::newRow("H.264, small sources") << mp4 << same << same << QList<QSize>{{320, 240}, {480, 272}} << 0 << 2 << 2;
+        QTest::newRow("H.264, the largest source decides") << mp4 << same << same << QList<QSize>{{320, 240}, {1280, 720}} << 0
                                                            << 2 << 1;
         QTest::newRow("H.264 made small") << mp4 << same << "320x240 - FullScreen 4:3 (Mobile/PC)" << fullHd << 0 << 2 << 2;
         QTest::newRow("H.265 at 1080p") << "MKV - Matroska Multimedia Container" << "H.265/HEVC" << same << fullHd << 0 << 2
                                         << 1;
         QTest::newRow("VP9 at 720p") << "WEBM - WebM Web Video" << same << same << hd << 0 << 2 << 1;
-        QTest::newRow("AV1 made 640x480") << mp4 << "AV1" << "640x480 - FullScreen (PC)" << QStringList{"320x240"} << 0 << 2
+        QTest::newRow("AV1 made 640x480") << mp4 << "AV1" << "640x480 - FullScreen (PC)" << QList<QSize>{{320, 240}} << 0 << 2
                                           << 1;
         QTest::newRow("one core") << mp3 << same << same << hd << 0 << 1 << 1;
         QTest::newRow("one asked") << mp3 << same << same << hd << 1 << 2 << 1;
@@ -904,14 +905,16 @@ private slots:
         QFETCH(QString, convertTo);
         QFETCH(QString, videoCodec);
         QFETCH(QString, resolution);
-        QFETCH(QStringList, sources);
+        QFETCH(QList<QSize>, sources);
         QFETCH(int, asked);
         QFETCH(int, cores);
         QFETCH(int, expected);
         QVector<ItemRow> items;
-        for (const QString &size : sources) {
+        for (const QSize &size : sources) {
             items << item(QStringLiteral("clip%1.avi").arg(items.size()));
-            items.last().VidResolution = size;
+            items.last().facts.video = VideoStreamFacts{QStringLiteral("h264"), size.width(), size.height()};
+            // The picture size goes by the facts, whatever the column says.
+            items.last().VidResolution = QStringLiteral("100x100");
         }
         Fixture f(items);
         f.engine.another = [] { return std::make_unique<FakeEngine>(); };
@@ -1104,8 +1107,9 @@ private slots:
             for (const QString &name : QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
                 FFmpegVideoEngine probe;
                 probe.OpenSource(setup.DestinationFolder + name);
-                o.files << QStringList{name, QString::number(probe.info.InfoDurationSeconds), probe.info.InfoVideoCodec,
-                                       probe.info.InfoAudioCodec}
+                const MediaFacts &facts = probe.info.facts;
+                o.files << QStringList{name, QString::number(facts.wholeSeconds()), facts.video.value_or(VideoStreamFacts{}).codec,
+                                       facts.audio.value_or(AudioStreamFacts{}).codec}
                                .join(' ');
             }
             return o;

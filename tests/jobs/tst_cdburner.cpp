@@ -148,18 +148,19 @@ class tst_cdburner : public QObject {
 private slots:
     void texts_data()
     {
-        QTest::addColumn<QString>("totalTime");
+        QTest::addColumn<qint64>("totalSeconds");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("minutes");
         QTest::addColumn<bool>("tooBig");
-        QTest::newRow("81 minutes") << "01:21:00" << "Data is to big (more then 80 min). Please remove some tracks." << 81 << true;
-        QTest::newRow("80 minutes") << "01:20:00" << "Data Size: 3 files, 80 Min / 80 Min." << 80 << false;
-        QTest::newRow("half a minute rounds to even") << "00:02:30" << "Data Size: 3 files, 2 Min / 80 Min." << 2 << false;
+        QTest::newRow("81 minutes") << qint64(81 * 60) << "Data is to big (more then 80 min). Please remove some tracks." << 81 << true;
+        QTest::newRow("80 minutes") << qint64(80 * 60) << "Data Size: 3 files, 80 Min / 80 Min." << 80 << false;
+        QTest::newRow("half a minute rounds to even") << qint64(150) << "Data Size: 3 files, 2 Min / 80 Min." << 2 << false;
+        QTest::newRow("a day and more") << qint64(25 * 3600) << "Data is to big (more then 80 min). Please remove some tracks." << 1500 << true;
     }
     void texts()
     {
-        QFETCH(QString, totalTime);
-        const CdDataSize size = CdDataSizeLine(totalTime, 3);
+        QFETCH(qint64, totalSeconds);
+        const CdDataSize size = CdDataSizeLine(totalSeconds, 3);
         QTEST(size.text, "line");
         QTEST(size.minutes, "minutes");
         QTEST(size.tooBig, "tooBig");
@@ -171,7 +172,7 @@ private slots:
         rig.drive->state = QStringLiteral("The disc is not blank.");
         AppOptions options;
         CdBurnerWindow w(rig.rows, std::make_unique<FakeEngine>(), std::move(rig.burner), options);
-        w.setTotalTime(QStringLiteral("01:21:00"));
+        w.setTotalSeconds(81 * 60);
 
         QCOMPARE(w.windowTitle(), QStringLiteral("Burn an Audio CD from Video Files"));
         auto *speeds = child<QComboBox>(w, "cboSpeed");
@@ -215,7 +216,7 @@ private slots:
         job.choose(1, 7056);
         Recorded r;
         record(job, r);
-        QVERIFY(CdDataSizeLine(QStringLiteral("01:21:00"), 2).tooBig);
+        QVERIFY(CdDataSizeLine(81 * 60, 2).tooBig);
         job.start({true, true, false, QStringLiteral("ding.wav"), false, QString()});
         QTRY_VERIFY(r.finished);
 
@@ -345,7 +346,7 @@ private slots:
             QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=1.3").arg(tone),
                                                "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.3", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1"}));
             QCOMPARE(probe.OpenSource(clip), 0);
-            items << NewItemRow(clip, QFileInfo(clip).size(), probe.info);
+            items << NewItemRow(clip, QFileInfo(clip).size(), probe.info.facts);
         }
         ItemRowList rows(items);
         const QString folder = env.path("image/");

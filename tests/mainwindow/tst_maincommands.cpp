@@ -73,6 +73,8 @@ ItemRow itemRow(const QString &name)
     r.ItemName = name;
     r.Source = QStringLiteral("/media/") + name;
     r.Time = QStringLiteral("0:00:02");
+    r.facts.durationSeconds = 2;
+    r.facts.video = VideoStreamFacts{QStringLiteral("h264"), 160, 120, 25, 200000};
     return r;
 }
 }
@@ -103,7 +105,7 @@ class TestMainCommands : public QObject {
         t.recorder = [this] { opened << QStringLiteral("recorder"); };
         t.joiner = [this] { opened << QStringLiteral("joiner"); };
         t.splitter = [this] { opened << QStringLiteral("splitter"); };
-        t.cdBurner = [this](const QString &total) { opened << QStringLiteral("burner ") + total; };
+        t.cdBurner = [this](qint64 totalSeconds) { opened << QStringLiteral("burner %1 s").arg(totalSeconds); };
         t.play = [this](const QString &path) { opened << QStringLiteral("play ") + path; };
     }
 
@@ -223,7 +225,7 @@ private slots:
         QTest::newRow("notes") << "Notes" << QStringList{"notes"};
         QTest::newRow("play") << "Play" << QStringList{"play /media/c.avs"};
         QTest::newRow("no entry: YouTube") << "AddFromYoutTube" << QStringList{};
-        QTest::newRow("CD burner with the list's total time") << "Audio Burner" << QStringList{"burner 00:00:06"};
+        QTest::newRow("CD burner with the list's total time") << "Audio Burner" << QStringList{"burner 6 s"};
         QTest::newRow("joiner") << "Joiner" << QStringList{"joiner"};
         QTest::newRow("splitter") << "Splitter" << QStringList{"splitter"};
         QTest::newRow("no command: right-click Remove") << "RCRemove" << QStringList{};

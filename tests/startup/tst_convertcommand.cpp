@@ -62,7 +62,8 @@ private slots:
         QVERIFY2(r.stdErr.isEmpty(), qPrintable(r.stdErr));
         FFmpegVideoEngine probe;
         QCOMPARE(probe.OpenSource(out + "b.mp3"), 0);
-        QCOMPARE(probe.info.InfoAudioCodec, QString("mp3"));
+        QVERIFY(probe.info.facts.audio);
+        QCOMPARE(probe.info.facts.audio->codec, QString("mp3"));
         const QDateTime written = QFileInfo(out + "a.mp3").lastModified();
 
         // Existing destinations are left alone by default; a job run again over its own
@@ -459,7 +460,7 @@ private slots:
         for (const QString &o : outputs) {
             FFmpegVideoEngine probe;
             QCOMPARE(probe.OpenSource(o), 0);
-            QCOMPARE(probe.info.InfoDurationSeconds, 8);
+            QCOMPARE(probe.info.facts.wholeSeconds(), 8);
         }
     }
 

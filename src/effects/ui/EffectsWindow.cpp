@@ -88,7 +88,7 @@ EffectsWindow::EffectsWindow(const EffectsSetup &setup, QWidget *parent) : QMain
     m_tlbrTop->addSeparator();
     topButton(QStringLiteral("Help"), QStringLiteral("Help"), 12, [this] { Help(); });
 
-    m_videoList = new ItemsList(this);
+    m_videoList = new ItemsList(m_setup.adding.engine, this);
     m_videoGrid = new ItemsGrid(m_videoList, central);
     m_videoGrid->setObjectName(QStringLiteral("cGrid1"));
     for (int c = 0; c < ItemColumnCount; ++c)

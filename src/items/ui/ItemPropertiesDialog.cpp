@@ -203,8 +203,8 @@ QWidget *ItemPropertiesDialog::buildRangePage()
         connect(edit, &QTimeEdit::timeChanged, this, [this, edit] { clampToTotal(edit); });
     connect(m_goStart, &QPushButton::clicked, this, [this] { m_start->setTime(QTime(0, 0)); });
     connect(m_goEnd, &QPushButton::clicked, this, [this] {
-        if (const auto total = TimeOfDaySeconds(m_totalTime->text()))
-            m_until->setTime(QTime(0, 0).addSecs(*total));
+        if (m_length)
+            m_until->setTime(QTime(0, 0).addSecs(*m_length));
     });
     connect(m_presets, &QComboBox::activated, this, [this](int index) { m_size->setText(SizePresetValue(index)); });
     return page;
@@ -268,9 +268,10 @@ void ItemPropertiesDialog::GetFileInfo()
                               row.AudCodec, row.AudSamples, row.AudBitrate};
     for (int i = 0; i < 7; ++i)
         m_values[i]->setText(values[i]);
+    m_length = PickerLength(row);
     m_start->setTime(QTime(0, 0));
-    if (const auto total = TimeOfDaySeconds(row.Time))
-        m_until->setTime(QTime(0, 0).addSecs(*total));
+    if (m_length)
+        m_until->setTime(QTime(0, 0).addSecs(*m_length));
 }
 
 void ItemPropertiesDialog::SetIDvTags()
@@ -320,9 +321,8 @@ void ItemPropertiesDialog::UpdateRangeControls()
 
 void ItemPropertiesDialog::clampToTotal(QTimeEdit *edit)
 {
-    const auto total = TimeOfDaySeconds(m_totalTime->text());
-    if (total && secondsOf(edit) > *total)
-        edit->setTime(QTime(0, 0).addSecs(*total));
+    if (m_length && secondsOf(edit) > *m_length)
+        edit->setTime(QTime(0, 0).addSecs(*m_length));
 }
 
 ItemPropertiesForm ItemPropertiesDialog::form() const

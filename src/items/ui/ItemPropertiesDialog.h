@@ -2,6 +2,7 @@
 #include "items/ItemProperties.h"
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class ItemsGrid;
 class QComboBox;
@@ -51,6 +52,7 @@ private:
     std::function<void(const QString &)> m_openExternal;
     int m_current = 0; // 0-based rows of the grid
     int m_moveTo = 0;
+    std::optional<int> m_length; // the shown item's, in seconds; the pickers go no further
     QTabWidget *m_tabs;
     QLabel *m_fileName, *m_totalTime;
     QLabel *m_values[7];

@@ -167,9 +167,9 @@ void CdBurnerWindow::loadPage()
         cboDrv->setCurrentIndex(0);
 }
 
-void CdBurnerWindow::setTotalTime(const QString &totalTime)
+void CdBurnerWindow::setTotalSeconds(qint64 totalSeconds)
 {
-    const CdDataSize line = CdDataSizeLine(totalTime, m_rows.count());
+    const CdDataSize line = CdDataSizeLine(totalSeconds, m_rows.count());
     prgSize->setValue(qMin(line.minutes, prgSize->maximum()));
     lblDataSize->setText(line.text);
     setLabelLook(lblDataSize, palette().color(QPalette::WindowText), line.tooBig);

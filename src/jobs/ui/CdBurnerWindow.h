@@ -21,8 +21,8 @@ public:
                        const AppOptions &options, QWidget *parent = nullptr);
     ~CdBurnerWindow() override;
 
-    // The data line, from the list's total time as the main window's status bar shows it.
-    void setTotalTime(const QString &totalTime);
+    // The data line, from the list's total length as the main window's status bar shows it.
+    void setTotalSeconds(qint64 totalSeconds);
     CdBurnJob &job() { return *m_cdJob; }
 
 signals:

@@ -6,11 +6,11 @@
 #include "platform/engine/FFmpegVideoEngine.h"
 #include <QApplication>
 
-void ShowCdBurnerWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options, const QString &totalTime,
+void ShowCdBurnerWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options, qint64 totalSeconds,
                         const std::function<void(const QString &)> &setMainCaption)
 {
     if (auto *open = owner->findChild<CdBurnerWindow *>(QString(), Qt::FindDirectChildrenOnly)) {
-        open->setTotalTime(totalTime);
+        open->setTotalSeconds(totalSeconds);
         open->showNormal();
         open->raise();
         open->activateWindow();
@@ -26,7 +26,7 @@ void ShowCdBurnerWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &o
     QObject::connect(window, &QObject::destroyed, [rows] { delete rows; });
     if (setMainCaption)
         QObject::connect(window, &CdBurnerWindow::mainCaptionChanged, setMainCaption);
-    window->setTotalTime(totalTime);
+    window->setTotalSeconds(totalSeconds);
     window->show();
     QApplication::restoreOverrideCursor();
 }

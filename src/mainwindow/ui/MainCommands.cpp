@@ -308,7 +308,7 @@ void MainCommands::cdBurnerCommand()
 {
     if (!offerAddingWhenEmpty())
         return;
-    openToolWindow(m_toolWindows.cdBurner, m_items->TotalTimeText());
+    openToolWindow(m_toolWindows.cdBurner, m_items->TotalSeconds());
 }
 
 ConverterWindowHooks MainCommands::jobWindowHooks()

@@ -44,7 +44,7 @@ MainWindow::MainWindow(VideoEngine *engine, const FeatureFlags &features, QWidge
 {
     setObjectName(QStringLiteral("frmMain"));
     // Items grid, list tree, status bar and the layout that places them.
-    m_items = new ItemsList(this);
+    m_items = new ItemsList(m_engine, this);
     m_statusBar = new MainStatusBar(this);
     setStatusBar(m_statusBar);
     m_layout = new MainLayout(m_items, m_statusBar, m_options, m_features, m_engine, this);
@@ -87,8 +87,8 @@ void MainWindow::load(const std::function<void(const QString &)> &status)
     toolWindows().options = [this](const QString &pageKey) { showOptions(pageKey); };
     toolWindows().notes = [this] { showNotes(); };
     toolWindows().about = [this] { showAbout(); };
-    toolWindows().cdBurner = [this](const QString &totalTime) {
-        ShowCdBurnerWindow(this, *m_items, m_options, totalTime, [this](const QString &caption) { setWindowTitle(caption); });
+    toolWindows().cdBurner = [this](qint64 totalSeconds) {
+        ShowCdBurnerWindow(this, *m_items, m_options, totalSeconds, [this](const QString &caption) { setWindowTitle(caption); });
     };
     const auto addRecording = [this](const QString &file) { m_layout->addDroppedFiles({file}); };
     toolWindows().camera = [this, addRecording] { ShowCameraWindow(this, m_options, addRecording); };

@@ -4,11 +4,8 @@
 #include "platform/engine/EnginePresets.h"
 #include "platform/framesrv/ScriptSource.h"
 #include "platform/media/MediaProbe.h"
-#include "support/TextHelpers.h"
 
-#include <cmath>
 #include <QDebug>
-#include <QRegularExpression>
 
 using namespace EnginePresets;
 
@@ -16,21 +13,8 @@ namespace {
 // Probing any one file must end in a bounded time, whatever the file holds.
 constexpr double ProbeSeconds = 8.0;
 
-QString rateText(AVRational rate)
-{
-    if (rate.num <= 0 || rate.den <= 0)
-        return {};
-    return QString::number(av_q2d(rate), 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
-
-QString kbpsText(int64_t bitsPerSecond)
-{
-    return bitsPerSecond > 0 ? QStringLiteral("%1 kb/s").arg((bitsPerSecond + 500) / 1000) : QString();
-}
-
-
-// Fills the readable file information; 0 when the file holds audio or video, which then
-// stays open in opened.
+// Fills the file's facts; 0 when the file holds audio or video, which then stays open in
+// opened.
 int probeSource(const QString &path, SourceInfo &info, QString *reason, MediaProbe::OpenedInput &opened)
 {
     info = SourceInfo();
@@ -45,30 +29,26 @@ int probeSource(const QString &path, SourceInfo &info, QString *reason, MediaPro
     if (v < 0 && a < 0)
         return AVERROR_STREAM_NOT_FOUND;
 
-    int64_t audioBitrate = 0;
+    MediaFacts &facts = info.facts;
     if (a >= 0) {
         const AVCodecParameters *par = input->streams[a]->codecpar;
-        info.InfoAudioCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-        info.InfoAudioSample = QStringLiteral("%1 Hz").arg(par->sample_rate);
-        audioBitrate = par->bit_rate;
-        info.InfoAudioBitrate = kbpsText(audioBitrate);
-        info.InfoAudioChannels = par->ch_layout.nb_channels;
+        facts.audio = AudioStreamFacts{QString::fromLatin1(avcodec_get_name(par->codec_id)), par->sample_rate,
+                                       par->ch_layout.nb_channels, qMax<int64_t>(0, par->bit_rate)};
     }
     if (v >= 0) {
         const AVStream *st = input->streams[v];
         const AVCodecParameters *par = st->codecpar;
-        info.InfoVideoCodec = QString::fromLatin1(avcodec_get_name(par->codec_id));
-        info.InfoVideoResolution = QStringLiteral("%1x%2").arg(par->width).arg(par->height);
-        info.InfoVideoFPS = rateText(st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate);
+        const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
         // Many containers only know the total rate; the video takes what the audio leaves.
+        const int64_t audioBitrate = facts.audio ? facts.audio->bitRate : 0;
         int64_t videoBitrate = par->bit_rate;
         if (videoBitrate <= 0 && input->bit_rate > audioBitrate)
             videoBitrate = input->bit_rate - audioBitrate;
-        info.InfoVideoBitrate = kbpsText(videoBitrate);
+        facts.video = VideoStreamFacts{QString::fromLatin1(avcodec_get_name(par->codec_id)), par->width, par->height,
+                                       rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0, qMax<int64_t>(0, videoBitrate)};
     }
     if (input->duration > 0)
-        info.InfoDurationSeconds = int(std::llround(double(input->duration) / AV_TIME_BASE));
-    info.InfoDurationText = SecondsToTimeText(info.InfoDurationSeconds);
+        facts.durationSeconds = double(input->duration) / AV_TIME_BASE;
     return 0;
 }
 } // namespace

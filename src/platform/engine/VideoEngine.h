@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/media/MediaFacts.h"
 #include "support/OutputFile.h"
 #include <QObject>
 #include <QString>
@@ -56,11 +57,7 @@ struct EngineRunData {
 
 // File information, valid after a successful OpenSource.
 struct SourceInfo {
-    QString InfoVideoCodec, InfoVideoResolution, InfoVideoFPS, InfoVideoBitrate;
-    QString InfoAudioCodec, InfoAudioSample, InfoAudioBitrate;
-    int InfoAudioChannels = 0;
-    int InfoDurationSeconds = 0;
-    QString InfoDurationText;
+    MediaFacts facts;
     // Why the last OpenSource failed, in a line; empty after one that succeeded.
     QString ErrorText;
 };
