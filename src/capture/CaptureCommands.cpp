@@ -1,7 +1,5 @@
 #include "capture/CaptureCommands.h"
 #include "capture/CaptureFiles.h"
-#include "platform/devices/FFmpegCameraDevice.h"
-#include "platform/devices/FFmpegWaveDevice.h"
 #include "support/OutputFile.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -83,23 +81,19 @@ int stoppedEarly(const char *verb, int signalNumber)
     return stoppedBy(signalNumber);
 }
 
-// What both commands do before their device starts: the destination's checks, a signal
-// that came already, and the hidden file the recording goes into. Null, with the status
-// the command ends with, when it ends here.
-std::unique_ptr<OutputFile> openDestination(const QString &command, const QString &file, bool overwrite, char **argv,
+// What both commands do before their device starts, once the destination is checked: a
+// signal that came already, and the hidden file the recording goes into. Null, with the
+// status the command ends with, when it ends here.
+std::unique_ptr<OutputFile> openDestination(const QString &command, const QString &file, bool overwrite,
                                             const StopSignals &stop, const char *verb, int &status)
 {
-    status = checkDestination(command, file, overwrite, argv);
-    if (status != 0)
-        return nullptr;
     if (const int signalNumber = stop.received()) {
         status = stoppedEarly(verb, signalNumber);
         return nullptr;
     }
     QString error;
     std::unique_ptr<OutputFile> output = CreateRecordingOutput(file, overwrite, error);
-    if (!output)
-        status = fail(command, error, Failed);
+    status = output ? Done : fail(command, error, Failed);
     return output;
 }
 
@@ -129,131 +123,131 @@ int keepRecording(const QString &command, OutputFile &output, const char *verb, 
     return kept == RecordingKept::Kept && !faulted ? Done : Failed;
 }
 
-// The options both commands share; false when the command line does not hold them.
-bool parseCommon(QCoreApplication &app, QCommandLineParser &parser, const QString &description,
-                 const QList<QCommandLineOption> &extra)
+// The options both commands share.
+QList<QCommandLineOption> commonOptions()
 {
-    parser.setApplicationDescription(description);
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("list-devices"), QStringLiteral("List the devices and exit.")});
-    parser.addOption({QStringLiteral("device"), QStringLiteral("Device name as listed."), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Length of the recording."), QStringLiteral("n")});
-    parser.addOption(overwriteOption);
-    parser.addOptions(extra);
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The file to write."));
-    QStringList args = app.arguments();
-    args.removeAt(1); // the command's own name
-    return parser.parse(args);
+    return {{QStringLiteral("list-devices"), QStringLiteral("List the devices and exit.")},
+            {QStringLiteral("device"), QStringLiteral("Device name as listed."), QStringLiteral("name")},
+            {QStringLiteral("seconds"), QStringLiteral("Length of the recording."), QStringLiteral("n")},
+            overwriteOption};
 }
 }
 
-int runRecordCommand(QCoreApplication &app, char **argv, const StopSignals &stop)
+QList<QCommandLineOption> SoundRecordingCommand::options()
+{
+    return commonOptions() + QList<QCommandLineOption>{
+        {QStringLiteral("bits"), QStringLiteral("8 or 16 (16)."), QStringLiteral("n"), QStringLiteral("16")},
+        {QStringLiteral("rate"), QStringLiteral("Samples per second (44100)."), QStringLiteral("hz"), QStringLiteral("44100")},
+        {QStringLiteral("channels"), QStringLiteral("1 or 2 (2)."), QStringLiteral("n"), QStringLiteral("2")}};
+}
+
+std::optional<int> SoundRecordingCommand::plan(const QCommandLineParser &parser, char **argv)
 {
     const QString command = QStringLiteral("record");
-    QCommandLineParser parser;
-    if (!parseCommon(app, parser, QStringLiteral("Records a sound device into a PCM wave file."),
-                     {{QStringLiteral("bits"), QStringLiteral("8 or 16 (16)."), QStringLiteral("n"), QStringLiteral("16")},
-                      {QStringLiteral("rate"), QStringLiteral("Samples per second (44100)."), QStringLiteral("hz"),
-                       QStringLiteral("44100")},
-                      {QStringLiteral("channels"), QStringLiteral("1 or 2 (2)."), QStringLiteral("n"), QStringLiteral("2")}}))
-        return fail(command, parser.errorText(), Usage);
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s", qPrintable(parser.helpText()));
-        return Done;
-    }
-    const QList<CaptureDevice> devices = soundDevices();
-    FFmpegWaveDevice wave(devices);
     if (parser.isSet(QStringLiteral("list-devices"))) {
-        listDevices("Sound devices:", devices);
+        listDevices("Sound devices:", m_devices);
         return Done;
     }
     const int bits = parser.value(QStringLiteral("bits")).toInt();
     const int rate = parser.value(QStringLiteral("rate")).toInt();
     const int channels = parser.value(QStringLiteral("channels")).toInt();
-    const int seconds = parser.value(QStringLiteral("seconds")).toInt();
-    const int device = deviceIndex(devices, parser.value(QStringLiteral("device")));
+    m_seconds = parser.value(QStringLiteral("seconds")).toInt();
+    m_device = deviceIndex(m_devices, parser.value(QStringLiteral("device")));
     if ((bits != 8 && bits != 16) || !SamplesPerSecChoices().contains(QString::number(rate))
-        || (channels != 1 && channels != 2) || seconds <= 0 || parser.positionalArguments().size() != 1)
+        || (channels != 1 && channels != 2) || m_seconds <= 0 || parser.positionalArguments().size() != 1)
         return fail(command, QStringLiteral("record needs --device, --seconds and one FILE.wav; see --help"), Usage);
-    if (device < 0)
+    if (m_device < 0)
         return fail(command, QStringLiteral("no sound device named \"%1\"").arg(parser.value(QStringLiteral("device"))), Usage);
-    const QString file = parser.positionalArguments().first();
-    const bool overwrite = parser.isSet(overwriteOption);
+    m_format = WaveFormat::pcm(bits, rate, channels);
+    m_file = parser.positionalArguments().first();
+    m_overwrite = parser.isSet(overwriteOption);
+    if (const int status = checkDestination(command, m_file, m_overwrite, argv))
+        return status;
+    return std::nullopt;
+}
+
+int SoundRecordingCommand::run(QCoreApplication &app, const StopSignals &stop)
+{
+    const QString command = QStringLiteral("record");
     int status = 0;
-    const std::unique_ptr<OutputFile> output = openDestination(command, file, overwrite, argv, stop, "recorded", status);
+    const std::unique_ptr<OutputFile> output = openDestination(command, m_file, m_overwrite, stop, "recorded", status);
     if (!output)
         return status;
-    const int rc = wave.RecordStart(device, output->path(), WaveFormat::pcm(bits, rate, channels));
+    const int rc = m_wave.RecordStart(m_device, output->path(), m_format);
     if (rc != 0)
         return fail(command, WaveDevice::ErrorText(rc), Failed);
     QObject running;
-    QTimer::singleShot(seconds * 1000, &running, [&wave] { wave.RecordStop(); });
-    QObject::connect(&wave, &WaveDevice::DoneRecord, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QTimer::singleShot(m_seconds * 1000, &running, [this] { m_wave.RecordStop(); });
+    QObject::connect(&m_wave, &WaveDevice::DoneRecord, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // The writer keeps the header's sizes current; stopping joins it, so the file is whole.
-    stop.onFirst(&running, [&wave](int) { wave.RecordStop(); });
+    stop.onFirst(&running, [this](int) { m_wave.RecordStop(); });
     if (stop.received() != 0)
-        wave.RecordStop();
-    if (wave.IsRecording())
+        m_wave.RecordStop();
+    if (m_wave.IsRecording())
         app.exec();
-    wave.RecordStop();
+    m_wave.RecordStop();
     return keepRecording(command, *output, "recorded", stop.received(), false);
 }
 
-int runCaptureCommand(QCoreApplication &app, char **argv, const StopSignals &stop)
+QList<QCommandLineOption> CameraCaptureCommand::options()
+{
+    return commonOptions() + QList<QCommandLineOption>{
+        {QStringLiteral("no-audio"), QStringLiteral("Record pictures only.")},
+        {QStringLiteral("sound-device"), QStringLiteral("Sound device name (the first)."), QStringLiteral("name")}};
+}
+
+std::optional<int> CameraCaptureCommand::plan(const QCommandLineParser &parser, char **argv)
 {
     const QString command = QStringLiteral("capture");
-    QCommandLineParser parser;
-    if (!parseCommon(app, parser, QStringLiteral("Captures a camera into an AVI file."),
-                     {{QStringLiteral("no-audio"), QStringLiteral("Record pictures only.")},
-                      {QStringLiteral("sound-device"), QStringLiteral("Sound device name (the first)."),
-                       QStringLiteral("name")}}))
-        return fail(command, parser.errorText(), Usage);
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s", qPrintable(parser.helpText()));
-        return Done;
-    }
-    FFmpegCameraDevice camera;
     if (parser.isSet(QStringLiteral("list-devices"))) {
-        listDevices("Cameras:", camera.cameras());
-        listDevices("Sound devices:", camera.microphones());
+        listDevices("Cameras:", m_camera.cameras());
+        listDevices("Sound devices:", m_camera.microphones());
         return Done;
     }
-    const int seconds = parser.value(QStringLiteral("seconds")).toInt();
-    const int device = deviceIndex(camera.cameras(), parser.value(QStringLiteral("device")));
-    const bool audio = !parser.isSet(QStringLiteral("no-audio"));
-    if (seconds <= 0 || parser.positionalArguments().size() != 1)
+    m_seconds = parser.value(QStringLiteral("seconds")).toInt();
+    m_device = deviceIndex(m_camera.cameras(), parser.value(QStringLiteral("device")));
+    m_audio = !parser.isSet(QStringLiteral("no-audio"));
+    if (m_seconds <= 0 || parser.positionalArguments().size() != 1)
         return fail(command, QStringLiteral("capture needs --device, --seconds and one FILE.avi; see --help"), Usage);
-    if (device < 0)
+    if (m_device < 0)
         return fail(command, QStringLiteral("no camera named \"%1\"").arg(parser.value(QStringLiteral("device"))), Usage);
     if (parser.isSet(QStringLiteral("sound-device"))) {
-        camera.settings().audioDevice = deviceIndex(camera.microphones(), parser.value(QStringLiteral("sound-device")));
-        if (audio && camera.settings().audioDevice < 0)
+        m_camera.settings().audioDevice = deviceIndex(m_camera.microphones(), parser.value(QStringLiteral("sound-device")));
+        if (m_audio && m_camera.settings().audioDevice < 0)
             return fail(command,
                         QStringLiteral("no sound device named \"%1\"").arg(parser.value(QStringLiteral("sound-device"))),
                         Usage);
     }
-    const QString file = parser.positionalArguments().first();
-    const bool overwrite = parser.isSet(overwriteOption);
+    m_file = parser.positionalArguments().first();
+    m_overwrite = parser.isSet(overwriteOption);
+    if (const int status = checkDestination(command, m_file, m_overwrite, argv))
+        return status;
+    return std::nullopt;
+}
+
+int CameraCaptureCommand::run(QCoreApplication &app, const StopSignals &stop)
+{
+    const QString command = QStringLiteral("capture");
     int status = 0;
-    const std::unique_ptr<OutputFile> output = openDestination(command, file, overwrite, argv, stop, "captured", status);
+    const std::unique_ptr<OutputFile> output = openDestination(command, m_file, m_overwrite, stop, "captured", status);
     if (!output)
         return status;
     bool faulted = false;
-    QObject::connect(&camera, &CameraDevice::CaptureError, &app, [&faulted, &command](int code, const QString &text) {
+    QObject::connect(&m_camera, &CameraDevice::CaptureError, &app, [&faulted, &command](int code, const QString &text) {
         faulted = true;
         tell(command, QStringLiteral("%1 (%2)").arg(text).arg(code));
     });
-    QObject::connect(&camera, &CameraDevice::captureDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    camera.SetCaptureFile(output->path());
-    if (!camera.Connect(device) || !camera.StartCapture(audio, seconds))
+    QObject::connect(&m_camera, &CameraDevice::captureDone, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    m_camera.SetCaptureFile(output->path());
+    if (!m_camera.Connect(m_device) || !m_camera.StartCapture(m_audio, m_seconds))
         return Failed;
     QObject running;
     // Stopping writes the index: the file plays to where it stopped.
-    stop.onFirst(&running, [&camera](int) { camera.StopCapture(); });
+    stop.onFirst(&running, [this](int) { m_camera.StopCapture(); });
     if (stop.received() != 0)
-        camera.StopCapture();
-    if (camera.IsCapturing())
+        m_camera.StopCapture();
+    if (m_camera.IsCapturing())
         app.exec();
-    camera.Disconnect();
+    m_camera.Disconnect();
     return keepRecording(command, *output, "captured", stop.received(), faulted);
 }

@@ -12,8 +12,6 @@ const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Item
 const QCommandLineOption overwriteOption(QStringLiteral("overwrite"), QStringLiteral("Replace destination files that exist."));
 const QCommandLineOption skipOption(QStringLiteral("skip-existing"),
                                     QStringLiteral("Leave items whose destination exists (the default)."));
-const QCommandLineOption verboseOption(QStringLiteral("verbose"),
-                                       QStringLiteral("Print the job's description, its log and the engine's run lines."));
 const QCommandLineOption resumeOption(
     QStringLiteral("resume"),
     QStringLiteral("Continue the jobs that were interrupted (a crash, a kill, a power cut) with their rows not done, oldest "
@@ -24,43 +22,30 @@ const QCommandLineOption jobsOption(
     QStringLiteral("Items converted side by side, at most one a core (default: two where the scenario's encoders leave a "
                    "core idle, else one; 1 converts one after another)."),
     QStringLiteral("n"));
+}
 
-void describe(QCommandLineParser &parser)
+Command::Info convertCommandInfo()
 {
-    parser.setApplicationDescription(QStringLiteral(
+    Command::Info command;
+    command.name = QStringLiteral("convert");
+    command.about = QStringLiteral(
         "Converts every item of a list, or the files given, with a converting scenario into a folder.\n"
         "Exit status: 0 when every item converted or was skipped because its file exists, 1 when some failed,\n"
-        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOptions({scenarioOption, toOption, listOption, overwriteOption, skipOption, verboseOption, resumeOption, jobsOption});
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files to convert."), QStringLiteral("[file...]"));
-}
+        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT.");
+    command.verboseHelp = QStringLiteral("Print the job's description, its log and the engine's run lines.");
+    command.options = {scenarioOption, toOption, listOption, overwriteOption, skipOption, resumeOption, jobsOption};
+    command.positionals = {{QStringLiteral("files"), QStringLiteral("Media files to convert."), QStringLiteral("[file...]")}};
+    return command;
 }
 
-std::optional<ConvertArguments> parseConvertArguments(const QStringList &words, QString &error)
+std::optional<ConvertArguments> readConvertArguments(const QCommandLineParser &parser, QString &error)
 {
     ConvertArguments a;
-    if (words.contains(QStringLiteral("--help")) || words.contains(QStringLiteral("-h"))) {
-        a.help = true;
-        return a;
-    }
-    QCommandLineParser parser;
-    describe(parser);
-    if (!parser.parse(QStringList{QStringLiteral("tarvelo")} + words)) {
-        error = parser.errorText();
-        return std::nullopt;
-    }
-    if (parser.isSet(QStringLiteral("version"))) {
-        a.version = true;
-        return a;
-    }
     a.scenario = parser.value(scenarioOption);
     a.folder = parser.value(toOption);
     a.listFile = parser.value(listOption);
     a.files = parser.positionalArguments();
     a.overwrite = parser.isSet(overwriteOption);
-    a.verbose = parser.isSet(verboseOption);
     a.resume = parser.isSet(resumeOption);
     if (parser.isSet(jobsOption)) {
         bool number = false;
@@ -90,19 +75,4 @@ std::optional<ConvertArguments> parseConvertArguments(const QStringList &words, 
         return std::nullopt;
     }
     return a;
-}
-
-QString convertHelpText()
-{
-    QCommandLineParser parser;
-    describe(parser);
-    // The parser names the program by its path alone; the usage line must show the command.
-    QString help = parser.helpText();
-    const QString usage = QStringLiteral("Usage: ");
-    const qsizetype start = help.indexOf(usage);
-    if (start >= 0) {
-        const qsizetype end = help.indexOf(QLatin1Char(' '), start + usage.size());
-        help.replace(start + usage.size(), end - start - usage.size(), QStringLiteral("tarvelo convert"));
-    }
-    return help;
 }

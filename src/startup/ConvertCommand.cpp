@@ -1,6 +1,5 @@
 #include "startup/ConvertCommand.h"
 #include "startup/ConvertArguments.h"
-#include "settings/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "items/AddFiles.h"
 #include "jobs/BatchJob.h"
@@ -12,8 +11,6 @@
 #include "startup/CdCommand.h"
 #include "startup/JobCommand.h"
 #include "startup/SplitJoinCommands.h"
-#include <QCoreApplication>
-#include <QLoggingCategory>
 #include <cstdio>
 
 namespace {
@@ -33,10 +30,10 @@ QString endingText(BatchJob::ItemEnding ending, const QString &reason)
 
 namespace {
 // One job of the command: the files or list given, or an interrupted job taken over.
-int convertJob(QCoreApplication &app, const ConvertArguments &given, TerminationSignals &stop,
-               std::unique_ptr<JobJournal> journal, const std::optional<JobJournalState> &resumed)
+int convertJob(Command::Context &context, const ConvertArguments &given, std::unique_ptr<JobJournal> journal,
+               const std::optional<JobJournalState> &resumed)
 {
-    const QString command = QStringLiteral("convert");
+    const QString &command = context.name;
     // The command line reads the options for itself: the default tags of new rows.
     AppOptions options;
     loadOptions(options);
@@ -47,26 +44,24 @@ int convertJob(QCoreApplication &app, const ConvertArguments &given, Termination
     FFmpegVideoEngine engine;
     const std::optional<Scenario> settings = JobCommand::readScenario(command, scenarioName, engine);
     if (!settings)
-        return JobCommand::Usage;
-    const QString folder = JobCommand::destinationFolder(command, resumed ? resumed->DestinationFolder : given.folder);
+        return Command::Usage;
+    const QString folder = JobCommand::destinationFolder(context, resumed ? resumed->DestinationFolder : given.folder);
     if (folder.isEmpty())
-        return JobCommand::Usage;
+        return Command::Usage;
 
     ItemRowList rows;
     int unusable = 0;
     if (resumed) {
         for (const ItemRow &row : resumed->Rows)
             rows.append(row);
-    } else if (!JobCommand::readRows(command, given.listFile, given.files, engine, tags, rows, unusable, stop)) {
-        return JobCommand::Usage;
+    } else if (!JobCommand::readRows(command, given.listFile, given.files, engine, tags, rows, unusable, context.stop)) {
+        return Command::Usage;
     }
-    if (stop.poll() != 0) {
-        std::printf("%s\n0 of %d converted, 0 skipped, %d failed\n", qPrintable(JobCommand::stoppedText(stop.received())),
-                    rows.count() + unusable, unusable);
-        return JobCommand::stoppedBy(stop.received());
-    }
+    if (const std::optional<int> stopped = context.stoppedWhilePlanning(
+            QStringLiteral("0 of %1 converted, 0 skipped, %2 failed").arg(rows.count() + unusable).arg(unusable)))
+        return *stopped;
     if (rows.count() == 0)
-        return JobCommand::usageError(command, QStringLiteral("nothing to convert"));
+        return context.usageError(QStringLiteral("nothing to convert"));
     if (!journal) {
         QString error;
         journal = JobJournal::begin(AppPaths::home(), &error);
@@ -85,11 +80,11 @@ int convertJob(QCoreApplication &app, const ConvertArguments &given, Termination
 
     BatchJob job(engine, rows);
     job.setJournal(journal.get());
-    JobCommand::ConsoleReport report([&] {
+    JobCommand::ConsoleReport report(context, [&] {
         return job.isRunning() ? QStringLiteral("item %1/%2").arg(qMin(job.currentRow(), rows.count())).arg(rows.count())
                                : QString();
     });
-    report.follow(job, given.verbose);
+    report.follow(job, context.verbose);
     int warnings = 0;
     QObject::connect(&job, &BatchJob::itemEnded,
                      [&](int row, const QString &destination, BatchJob::ItemEnding ending, const QString &reason) {
@@ -100,32 +95,36 @@ int convertJob(QCoreApplication &app, const ConvertArguments &given, Termination
                                          .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
                      });
     job.start(setup, resumed ? resumed->Done : QVector<bool>(), resumed ? resumed->Destinations : QStringList());
-    const int signalNumber = JobCommand::runToEnd(app, job, report, stop);
+    const int signalNumber = JobCommand::runToEnd(context.app, job, report, context.stop);
     report.finish();
 
     // A resumed job counts only the rows it had still to do.
     const int total = rows.count() - (resumed ? resumed->doneCount() : 0) + unusable;
     const int failed = job.failedCount() + unusable;
-    std::printf("%d of %d converted, %d skipped, %d failed%s\n", job.convertedCount(), total, job.skippedCount(), failed,
-                warnings ? qPrintable(QStringLiteral(", %1 with warnings").arg(warnings)) : "");
+    context.summary(QStringLiteral("%1 of %2 converted, %3 skipped, %4 failed%5")
+                        .arg(job.convertedCount())
+                        .arg(total)
+                        .arg(job.skippedCount())
+                        .arg(failed)
+                        .arg(warnings ? QStringLiteral(", %1 with warnings").arg(warnings) : QString()));
     if (signalNumber != 0)
-        return JobCommand::stoppedBy(signalNumber);
+        return Command::stoppedBy(signalNumber);
     // Skipped items are done already: a job run again over its own outputs succeeds.
-    return failed == 0 && job.convertedCount() + job.skippedCount() == total ? JobCommand::Done : JobCommand::Failed;
+    return failed == 0 && job.convertedCount() + job.skippedCount() == total ? Command::Done : Command::Failed;
 }
 
 // A join is made again from its items, into the name it had claimed: its bridged files
 // were its own, gone with it.
-int resumeJoin(QCoreApplication &app, const ConvertArguments &given, TerminationSignals &stop,
-               std::unique_ptr<JobJournal> journal, const JobJournalState &state)
+int resumeJoin(Command::Context &context, const ConvertArguments &given, std::unique_ptr<JobJournal> journal,
+               const JobJournalState &state)
 {
-    const QString command = QStringLiteral("convert");
+    const QString &command = context.name;
     FFmpegVideoEngine engine;
     const std::optional<Scenario> bridge = JobCommand::readScenario(command, state.BridgeScenario, engine);
     const std::optional<Scenario> destination =
         bridge ? JobCommand::readScenario(command, state.ScenarioName, engine) : std::nullopt;
     if (!destination)
-        return JobCommand::Usage;
+        return Command::Usage;
     JoinSetup setup;
     setup.DestinationFolder = state.DestinationFolder;
     setup.Bridge = *bridge;
@@ -135,24 +134,23 @@ int resumeJoin(QCoreApplication &app, const ConvertArguments &given, Termination
     setup.ClaimedJoinedFile = state.JoinedFile;
     setup.Overwrite = given.overwrite ? OverwriteRule::Overwrite : state.Overwrite;
     ItemRowList rows(state.Rows);
-    return runJoinJob(app, stop, setup, rows, given.verbose, std::move(journal));
+    return runJoinJob(context, setup, rows, std::move(journal));
 }
 
 // Every interrupted job of the home, oldest first, or the one named; each goes on with
 // the rows it had not done, under the names it had claimed.
-int resumeJobs(QCoreApplication &app, const ConvertArguments &given, TerminationSignals &stop)
+int resumeJobs(Command::Context &context, const ConvertArguments &given)
 {
-    const QString command = QStringLiteral("convert");
     QStringList paths = JobJournal::interrupted(AppPaths::home());
     if (!given.resumeId.isEmpty()) {
         const QString wanted = given.resumeId;
         paths.removeIf([&](const QString &path) { return JobJournal(path).id() != wanted; });
         if (paths.isEmpty())
-            return JobCommand::usageError(command, QStringLiteral("no interrupted job named \"%1\"").arg(wanted));
+            return context.usageError(QStringLiteral("no interrupted job named \"%1\"").arg(wanted));
     }
     if (paths.isEmpty())
-        return JobCommand::usageError(command, QStringLiteral("no interrupted job to resume"));
-    int status = JobCommand::Done;
+        return context.usageError(QStringLiteral("no interrupted job to resume"));
+    int status = Command::Done;
     for (const QString &path : paths) {
         std::unique_ptr<JobJournal> journal = JobJournal::takeOver(path);
         if (!journal)
@@ -162,15 +160,15 @@ int resumeJobs(QCoreApplication &app, const ConvertArguments &given, Termination
         if (!state) {
             std::fprintf(stderr, "tarvelo convert: %s; it is removed\n", qPrintable(error));
             journal->remove();
-            status = qMax(status, int(JobCommand::Failed));
+            status = qMax(status, int(Command::Failed));
             continue;
         }
         RemoveIncompleteOutput(*state);
-        std::printf("resuming job %s\n", qPrintable(journal->id()));
-        const int ended = state->JobKind == JobJournalState::Kind::Join ? resumeJoin(app, given, stop, std::move(journal), *state)
-                          : state->JobKind == JobJournalState::Kind::Cd ? resumeCdJob(app, stop, std::move(journal), *state, given.verbose)
-                                                                        : convertJob(app, given, stop, std::move(journal), state);
-        if (ended > JobCommand::Usage)
+        context.line(QStringLiteral("resuming job ") + journal->id());
+        const int ended = state->JobKind == JobJournalState::Kind::Join ? resumeJoin(context, given, std::move(journal), *state)
+                          : state->JobKind == JobJournalState::Kind::Cd ? resumeCdJob(context, std::move(journal), *state)
+                                                                        : convertJob(context, given, std::move(journal), state);
+        if (ended > Command::Usage)
             return ended; // stopped by a signal: the other jobs wait for the next resume
         status = qMax(status, ended);
     }
@@ -180,31 +178,21 @@ int resumeJobs(QCoreApplication &app, const ConvertArguments &given, Termination
 
 int runConvertCommand(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tarvelo"));
-    QCoreApplication::setApplicationVersion(appIdentity().DisplayVersion);
-    // Caught from the first moment: a Ctrl-C while files are probed stops as cleanly as one
-    // during the conversion.
-    TerminationSignals stop;
-
-    const QString command = QStringLiteral("convert");
-    QString usage;
-    const std::optional<ConvertArguments> given = parseConvertArguments(app.arguments().mid(2), usage);
-    // A wrong option is a usage error like any other: nothing starts, status 2.
-    if (!given)
-        return JobCommand::usageError(command, usage);
-    if (given->help) {
-        std::fputs(qPrintable(convertHelpText()), stdout);
-        return JobCommand::Done;
-    }
-    if (given->version) {
-        std::printf("tarvelo %s\n", qPrintable(QCoreApplication::applicationVersion()));
-        return JobCommand::Done;
-    }
-    // The description of the job and the engine's run lines are for --verbose only.
-    if (!given->verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
-    if (given->resume)
-        return resumeJobs(app, *given, stop);
-    return convertJob(app, *given, stop, nullptr, std::nullopt);
+    struct Plan {
+        ConvertArguments given;
+    };
+    Command::Description<Plan> convert;
+    static_cast<Command::Info &>(convert) = convertCommandInfo();
+    convert.plan = [](Command::Context &context, Plan &plan) -> std::optional<int> {
+        QString usage;
+        std::optional<ConvertArguments> given = readConvertArguments(context.words, usage);
+        if (!given)
+            return context.usageError(usage);
+        plan.given = std::move(*given);
+        return std::nullopt;
+    };
+    convert.run = [](Command::Context &context, Plan &plan) {
+        return plan.given.resume ? resumeJobs(context, plan.given) : convertJob(context, plan.given, nullptr, std::nullopt);
+    };
+    return Command::run(argc, argv, convert);
 }

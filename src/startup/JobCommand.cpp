@@ -11,43 +11,17 @@
 #include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
 namespace JobCommand {
 
-int usageError(const QString &command, const QString &text)
-{
-    std::fprintf(stderr, "tarvelo %s: %s\n", qPrintable(command), qPrintable(text));
-    return Usage;
-}
+using Command::usageError;
 
-std::optional<int> parse(QCommandLineParser &parser, const QString &command, const QCoreApplication &app)
+QString destinationFolder(const Command::Context &context, const QString &given)
 {
-    QStringList arguments = app.arguments();
-    arguments.removeAt(1); // the command's word
-    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-        // The parser names the program by its path alone; the usage line must show the command.
-        QString help = parser.helpText();
-        help.replace(help.indexOf(arguments.first()), arguments.first().size(), QStringLiteral("tarvelo ") + command);
-        std::fputs(qPrintable(help), stdout);
-        return Done;
-    }
-    // A wrong option is a usage error like any other: nothing starts.
-    if (!parser.parse(arguments))
-        return usageError(command, parser.errorText());
-    if (parser.isSet(QStringLiteral("version"))) {
-        std::printf("tarvelo %s\n", qPrintable(QCoreApplication::applicationVersion()));
-        return Done;
-    }
-    return std::nullopt;
-}
-
-QString destinationFolder(const QString &command, const QString &given)
-{
+    const QString &command = context.name;
     QString folder = given;
     if (folder.isEmpty())
         folder = LoadPathHistory().value(0);
@@ -65,7 +39,7 @@ QString destinationFolder(const QString &command, const QString &given)
             usageError(command, QStringLiteral("The path: ") + folder + QStringLiteral(" cannot be created."));
             return QString();
         }
-        std::printf("created %s\n", qPrintable(folder));
+        context.line(QStringLiteral("created ") + folder);
     }
     return folder;
 }
@@ -132,12 +106,18 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
     return true;
 }
 
-ConsoleReport::ConsoleReport(std::function<QString()> where)
-    : m_where(std::move(where)), m_terminal(isatty(fileno(stdout)) == 1)
+ConsoleReport::ConsoleReport(const Command::Context &context, std::function<QString()> where)
+    : m_where(std::move(where)), m_quiet(context.quiet), m_terminal(isatty(fileno(stdout)) == 1)
 {
 }
 
 void ConsoleReport::line(const QString &text)
+{
+    if (!m_quiet)
+        summary(text);
+}
+
+void ConsoleReport::summary(const QString &text)
 {
     clearProgress();
     std::printf("%s\n", qPrintable(text));
@@ -181,7 +161,7 @@ void ConsoleReport::clearProgress()
 
 void ConsoleReport::drawProgress()
 {
-    if (!m_terminal || !m_active)
+    if (!m_terminal || !m_active || m_quiet)
         return;
     const QString where = m_where();
     if (where.isEmpty())

@@ -1,39 +1,27 @@
 #pragma once
 #include "jobs/JobRows.h"
 #include "scenarios/Scenario.h"
+#include "startup/CommandDriver.h"
 #include "startup/TerminationSignals.h"
 #include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <cstring>
 #include <functional>
 #include <optional>
 
-class QCommandLineParser;
 class VideoEngine;
 struct ItemTags;
 
-// What the headless job commands ("tarvelo convert", "split", "join") share: their exit
-// statuses and usage errors, the reading of their words, the folder and scenario they work
-// with, the rows they read, and the report of a running job on the terminal.
+// What the headless job commands ("tarvelo convert", "split", "join", "cd") share: the
+// folder and scenario they work with, the rows they read, and the report of a running job
+// on the terminal.
 namespace JobCommand {
 
-// 0: the job did all it was asked; 1: some of it failed; 2: the command could not start;
-// 128 + n: stopped by signal n.
-enum Status { Done = 0, Failed = 1, Usage = 2 };
-
-// Prints "tarvelo COMMAND: text" on stderr; returns Usage.
-int usageError(const QString &command, const QString &text);
-
-// Reads the words after "tarvelo COMMAND". Returns the status to end with after the help,
-// the version or a wrong word was printed; nullopt when the command goes on.
-std::optional<int> parse(QCommandLineParser &parser, const QString &command, const QCoreApplication &app);
-
 // The folder given (or, when none is, the most recent folder, then the application home),
-// absolute with a final "/" and created when missing. Empty when it cannot be created;
-// the usage error is printed then.
-QString destinationFolder(const QString &command, const QString &given);
+// absolute with a final "/" and created when missing (which the report tells). Empty when
+// it cannot be created; the usage error is printed then.
+QString destinationFolder(const Command::Context &context, const QString &given);
 
 // The named converting scenario, read; nullopt after the usage error is printed.
 std::optional<Scenario> readScenario(const QString &command, const QString &name, VideoEngine &engine);
@@ -51,10 +39,11 @@ QString openError(const QString &path, VideoEngine &engine);
 
 // Prints the lines it is given and, on a terminal, keeps one progress line redrawn under
 // them: the job's percent, where the job is ("item 2/5"), its frames per second and time
-// left. where returns an empty text while the job is not running.
+// left. where returns an empty text while the job is not running. With --quiet it shows
+// the summary lines alone.
 class ConsoleReport {
 public:
-    explicit ConsoleReport(std::function<QString()> where);
+    ConsoleReport(const Command::Context &context, std::function<QString()> where);
 
     // Shows the job's progress signals, and its log lines with verbose.
     template <class Job>
@@ -67,7 +56,10 @@ public:
         QObject::connect(&job, &Job::timeLeft, [this](const QString &text) { setTimeLeft(text); });
     }
 
+    // A line of the report; left out with --quiet.
     void line(const QString &text);
+    // A line of the summary, or a stop; printed with --quiet too.
+    void summary(const QString &text);
     void finish();
 
 private:
@@ -79,6 +71,7 @@ private:
     void drawProgress();
 
     std::function<QString()> m_where;
+    const bool m_quiet;
     const bool m_terminal;
     bool m_shown = false;
     bool m_active = true;
@@ -86,12 +79,6 @@ private:
     QString m_fps = QStringLiteral("0");
     QString m_timeLeft = QStringLiteral("0:00:00");
 };
-
-// The line a command prints when a signal stopped it.
-inline QString stoppedText(int number)
-{
-    return QStringLiteral("stopped by SIG%1").arg(QString::fromLatin1(sigabbrev_np(number)));
-}
 
 // Runs the events until the job has finished, if it is running. SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (caught by stop since the command began) abort it cleanly on the way, which the
@@ -101,7 +88,7 @@ template <class Job>
 int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report, TerminationSignals &stop)
 {
     const auto onSignal = [&](int number) {
-        report.line(stoppedText(number));
+        report.summary(Command::stoppedText(number));
         job.abort();
     };
     const QMetaObject::Connection caught = QObject::connect(&stop, &TerminationSignals::caught, &job, onSignal);
@@ -115,8 +102,5 @@ int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report, Termination
     QObject::disconnect(ended);
     return stop.received();
 }
-
-// The status of a command stopped by a signal: 128 + its number.
-inline int stoppedBy(int signalNumber) { return 128 + signalNumber; }
 
 } // namespace JobCommand

@@ -5,9 +5,8 @@
 #include "startup/ui/Startup.h"
 #include "startup/CdCommand.h"
 #include "startup/ConvertCommand.h"
+#include "startup/RecordingCommands.h"
 #include "startup/SplitJoinCommands.h"
-#include "startup/TerminationSignals.h"
-#include "capture/CaptureCommands.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -38,19 +37,6 @@ int runInstallCommand(int argc, char **argv)
         std::fprintf(stderr, "tarvelo: cannot write %s\n", qPrintable(path));
     std::printf("settings: %s\nhome: %s\n", qPrintable(AppPaths::settingsFile()), qPrintable(AppPaths::home()));
     return report.ok ? 0 : 1;
-}
-
-// The capture commands sit below the layer that catches termination signals: they are
-// caught here from the command's first moment and handed down.
-int runWithStopSignals(int argc, char **argv, int (*command)(QCoreApplication &, char **, const StopSignals &))
-{
-    QCoreApplication app(argc, argv);
-    TerminationSignals terminations;
-    const StopSignals stop{[&terminations] { return terminations.poll(); },
-                           [&terminations](QObject *context, std::function<void(int)> onStop) {
-                               QObject::connect(&terminations, &TerminationSignals::caught, context, std::move(onStop));
-                           }};
-    return command(app, argv, stop);
 }
 
 // Qt's own display and session arguments, which the application object takes for itself.
@@ -128,9 +114,9 @@ int main(int argc, char **argv)
     if (is("cd"))
         return runCdCommand(argc, argv);
     if (is("record"))
-        return runWithStopSignals(argc, argv, runRecordCommand);
+        return runRecordCommand(argc, argv);
     if (is("capture"))
-        return runWithStopSignals(argc, argv, runCaptureCommand);
+        return runCaptureCommand(argc, argv);
     if (is("--install"))
         return runInstallCommand(argc, argv);
     if (is("--help") || is("-h") || is("--help-all")) {

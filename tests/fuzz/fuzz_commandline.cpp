@@ -29,14 +29,19 @@ int main(int argc, char **argv)
             words << QString::fromUtf8(word);
         if (!input.isEmpty() && input.endsWith('\0'))
             words.removeLast();
+        QCommandLineParser parser;
+        if (!Command::parseWords(parser, convertCommandInfo(), QStringList{QStringLiteral("tarvelo")} + words)) {
+            fuzzCheck(!parser.errorText().isEmpty(), "a refused command line without a reason");
+            return;
+        }
+        if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version")))
+            return;
         QString error;
-        const std::optional<ConvertArguments> a = parseConvertArguments(words, error);
+        const std::optional<ConvertArguments> a = readConvertArguments(parser, error);
         if (!a) {
             fuzzCheck(!error.isEmpty(), "a refused command line without a reason");
             return;
         }
-        if (a->help || a->version)
-            return;
         fuzzCheck(a->jobs >= 0, "a number of items side by side below one");
         if (a->resume) {
             fuzzCheck(a->listFile.isEmpty() && a->files.isEmpty() && a->scenario.isEmpty() && a->folder.isEmpty(),
