@@ -133,7 +133,7 @@ int runCdCommand(int argc, char **argv)
             const QString path = QFileInfo(file).absoluteFilePath();
             if (const QString why = JobCommand::openError(path, engine); !why.isEmpty())
                 return done(usageError(QStringLiteral("cannot open %1: %2").arg(file, why)));
-            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info));
+            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.sourceInfo()));
         }
     }
     if (stop.poll() != 0) {

@@ -89,9 +89,9 @@ private slots:
         }
 
         FFmpegVideoEngine engine;
-        QCOMPARE(engine.OpenSource(path), 0);
-        QVERIFY(!engine.info.InfoVideoCodec.isEmpty());
-        QCOMPARE(engine.info.InfoAudioCodec.isEmpty(), !audio);
+        QCOMPARE(engine.openSource(path), 0);
+        QVERIFY(!engine.sourceInfo().InfoVideoCodec.isEmpty());
+        QCOMPARE(engine.sourceInfo().InfoAudioCodec.isEmpty(), !audio);
     }
 
     void soundKeepsToThePictures_data()

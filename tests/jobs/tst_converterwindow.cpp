@@ -208,7 +208,7 @@ private slots:
         QStringList written;
         bool journalKept = true;
         engine->onStart = [&](FakeEngine &e) {
-            written << e.run.DestinationFile;
+            written << e.lastRun().DestinationFile;
             journalKept = journalKept && QFileInfo::exists(path);
             e.finishWithOutput();
         };
@@ -245,11 +245,11 @@ private slots:
 
             QVERIFY2(staysOpen(w, way), qPrintable(way));
             QVERIFY(w.job().isRunning());
-            QVERIFY(!engine->calls.contains("AbortConvert"));
+            QVERIFY(!engine->calls.contains("abort"));
 
             prompt.answers = {PromptAnswer::Yes};
             child<QPushButton>(w, "cmdAbort")->click();
-            QVERIFY(engine->calls.contains("AbortConvert"));
+            QVERIFY(engine->calls.contains("abort"));
             QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
             QVERIFY2(staysOpen(w, way), qPrintable(way));
             QVERIFY(w.job().isRunning());
@@ -428,7 +428,7 @@ private slots:
         message[0].toInt(&lineNumber);
         QVERIFY2(lineNumber && !message[1].isEmpty(), qPrintable(prompt.shown[0].text));
         QVERIFY(!w.job().isRunning());
-        QVERIFY(!engine->calls.contains("StartConvert"));
+        QVERIFY(!engine->calls.contains("start"));
         QVERIFY(child<QPushButton>(w, "cmdStart")->isEnabled());
         QCOMPARE(defaults.size(), 0);
         QCOMPARE(DefaultScenarioName(), QString("A General"));
