@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(settings.numbers.VideoBitrate, -1);
         QCOMPARE(settings.numbers.VideoQMax, -1);
         QCOMPARE(settings.numbers.AudioBitrate, -1);
-        QCOMPARE(engine.choice(EngineChoice::AudioRatePreset), 1);
+        QCOMPARE(settings.choice(EngineChoice::AudioRatePreset), 1);
         QCOMPARE(EnginePresets::ConvertToExtension(10), QStringLiteral("3gp2"));
         QCOMPARE(EnginePresets::ConvertToExtension(2), QStringLiteral("mpeg"));
     }
