@@ -1040,7 +1040,7 @@ private slots:
         QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", " - Success.", " - Opening b.avi",
                                      " - Start convert...", " - Opening c.avi", " - Start convert...", "Aborted"}));
         for (FakeEngine *engine : {second, &f.engine}) {
-            engine->run.DestinationFile.clear();
+            engine->clearWrittenFile();
             emit engine->ConvertDone();
         }
         QVERIFY(!f.job.isRunning());

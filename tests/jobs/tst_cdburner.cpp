@@ -322,10 +322,10 @@ private slots:
         w.close();
         QVERIFY(w.isVisible());
         // The run ends; the job's WAV files go with it, and the idle window may close.
-        writeWav(engine->run.DestinationFile);
+        writeWav(engine->lastRun().DestinationFile);
         emit engine->ConvertDone();
         QTRY_COMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
-        QVERIFY(!QFile::exists(engine->run.DestinationFile));
+        QVERIFY(!QFile::exists(engine->lastRun().DestinationFile));
         QVERIFY(w.close());
     }
 

@@ -153,11 +153,11 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("(25 %) Tarvelo 1.0"));
         QCOMPARE(mainCaption.last()[0].toString(), QString("(25 %) Tarvelo 1.0"));
         emit engine->ConvertError(9, "Error in muxer\r\ndetail");
-        engine->run.DestinationFile.clear();
+        engine->clearWrittenFile();
         emit engine->ConvertDone();
         QVERIFY(child<QLabel>(w, "lblError")->isVisible());
         QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QString("Total (2/2)"));
-        QFile(engine->run.DestinationFile).open(QIODevice::WriteOnly);
+        QFile(engine->lastRun().DestinationFile).open(QIODevice::WriteOnly);
         emit engine->ConvertDone();
 
         QVERIFY(!w.job().isRunning());
@@ -254,7 +254,7 @@ private slots:
             QVERIFY2(staysOpen(w, way), qPrintable(way));
             QVERIFY(w.job().isRunning());
 
-            engine->run.DestinationFile.clear();
+            engine->clearWrittenFile();
             emit engine->ConvertDone();
             QVERIFY(!w.job().isRunning());
             QVERIFY(child<QPushButton>(w, "cmdExit")->isEnabled());

@@ -78,7 +78,7 @@ private slots:
 
         e.prompt.answers = {PromptAnswer::Yes};
         child<QPushButton>(w, "cmdAbort")->click();
-        engine->run.DestinationFile.clear();
+        engine->clearWrittenFile();
         emit engine->ConvertDone();
         QVERIFY(!w.job().isRunning());
         QCOMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QString("Aborted"));
