@@ -21,33 +21,33 @@ int main(int argc, char **argv)
     if (args.size() >= 3 && args[1] == QLatin1String("probe")) {
         int failed = 0;
         for (int i = 2; i < args.size(); ++i)
-            failed += engine.OpenSource(args[i]) != 0;
+            failed += engine.openSource(args[i]) != 0;
         err << (args.size() - 2) << " probed, " << failed << " failed\n";
         return failed ? 1 : 0;
     }
     if (args.size() == 9 && args[1] == QLatin1String("convert")) {
-        engine.setChoice(EngineChoice::OutputFormat, args[4].toInt());
-        engine.setChoice(EngineChoice::VideoCodec, args[5].toInt());
-        engine.setChoice(EngineChoice::AudioCodec, args[6].toInt());
+        RunSettings settings;
+        settings.choices[int(EngineChoice::OutputFormat)] = args[4].toInt();
+        settings.choices[int(EngineChoice::VideoCodec)] = args[5].toInt();
+        settings.choices[int(EngineChoice::AudioCodec)] = args[6].toInt();
         if (args[7].toInt() > 0)
-            engine.numbers.VideoBitrate = args[7].toInt();
+            settings.numbers.VideoBitrate = args[7].toInt();
         if (args[8].toInt() > 0)
-            engine.numbers.AudioBitrate = args[8].toInt();
-        if (engine.OpenSource(args[2]) != 0) {
+            settings.numbers.AudioBitrate = args[8].toInt();
+        if (engine.openSource(args[2]) != 0) {
             err << "cannot open " << args[2] << "\n";
             return 1;
         }
-        engine.run.SourceFile = args[2];
-        engine.run.DestinationFile = args[3];
-        engine.run.OverwriteOutput = true;
+        settings.run.SourceFile = args[2];
+        settings.run.DestinationFile = args[3];
+        settings.run.OverwriteOutput = true;
         int code = 0;
         QObject::connect(&engine, &VideoEngine::ConvertError, [&](int c, const QString &text) {
             code = c;
             err << "error " << c << ": " << text << "\n";
         });
         QObject::connect(&engine, &VideoEngine::ConvertDone, &app, &QCoreApplication::quit);
-        engine.PrepareConvert();
-        engine.StartConvert();
+        engine.start(settings);
         app.exec();
         return code ? 1 : 0;
     }

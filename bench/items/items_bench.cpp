@@ -17,16 +17,16 @@ namespace {
 // Answers every probe at once, so only our own work is timed.
 class InstantEngine final : public VideoEngine {
 public:
-    int OpenSource(const QString &) override
+    int openSource(const QString &) override
     {
-        info.facts.video = VideoStreamFacts{QStringLiteral("h264")};
-        info.facts.durationSeconds = 2;
+        m_info.facts.video = VideoStreamFacts{QStringLiteral("h264")};
+        m_info.facts.durationSeconds = 2;
         return 0;
     }
-    void PrepareConvert() override {}
-    void StartConvert() override {}
-    void AbortConvert() override {}
-    void ReleaseEngine() override {}
+    void fillPresetNumbers(EngineChoice, int, EngineNumbers &) const override {}
+    void start(const RunSettings &) override {}
+    void abort() override {}
+    void release() override {}
 };
 struct NoWindow final : AddingProgress {
     void setRange(int, int) override {}

@@ -27,8 +27,8 @@ int main(int argc, char **argv)
     {
         FFmpegVideoEngine probe;
         for (int i = 3; i < args.size(); ++i)
-            if (probe.OpenSource(args[i]) == 0)
-                rows.append(NewItemRow(args[i], QFileInfo(args[i]).size(), probe.info.facts));
+            if (probe.openSource(args[i]) == 0)
+                rows.append(NewItemRow(args[i], QFileInfo(args[i]).size(), probe.sourceInfo().facts));
     }
     // The options the desktop would hand the window, read from the settings.
     AppOptions options;

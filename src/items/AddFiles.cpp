@@ -47,7 +47,7 @@ int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engin
         const QFileInfo fi(path);
         if (!fi.isFile() || fi.size() < 1)
             continue;
-        const bool opened = engine && engine->OpenSource(path) == 0;
+        const bool opened = engine && engine->openSource(path) == 0;
         if (!opened || !CheckFormatSupported(path)) {
             const QString text = QStringLiteral("Cannot add: \r\n") + path + QStringLiteral("\r\n\r\nFormat is not supported.");
             if (askQuestion(text, PromptButtons::OkCancel) == PromptAnswer::Cancel)
@@ -70,7 +70,7 @@ int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engin
             if (a != PromptAnswer::Yes)
                 continue;
         }
-        list.model()->appendRow(NewItemRow(path, fi.size(), engine->info.facts, tags));
+        list.model()->appendRow(NewItemRow(path, fi.size(), engine->sourceInfo().facts, tags));
         ++added;
         progress.setValue(i);
     }

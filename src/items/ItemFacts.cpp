@@ -38,5 +38,5 @@ void SetItemFacts(ItemRow &row, const MediaFacts &facts)
 
 void ProbeItemFacts(ItemRow &row, VideoEngine &engine)
 {
-    row.facts = engine.OpenSource(row.Source) == 0 ? engine.info.facts : MediaFacts{};
+    row.facts = engine.openSource(row.Source) == 0 ? engine.sourceInfo().facts : MediaFacts{};
 }

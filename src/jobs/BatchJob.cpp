@@ -106,9 +106,10 @@ int BatchJob::lanesFor(const BatchJobSetup &setup) const
                 height = video->height;
             }
         }
-        wanted = EnginePresets::runFillsCores(m_engine.choice(EngineChoice::OutputFormat),
-                                              m_engine.choice(EngineChoice::VideoCodec),
-                                              m_engine.choice(EngineChoice::VideoResolution), width, height)
+        const RunSettings settings = runSettingsFor(setup.Settings, RunTarget(), m_engine);
+        wanted = EnginePresets::runFillsCores(settings.choice(EngineChoice::OutputFormat),
+                                              settings.choice(EngineChoice::VideoCodec),
+                                              settings.choice(EngineChoice::VideoResolution), width, height)
                      ? 1
                      : 2;
     }
@@ -170,7 +171,6 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
     const int shownRow = m_shownRow > rowCount() && rowCount() > 0 ? rowCount() : m_shownRow;
     emit totalCaption(QStringLiteral("Total (%1/%2)").arg(shownRow).arg(rowCount()));
     beginJob();
-    ApplyScenarioToEngine(m_setup.Settings, m_engine);
     m_laneCount = lanesFor(m_setup);
     while (int(m_lanes.size()) < m_laneCount) {
         std::unique_ptr<VideoEngine> engine = m_engine.makeAnother();
@@ -183,8 +183,6 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
         m_lanes.push_back(std::move(lane));
     }
     m_laneCount = qMin(m_laneCount, int(m_lanes.size()));
-    for (int i = 1; i < m_laneCount; ++i)
-        ApplyScenarioToEngine(m_setup.Settings, m_lanes[i].run->engine);
     qCInfo(lcJobs).noquote() << QStringLiteral("items side by side: %1").arg(m_laneCount);
     emit currentBar(0, QStringLiteral("0 %"));
     // A resumed job's bar starts where its done rows leave it.
@@ -355,12 +353,16 @@ void BatchJob::launchItem(Lane &lane)
         }
     }
 
-    setRunOutput(run, m_outputs[row - 1]);
+    RunTarget target;
+    target.source = item.Source;
+    target.item = item;
+    target.row = row;
+    setRunOutput(target, m_outputs[row - 1]);
     say(row, [this, item] {
         emit currentBar(0, QStringLiteral("0 %"));
         emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
     });
-    if (engine.OpenSource(item.Source) != 0) {
+    if (engine.openSource(item.Source) != 0) {
         // The item is marked and counted as failed, and the job goes on with the next one.
         const QString message = QStringLiteral("Error opening the source file.");
         say(row, [message] { showMessage(message); });
@@ -368,23 +370,21 @@ void BatchJob::launchItem(Lane &lane)
         return;
     }
 
-    run.SourceSeconds = engine.info.facts.wholeSeconds();
-    engine.run.SourceFile = item.Source;
+    run.SourceSeconds = engine.sourceInfo().facts.wholeSeconds();
     say(row, [this, item] { emit currentCaption(QStringLiteral("Converting - ") + shownName(item.Source)); });
 
-    applyItemRange(run, item);
+    target.range = itemRunRange(item);
     // The time left counts within the range: the engine reports positions in the source,
     // so a run that starts late would otherwise seem nearly done or barely begun.
-    run.RangeStartSeconds = qMax(0, engine.run.RangeStart);
+    run.RangeStartSeconds = qMax(0, target.range.start);
     run.RunSeconds = qMax(0, run.SourceSeconds - run.RangeStartSeconds);
-    if (engine.run.RangeLength > 0 && (run.RunSeconds == 0 || engine.run.RangeLength < run.RunSeconds))
-        run.RunSeconds = engine.run.RangeLength;
-    applyItemTags(run, item, row, m_setup.Settings.ConvertTo);
+    if (target.range.length > 0 && (run.RunSeconds == 0 || target.range.length < run.RunSeconds))
+        run.RunSeconds = target.range.length;
     // One item at a time, its codecs spread over every core; side by side, the items share them.
-    engine.run.CodecThreads = m_laneCount > 1 ? qMax(1, m_cores / m_laneCount) : 0;
+    target.codecThreads = m_laneCount > 1 ? qMax(1, m_cores / m_laneCount) : 0;
     m_journalState.InWork.insert(row, lane.destination);
     writeJournal();
-    startRun(run, QStringLiteral(" - Start convert..."));
+    startRun(run, runSettingsFor(m_setup.Settings, target, engine), QStringLiteral(" - Start convert..."));
 }
 
 void BatchJob::failWithoutRun(Lane &lane, const QString &rowText, const QString &logText)
@@ -504,8 +504,8 @@ void BatchJob::finishItem(Lane &lane, bool checkOutput)
         m_rows.setRowProgress(row - 1, AbortRequested ? QStringLiteral("Aborted.") : QStringLiteral("Done."));
     const bool failed = finishRun(run, checkOutput);
     // The output may have taken a free name: a file came to its own while it was written.
-    if (checkOutput && !failed && !run.engine.run.DestinationFile.isEmpty())
-        lane.destination = run.engine.run.DestinationFile;
+    if (checkOutput && !failed && !run.engine.writtenFile().isEmpty())
+        lane.destination = run.engine.writtenFile();
     const ItemEnding ending = failed           ? ItemEnding::Failed
                               : AbortRequested ? ItemEnding::Aborted
                               : checkOutput    ? ItemEnding::Converted
@@ -586,11 +586,11 @@ void BatchJob::stopRun()
     forgetWaiting();
     for (int i = 0; i < m_laneCount; ++i)
         if (m_lanes[i].run->active)
-            m_lanes[i].run->engine.AbortConvert();
+            m_lanes[i].run->engine.abort();
 }
 
 void BatchJob::releaseRuns()
 {
     for (int i = 0; i < m_laneCount; ++i)
-        m_lanes[i].run->engine.ReleaseEngine();
+        m_lanes[i].run->engine.release();
 }

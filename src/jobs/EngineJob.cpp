@@ -1,5 +1,5 @@
 #include "jobs/EngineJob.h"
-#include "jobs/JobNaming.h"
+#include "jobs/ScenarioToEngine.h"
 #include "platform/engine/ConvertPlan.h"
 #include "platform/engine/VideoEngine.h"
 #include "settings/AppIdentity.h"
@@ -124,16 +124,15 @@ void EngineJob::refuseSourceDestination(const QString &destination)
 
 bool EngineJob::openRunSource(const QString &path)
 {
-    if (m_engine.OpenSource(path) != 0) {
+    if (m_engine.openSource(path) != 0) {
         const QString message = QStringLiteral("Error opening the source file.");
         showMessage(message);
         emit logLine(message);
         JobFailed = true;
         return false;
     }
-    m_run.SourceSeconds = m_engine.info.facts.wholeSeconds();
+    m_run.SourceSeconds = m_engine.sourceInfo().facts.wholeSeconds();
     m_run.RunSeconds = m_run.SourceSeconds;
-    m_engine.run.SourceFile = path;
     return true;
 }
 
@@ -149,14 +148,13 @@ PromptAnswer EngineJob::askOverwrite(const QString &destination) const
                          PromptIcon::Information, PromptButtons::YesNoCancel, QString());
 }
 
-void EngineJob::setRunOutput(EngineRun &run, const PlannedOutput &planned) const
+void EngineJob::setRunOutput(RunTarget &target, const PlannedOutput &planned) const
 {
-    EngineRunData &data = run.engine.run;
-    data.DestinationFile = planned.destination;
+    target.destination = planned.destination;
     switch (m_overwrite) {
-    case OverwriteRule::Overwrite: data.ReplaceableFile = planned.existing; break;
-    case OverwriteRule::Ask: data.ReplaceableFile = FileIdentity::of(planned.destination); break;
-    case OverwriteRule::Skip: data.ReplaceableFile = {}; break;
+    case OverwriteRule::Overwrite: target.replaceable = planned.existing; break;
+    case OverwriteRule::Ask: target.replaceable = FileIdentity::of(planned.destination); break;
+    case OverwriteRule::Skip: target.replaceable = {}; break;
     }
 }
 
@@ -174,40 +172,17 @@ QString EngineJob::shownName(const QString &path)
     return name;
 }
 
-void EngineJob::applyItemRange(EngineRun &run, const ItemRow &item)
-{
-    if (item.RangeAll != QLatin1String("0"))
-        return;
-    const auto wholeNumberOf = [](const QString &text) { return RoundToWhole(text.trimmed().toDouble()); };
-    if (!item.RangeStart.isEmpty()) {
-        run.engine.run.RangeStart = wholeNumberOf(item.RangeStart);
-        run.engine.run.RangeLength = wholeNumberOf(item.RangeLen);
-    }
-    if (!item.RangeMB.isEmpty())
-        run.engine.run.RangeSizeMB = wholeNumberOf(item.RangeMB);
-}
-
-void EngineJob::applyItemTags(EngineRun &run, const ItemRow &item, int row, const QString &convertTo)
-{
-    const NamingValues naming{row, item.ItemName, convertTo};
-    run.engine.run.OverwriteOutput = true;
-    run.engine.run.MetaTitle = ExpandTagText(item.TagTitle, naming);
-    run.engine.run.MetaAuthor = ExpandTagText(item.TagAuth, naming);
-    run.engine.run.MetaComment = ExpandTagText(item.TagComment, naming);
-}
-
-void EngineJob::startRun(EngineRun &run, const QString &logText)
+void EngineJob::startRun(EngineRun &run, const RunSettings &settings, const QString &logText)
 {
     run.active = true;
     run.hadError = false;
     run.errorCode = 0;
     run.warning.clear();
     run.DoneSeconds = 0;
-    run.engine.PrepareConvert();
     inOrder(run, [this, logText] { emit logLine(logText); });
     Timer1.start();
     run.ElapsedTicks = 1;
-    run.engine.StartConvert();
+    run.engine.start(settings);
 }
 
 bool EngineJob::finishRun(EngineRun &run, bool checkOutput)
@@ -219,7 +194,7 @@ bool EngineJob::finishRun(EngineRun &run, bool checkOutput)
         run.error.clear();
     // After a requested abort the missing output is the user's doing, and after a refused
     // write the disk's: neither is a format failure.
-    if (checkOutput && !AbortRequested && run.errorCode != ErrorWrite && run.engine.run.DestinationFile.isEmpty()) {
+    if (checkOutput && !AbortRequested && run.errorCode != ErrorWrite && run.engine.writtenFile().isEmpty()) {
         const QString message = QStringLiteral("Cannot convert to selected format. Change the codec/rate/resolution etc..");
         if (!runFailed)
             run.error = message;
@@ -283,13 +258,13 @@ void EngineJob::stopNow()
 
 void EngineJob::stopRun()
 {
-    m_engine.AbortConvert();
+    m_engine.abort();
 }
 
 void EngineJob::releaseRuns()
 {
     // Waits for the run to end, which removes its temporary file.
-    m_engine.ReleaseEngine();
+    m_engine.release();
 }
 
 int EngineJob::secondsLeft(const EngineRun &run)

@@ -1,5 +1,4 @@
 #pragma once
-#include "items/ItemRow.h"
 #include "jobs/EndEvents.h"
 #include "jobs/RunPlan.h"
 #include "support/Prompt.h"
@@ -8,6 +7,8 @@
 #include <functional>
 
 class VideoEngine;
+struct RunSettings;
+struct RunTarget;
 
 // One engine's run as a job follows it: the engine, and what the run in work has told.
 // A job follows one; the batch job follows one a lane when it converts items side by side.
@@ -105,7 +106,7 @@ protected:
     // replaces only the file the user agreed to replace (under --overwrite, the one there
     // when the job was planned); anything else found there at its end is kept, and the
     // output takes the next free name.
-    void setRunOutput(EngineRun &run, const PlannedOutput &planned) const;
+    void setRunOutput(RunTarget &target, const PlannedOutput &planned) const;
     // Whether the rule for existing files applies to the file at the run's destination:
     // one that was there when the job was planned, or any that the user is asked about. A
     // file that came there since (another job's output, written into the same folder at the
@@ -113,13 +114,9 @@ protected:
     bool meetsExistingFile(const PlannedOutput &planned) const;
     // The name as the progress caption shows it: at most 50 characters and "...".
     static QString shownName(const QString &path);
-    // The item's range, when it has one, into the engine's run.
-    static void applyItemRange(EngineRun &run, const ItemRow &item);
-    // Output replaced as asked, and the item's tag texts, expanded, into the engine's run.
-    static void applyItemTags(EngineRun &run, const ItemRow &item, int row, const QString &convertTo);
-    // PrepareConvert, the log line, the timer and StartConvert. Nothing may follow a call:
-    // the engine may finish the run, and the job, inside it.
-    void startRun(EngineRun &run, const QString &logText);
+    // The log line, the timer and the run of these settings on the run's engine. Nothing may
+    // follow a call: the engine may finish the run, and the job, inside it.
+    void startRun(EngineRun &run, const RunSettings &settings, const QString &logText);
     // After a run: time left zero, timer off, and the output check when asked for; true
     // when the run failed. run.error then tells why, in a line.
     bool finishRun(EngineRun &run, bool checkOutput);

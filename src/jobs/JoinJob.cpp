@@ -121,7 +121,6 @@ void JoinJob::StartPhase()
     emit totalCaption(QStringLiteral("Total (1/%1)").arg(m_rows.count()));
     emit runningChanged(true);
     emit errorLinkVisible(false);
-    ApplyScenarioToEngine(bridging ? m_setup.Bridge : m_setup.Destination, m_engine);
     emit currentBar(0, QStringLiteral("0 %"));
     emit jobBar(0, bridging ? m_rows.count() * 100 : 100, QStringLiteral("0 %"));
     if (bridging)
@@ -150,7 +149,11 @@ bool JoinJob::startBridge()
     emit currentBar(0, QStringLiteral("0 %"));
 
     const QString destination = bridgedFile(CurrentRow);
-    setRunOutput(m_run, PlannedOutput{destination, {}, false});
+    RunTarget target;
+    target.source = item.Source;
+    target.item = item;
+    target.row = CurrentRow;
+    setRunOutput(target, PlannedOutput{destination, {}, false});
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(item.Source));
     if (!openRunSource(item.Source)) {
         // The join that follows stops at this item's missing bridged file.
@@ -159,9 +162,8 @@ bool JoinJob::startBridge()
         return false;
     }
     emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
-    applyItemRange(m_run, item);
-    applyItemTags(m_run, item, CurrentRow, m_setup.Bridge.ConvertTo);
-    startRun(m_run, QStringLiteral(" - Start bridging..."));
+    target.range = itemRunRange(item);
+    startRun(m_run, runSettingsFor(m_setup.Bridge, target, m_engine), QStringLiteral(" - Start bridging..."));
     return true;
 }
 
@@ -254,16 +256,19 @@ void JoinJob::ConvertJoinedFile()
             return;
         }
     }
-    setRunOutput(m_run, m_joined);
     const QString source = joinedWorkFile(m_work.path());
+    // The joined file carries the first item's tags.
+    RunTarget target;
+    target.source = source;
+    target.item = first;
+    setRunOutput(target, m_joined);
     emit logLine(QStringLiteral(" - Opening ") + source);
     if (!openRunSource(source)) {
         endConverting();
         return;
     }
     emit currentCaption(QStringLiteral("Finishing - This may take some time, please wait... "));
-    applyItemTags(m_run, first, 1, m_setup.Destination.ConvertTo);
-    startRun(m_run, QStringLiteral(" - Start convert..."));
+    startRun(m_run, runSettingsFor(m_setup.Destination, target, m_engine), QStringLiteral(" - Start convert..."));
 }
 
 void JoinJob::endConverting()
@@ -293,7 +298,7 @@ void JoinJob::onDone(EngineRun &)
         return;
     }
     if (!failed && !AbortRequested)
-        m_joinedFile = m_engine.run.DestinationFile;
+        m_joinedFile = m_engine.writtenFile();
     endConverting();
 }
 

@@ -1,4 +1,6 @@
 #include "jobs/ScenarioToEngine.h"
+#include "jobs/EngineJob.h"
+#include "jobs/JobNaming.h"
 #include "platform/engine/VideoEngine.h"
 #include "scenarios/ScenarioLists.h"
 #include <algorithm>
@@ -7,7 +9,7 @@
 
 namespace {
 // A number field that is set: anything but "-1" that reads as a number. A text that
-// does not read as one leaves the engine's value alone rather than passing a zero.
+// does not read as one leaves the preset's value alone rather than passing a zero.
 // "nan" reads as a number too, and is no value either.
 bool numberIsSet(const QString &text, double &value)
 {
@@ -34,19 +36,39 @@ int ScenarioListPosition(ScenarioField field, const QString &entry)
     return qMax(0, ScenarioListIndex(field, entry));
 }
 
-void ApplyScenarioToEngine(const Scenario &s, VideoEngine &engine)
+RunRange itemRunRange(const ItemRow &item)
 {
-    engine.setChoice(EngineChoice::OutputFormat, ScenarioListPosition(ScenarioField::ConvertTo, s.ConvertTo) + 1);
-    engine.setChoice(EngineChoice::VideoCodec, ScenarioListPosition(ScenarioField::VideoCodec, s.VideoCodec) + 1);
-    engine.setChoice(EngineChoice::VideoResolution,
-                     ScenarioListPosition(ScenarioField::VideoResolution, s.VideoResolution) + 1);
-    engine.setChoice(EngineChoice::VideoRatePreset, ScenarioListPosition(ScenarioField::VideoRate, s.VideoRate) + 1);
-    engine.setChoice(EngineChoice::VideoAspect, ScenarioListPosition(ScenarioField::VideoAspect, s.VideoAspect) + 1);
-    engine.setChoice(EngineChoice::VideoFPSPreset, ScenarioListPosition(ScenarioField::VideoFPS, s.VideoFPS) + 1);
-    engine.setChoice(EngineChoice::AudioCodec, ScenarioListPosition(ScenarioField::AudioCodec, s.AudioCodec) + 1);
-    engine.setChoice(EngineChoice::AudioRatePreset, ScenarioListPosition(ScenarioField::AudioRate, s.AudioRate) + 1);
+    RunRange range;
+    if (item.RangeAll != QLatin1String("0"))
+        return range;
+    const auto wholeNumberOf = [](const QString &text) { return RoundToWhole(text.trimmed().toDouble()); };
+    if (!item.RangeStart.isEmpty()) {
+        range.start = wholeNumberOf(item.RangeStart);
+        range.length = wholeNumberOf(item.RangeLen);
+    }
+    if (!item.RangeMB.isEmpty())
+        range.sizeMB = wholeNumberOf(item.RangeMB);
+    return range;
+}
 
-    EngineNumbers &n = engine.numbers;
+RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const VideoEngine &presets)
+{
+    RunSettings settings;
+    EngineNumbers &n = settings.numbers;
+    const auto choose = [&](EngineChoice which, ScenarioField field, const QString &entry) {
+        const int position = ScenarioListPosition(field, entry) + 1;
+        settings.choices[int(which)] = position;
+        presets.fillPresetNumbers(which, position, n);
+    };
+    choose(EngineChoice::OutputFormat, ScenarioField::ConvertTo, s.ConvertTo);
+    choose(EngineChoice::VideoCodec, ScenarioField::VideoCodec, s.VideoCodec);
+    choose(EngineChoice::VideoResolution, ScenarioField::VideoResolution, s.VideoResolution);
+    choose(EngineChoice::VideoRatePreset, ScenarioField::VideoRate, s.VideoRate);
+    choose(EngineChoice::VideoAspect, ScenarioField::VideoAspect, s.VideoAspect);
+    choose(EngineChoice::VideoFPSPreset, ScenarioField::VideoFPS, s.VideoFPS);
+    choose(EngineChoice::AudioCodec, ScenarioField::AudioCodec, s.AudioCodec);
+    choose(EngineChoice::AudioRatePreset, ScenarioField::AudioRate, s.AudioRate);
+
     // The sample rate is passed even when it is -1, so a rate preset cannot leave one.
     n.AudioSampleRate = -1;
     setWholeNumber(s.txtAudioSample, n.AudioSampleRate);
@@ -61,8 +83,23 @@ void ApplyScenarioToEngine(const Scenario &s, VideoEngine &engine)
     if (numberIsSet(s.VideoFPSx, fps) && std::isfinite(fps))
         n.VideoFrameRate = fps;
     setWholeNumber(s.AudioBitrate, n.AudioBitrate);
-    // Passed every time, so an earlier scenario's target never stays behind; a text, a
-    // negative or an endless number is no target.
-    double target = 0;
-    n.TargetSizeMB = numberIsSet(s.TargetSizeMB, target) && std::isfinite(target) && target > 0 ? target : 0;
+    // A text, a negative or an endless number is no target.
+    double targetMB = 0;
+    n.TargetSizeMB = numberIsSet(s.TargetSizeMB, targetMB) && std::isfinite(targetMB) && targetMB > 0 ? targetMB : 0;
+
+    EngineRunData &run = settings.run;
+    run.SourceFile = target.source;
+    run.RangeStart = target.range.start;
+    run.RangeLength = target.range.length;
+    run.RangeSizeMB = target.range.sizeMB;
+    run.DestinationFile = target.destination;
+    // Whether an existing file may go was settled when the job planned the run.
+    run.OverwriteOutput = true;
+    run.ReplaceableFile = target.replaceable;
+    const NamingValues naming{target.row, target.item.ItemName, s.ConvertTo};
+    run.MetaTitle = ExpandTagText(target.item.TagTitle, naming);
+    run.MetaAuthor = ExpandTagText(target.item.TagAuth, naming);
+    run.MetaComment = ExpandTagText(target.item.TagComment, naming);
+    run.CodecThreads = target.codecThreads;
+    return settings;
 }

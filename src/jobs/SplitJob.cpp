@@ -60,7 +60,6 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
     sweepInterrupted(m_setup.DestinationFolder);
     emit jobBar(0, m_plan.PieceCount * 100, QStringLiteral("0 %"));
     emit totalCaption(QStringLiteral("Total (%1)").arg(m_plan.PieceCount));
-    ApplyScenarioToEngine(m_setup.Settings, m_engine);
     emit currentBar(0, QStringLiteral("0 %"));
     ConvertTracks();
 }
@@ -102,18 +101,20 @@ bool SplitJob::ConvertNextPiece()
             return false;
         }
     }
-    m_engine.run.RangeStart = m_plan.start(PieceNumber);
-    m_engine.run.RangeLength = m_plan.length(PieceNumber);
-    m_engine.run.RangeSizeMB = 0;
-    setRunOutput(m_run, planned);
+    RunTarget target;
+    target.source = m_item.Source;
+    target.range.start = m_plan.start(PieceNumber);
+    target.range.length = m_plan.length(PieceNumber);
+    target.item = m_item;
+    target.row = CurrentRow;
+    setRunOutput(target, planned);
     emit currentBar(0, QStringLiteral("0 %"));
     emit logLine(QStringLiteral(" - Opening ") + FileNameOfPath(m_item.Source));
     emit currentCaption(QStringLiteral("Splitting - ") + shownName(m_item.Source));
 
-    applyItemTags(m_run, m_item, CurrentRow, m_setup.Settings.ConvertTo);
     m_journalState.InWork.insert(PieceNumber, destination);
     writeJournal();
-    startRun(m_run, QStringLiteral(" - Start convert..."));
+    startRun(m_run, runSettingsFor(m_setup.Settings, target, m_engine), QStringLiteral(" - Start convert..."));
     return true;
 }
 

@@ -94,8 +94,8 @@ void CurrentScenario::applyEffects(ScenarioField field)
         break;
     case F::VideoRate:
         if (m_engine) {
-            m_engine->setChoice(EngineChoice::VideoRatePreset, preset);
-            const EngineNumbers &n = m_engine->numbers;
+            EngineNumbers n;
+            m_engine->fillPresetNumbers(EngineChoice::VideoRatePreset, preset, n);
             setPlain(F::VideoBitrate, QString::number(n.VideoBitrate));
             setPlain(F::VideoMinRate, QString::number(n.VideoMinRate));
             setPlain(F::VideoMaxRate, QString::number(n.VideoMaxRate));
@@ -106,14 +106,16 @@ void CurrentScenario::applyEffects(ScenarioField field)
         break;
     case F::AudioRate:
         if (m_engine) {
-            m_engine->setChoice(EngineChoice::AudioRatePreset, preset);
-            setPlain(F::AudioBitrate, QString::number(m_engine->numbers.AudioBitrate));
+            EngineNumbers n;
+            m_engine->fillPresetNumbers(EngineChoice::AudioRatePreset, preset, n);
+            setPlain(F::AudioBitrate, QString::number(n.AudioBitrate));
         }
         break;
     case F::AudioSample:
         if (m_engine) {
-            m_engine->setChoice(EngineChoice::AudioSamplePreset, preset);
-            setPlain(F::txtAudioSample, QString::number(m_engine->numbers.AudioSampleRate));
+            EngineNumbers n;
+            m_engine->fillPresetNumbers(EngineChoice::AudioSamplePreset, preset, n);
+            setPlain(F::txtAudioSample, QString::number(n.AudioSampleRate));
         }
         break;
     default:

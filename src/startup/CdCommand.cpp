@@ -124,7 +124,7 @@ std::optional<int> planCd(Command::Context &context, CdPlan &plan)
             const QString path = QFileInfo(file).absoluteFilePath();
             if (const QString why = JobCommand::openError(path, engine); !why.isEmpty())
                 return context.usageError(QStringLiteral("cannot open %1: %2").arg(file, why));
-            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info.facts));
+            rows.append(NewItemRow(path, QFileInfo(path).size(), engine.sourceInfo().facts));
         }
     }
     if (const std::optional<int> stopped =

@@ -68,9 +68,9 @@ QString openError(const QString &path, VideoEngine &engine)
     // The system's words for a file that exists but cannot be read.
     if (::access(name.constData(), R_OK) != 0)
         return errnoText(errno);
-    if (engine.OpenSource(path) == 0)
+    if (engine.openSource(path) == 0)
         return QString();
-    return engine.info.ErrorText.isEmpty() ? QStringLiteral("not a media file this program can read") : engine.info.ErrorText;
+    return engine.sourceInfo().ErrorText.isEmpty() ? QStringLiteral("not a media file this program can read") : engine.sourceInfo().ErrorText;
 }
 
 bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
@@ -101,7 +101,7 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
             ++unusable;
             continue;
         }
-        rows.append(NewItemRow(path, QFileInfo(path).size(), engine.info.facts, tags));
+        rows.append(NewItemRow(path, QFileInfo(path).size(), engine.sourceInfo().facts, tags));
     }
     return true;
 }

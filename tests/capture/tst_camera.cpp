@@ -89,9 +89,9 @@ private slots:
         }
 
         FFmpegVideoEngine engine;
-        QCOMPARE(engine.OpenSource(path), 0);
-        QVERIFY(engine.info.facts.video && !engine.info.facts.video->codec.isEmpty());
-        QCOMPARE(bool(engine.info.facts.audio), audio);
+        QCOMPARE(engine.openSource(path), 0);
+        QVERIFY(engine.sourceInfo().facts.video && !engine.sourceInfo().facts.video->codec.isEmpty());
+        QCOMPARE(bool(engine.sourceInfo().facts.audio), audio);
     }
 
     void soundKeepsToThePictures_data()

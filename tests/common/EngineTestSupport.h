@@ -77,8 +77,10 @@ struct RunResult {
     bool finished = false;
 };
 
-// Connects, starts and waits for ConvertDone. Runs the owner's event loop meanwhile.
-inline RunResult runEngine(FFmpegVideoEngine &engine, int timeoutMs = 60000, const std::function<void()> &afterStart = {})
+// Connects, starts a run of the settings and waits for ConvertDone. Runs the owner's event
+// loop meanwhile.
+inline RunResult runEngine(FFmpegVideoEngine &engine, const RunSettings &settings, int timeoutMs = 60000,
+                           const std::function<void()> &afterStart = {})
 {
     RunResult r;
     QList<QMetaObject::Connection> links;
@@ -94,8 +96,7 @@ inline RunResult runEngine(FFmpegVideoEngine &engine, int timeoutMs = 60000, con
     });
     QSignalSpy done(&engine, &VideoEngine::ConvertDone);
     links << QObject::connect(&engine, &VideoEngine::ConvertDone, [&] { r.events << QStringLiteral("done"); });
-    engine.PrepareConvert();
-    engine.StartConvert();
+    engine.start(settings);
     if (afterStart)
         afterStart();
     r.finished = done.wait(timeoutMs);
@@ -107,17 +108,24 @@ inline RunResult runEngine(FFmpegVideoEngine &engine, int timeoutMs = 60000, con
 }
 
 // Sets up a run as the job windows do: choices, open, source, destination.
-inline bool prepare(FFmpegVideoEngine &engine, const QString &source, const QString &destination, int format, int videoCodec = 1,
-                    int audioCodec = 1)
+inline bool prepare(FFmpegVideoEngine &engine, RunSettings &settings, const QString &source, const QString &destination,
+                    int format, int videoCodec = 1, int audioCodec = 1)
 {
-    engine.setChoice(EngineChoice::OutputFormat, format);
-    engine.setChoice(EngineChoice::VideoCodec, videoCodec);
-    engine.setChoice(EngineChoice::AudioCodec, audioCodec);
-    const bool opened = engine.OpenSource(source) == 0;
-    engine.run.SourceFile = source;
-    engine.run.DestinationFile = destination;
-    engine.run.OverwriteOutput = true;
+    settings.choices[int(EngineChoice::OutputFormat)] = format;
+    settings.choices[int(EngineChoice::VideoCodec)] = videoCodec;
+    settings.choices[int(EngineChoice::AudioCodec)] = audioCodec;
+    const bool opened = engine.openSource(source) == 0;
+    settings.run.SourceFile = source;
+    settings.run.DestinationFile = destination;
+    settings.run.OverwriteOutput = true;
     return opened;
+}
+
+// A list choice as the scenario editor makes it: a preset fills the numbers it stands for.
+inline void choose(const VideoEngine &engine, RunSettings &settings, EngineChoice which, int position)
+{
+    settings.choices[int(which)] = position;
+    engine.fillPresetNumbers(which, position, settings.numbers);
 }
 
 // A folder of that name in dir, made when missing.

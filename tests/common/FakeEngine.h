@@ -10,17 +10,22 @@
 
 // Stands in for the converter engine in every test that needs no real media.
 // Probing goes by name: paths in `unopenable` fail to open; names containing "audio"
-// have no video stream. Every call is recorded. By default each run writes its
-// destination and reports 50 % and 100 % before ConvertDone; a test can script a run
-// or drive it by hand.
+// have no video stream. Every call is recorded, and every run's settings. By default each
+// run writes its destination and reports 50 % and 100 % before ConvertDone; a test can
+// script a run or drive it by hand.
 class FakeEngine final : public VideoEngine {
 public:
     QStringList calls;
-    QList<EngineRunData> runs; // the run data as StartConvert saw it
+    QList<RunSettings> started; // each run's settings, as start was given them
     QSet<QString> unopenable;
     int durationSeconds = 2;
-    // Stands for a preset that fills a number when chosen.
-    int presetVideoBitrate = 999;
+    // What every preset stands for, whichever entry is chosen: a rate preset fills the
+    // rates of its kind, a frame rate or sample preset its rate.
+    EngineNumbers presetNumbers = [] {
+        EngineNumbers numbers;
+        numbers.VideoBitrate = 999;
+        return numbers;
+    }();
     std::function<void(FakeEngine &)> onStart = [](FakeEngine &e) { e.finishWithOutput(); };
     // Makes the engines of the runs beside this one's; unset, a job runs one item at a time.
     std::function<std::unique_ptr<VideoEngine>()> another;
@@ -28,7 +33,7 @@ public:
     // The paths probed so far, in order.
     QStringList probed() const
     {
-        static const QString prefix = QStringLiteral("OpenSource ");
+        static const QString prefix = QStringLiteral("openSource ");
         QStringList paths;
         for (const QString &call : calls)
             if (call.startsWith(prefix))
@@ -36,19 +41,35 @@ public:
         return paths;
     }
 
-    void setChoice(EngineChoice which, int position) override
+    // The run data of the run started last.
+    const EngineRunData &lastRun() const { return started.last().run; }
+    // The run in work wrote nothing after all.
+    void clearWrittenFile() { m_writtenFile.clear(); }
+
+    void fillPresetNumbers(EngineChoice which, int, EngineNumbers &numbers) const override
     {
-        calls << QStringLiteral("choice %1=%2").arg(int(which)).arg(position);
-        if (which == EngineChoice::VideoRatePreset)
-            numbers.VideoBitrate = presetVideoBitrate;
-        VideoEngine::setChoice(which, position);
+        const EngineNumbers &p = presetNumbers;
+        switch (which) {
+        case EngineChoice::VideoRatePreset:
+            numbers.VideoBitrate = p.VideoBitrate;
+            numbers.VideoMinRate = p.VideoMinRate;
+            numbers.VideoMaxRate = p.VideoMaxRate;
+            numbers.VideoBufferSize = p.VideoBufferSize;
+            numbers.VideoQMin = p.VideoQMin;
+            numbers.VideoQMax = p.VideoQMax;
+            break;
+        case EngineChoice::VideoFPSPreset: numbers.VideoFrameRate = p.VideoFrameRate; break;
+        case EngineChoice::AudioRatePreset: numbers.AudioBitrate = p.AudioBitrate; break;
+        case EngineChoice::AudioSamplePreset: numbers.AudioSampleRate = p.AudioSampleRate; break;
+        default: break;
+        }
     }
-    int OpenSource(const QString &path) override
+    int openSource(const QString &path) override
     {
-        calls << QStringLiteral("OpenSource ") + path;
-        run.RangeStart = run.RangeLength = run.RangeSizeMB = 0;
+        calls << QStringLiteral("openSource ") + path;
         if (unopenable.contains(path))
             return 3;
+        SourceInfo &info = m_info;
         info = SourceInfo{};
         if (!QFileInfo(path).fileName().contains(QLatin1String("audio")))
             info.facts.video = VideoStreamFacts{QStringLiteral("h264"), 160, 120, 25, 200000};
@@ -56,20 +77,21 @@ public:
         info.facts.durationSeconds = durationSeconds;
         return 0;
     }
-    void PrepareConvert() override { calls << QStringLiteral("PrepareConvert"); }
-    void StartConvert() override
+    // Until the run says otherwise, it wrote its destination.
+    void start(const RunSettings &settings) override
     {
-        calls << QStringLiteral("StartConvert");
-        runs << run;
+        calls << QStringLiteral("start");
+        started << settings;
+        m_writtenFile = settings.run.DestinationFile;
         onStart(*this);
     }
-    void AbortConvert() override { calls << QStringLiteral("AbortConvert"); }
-    void ReleaseEngine() override {}
+    void abort() override { calls << QStringLiteral("abort"); }
+    void release() override {}
     std::unique_ptr<VideoEngine> makeAnother() const override { return another ? another() : nullptr; }
 
     void finishWithOutput()
     {
-        QFile f(run.DestinationFile);
+        QFile f(lastRun().DestinationFile);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write("converted");
         emit ConvertProgress(50, durationSeconds / 2, 25.0);
@@ -79,7 +101,7 @@ public:
     void finishWithError(int code, const QString &text)
     {
         emit ConvertError(code, text);
-        run.DestinationFile.clear();
+        m_writtenFile.clear();
         emit ConvertDone();
     }
 };

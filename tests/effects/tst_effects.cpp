@@ -204,8 +204,9 @@ private slots:
         QVERIFY(SaveTextFile(buildEffectsScript({m_clip}, {pressOk(editor)}, false), script));
         const QString out = m_dir.filePath(page + ".mp4");
         FFmpegVideoEngine engine;
-        const bool opened = enginetest::prepare(engine, script, out, EnginePresets::FormatMP4);
-        const enginetest::RunResult r = enginetest::runEngine(engine);
+        RunSettings settings;
+        const bool opened = enginetest::prepare(engine, settings, script, out, EnginePresets::FormatMP4);
+        const enginetest::RunResult r = enginetest::runEngine(engine, settings);
         if (!size.isValid()) {
             QVERIFY(!opened);
             QVERIFY2(r.errorText.contains("WavSource names no sound file."), qPrintable(r.errorText));

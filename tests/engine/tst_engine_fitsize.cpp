@@ -27,7 +27,7 @@ struct Run {
     QList<int> percents;
 };
 
-Run runWithNotes(FFmpegVideoEngine &engine, const std::function<void(int)> &onPercent = {})
+Run runWithNotes(FFmpegVideoEngine &engine, const RunSettings &settings, const std::function<void(int)> &onPercent = {})
 {
     Run run;
     const auto note = QObject::connect(&engine, &VideoEngine::ConvertNote, [&](const QString &text) { run.notes << text; });
@@ -39,7 +39,7 @@ Run runWithNotes(FFmpegVideoEngine &engine, const std::function<void(int)> &onPe
         if (onPercent)
             onPercent(percent);
     });
-    run.result = runEngine(engine, 120000);
+    run.result = runEngine(engine, settings, 120000);
     QObject::disconnect(note);
     QObject::disconnect(progress);
     return run;
@@ -106,13 +106,14 @@ private slots:
         const QString destination = folder(QStringLiteral("fit")) + QStringLiteral("/") + QTest::currentDataTag() +
                                     QStringLiteral(".") + EnginePresets::ConvertToExtension(format);
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_clips.value(clip), destination, format, videoCodec));
-        engine.run.RangeStart = rangeStart;
-        engine.run.RangeLength = rangeLength;
-        engine.numbers.TargetSizeMB = targetMB;
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_clips.value(clip), destination, format, videoCodec));
+        settings.run.RangeStart = rangeStart;
+        settings.run.RangeLength = rangeLength;
+        settings.numbers.TargetSizeMB = targetMB;
         QList<QString> warnings;
         connect(&engine, &VideoEngine::ConvertWarning, this, [&](const QString &text) { warnings << text; });
-        const Run run = runWithNotes(engine);
+        const Run run = runWithNotes(engine, settings);
         QVERIFY(run.result.finished);
         QVERIFY2(run.result.errorCode == 0, qPrintable(run.result.errorText));
         // The plan's note; with two passes a second may tell what the audio really took.
@@ -153,9 +154,10 @@ private slots:
         }
         const QString dir = folder(QStringLiteral("killed"));
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_clips.value(QStringLiteral("calm")), dir + QStringLiteral("/k.mp4"), EnginePresets::FormatMP4));
-        engine.numbers.TargetSizeMB = 1;
-        const Run run = runWithNotes(engine);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_clips.value(QStringLiteral("calm")), dir + QStringLiteral("/k.mp4"), EnginePresets::FormatMP4));
+        settings.numbers.TargetSizeMB = 1;
+        const Run run = runWithNotes(engine, settings);
         QVERIFY2(run.result.errorCode == 0, qPrintable(run.result.errorText));
         QCOMPARE(QDir(m_tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), left.mid(1));
         for (const QString &name : left.mid(1))
@@ -182,9 +184,10 @@ private slots:
         QFETCH(QString, reason);
         const QString dir = folder(QStringLiteral("small"));
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_clips.value(clip), dir + QStringLiteral("/small.") + EnginePresets::ConvertToExtension(format), format));
-        engine.numbers.TargetSizeMB = targetMB;
-        const Run run = runWithNotes(engine);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_clips.value(clip), dir + QStringLiteral("/small.") + EnginePresets::ConvertToExtension(format), format));
+        settings.numbers.TargetSizeMB = targetMB;
+        const Run run = runWithNotes(engine, settings);
         QVERIFY(run.result.finished);
         QCOMPARE(run.result.errorCode, int(ErrorSettings));
         QVERIFY2(run.result.errorText.contains(reason) && run.result.errorText.endsWith(QStringLiteral("Choose a larger target size.")),
@@ -206,22 +209,23 @@ private slots:
         QFETCH(int, cancelAt);
         const QString dir = folder(QStringLiteral("cancel"));
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_clips.value(QStringLiteral("long")), dir + QStringLiteral("/c.mp4"), EnginePresets::FormatMP4));
-        engine.numbers.TargetSizeMB = 4;
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_clips.value(QStringLiteral("long")), dir + QStringLiteral("/c.mp4"), EnginePresets::FormatMP4));
+        settings.numbers.TargetSizeMB = 4;
         int cancelledAt = -1;
         bool passFilesSeen = false;
-        const Run run = runWithNotes(engine, [&](int percent) {
+        const Run run = runWithNotes(engine, settings, [&](int percent) {
             if (cancelledAt < 0 && percent >= cancelAt) {
                 cancelledAt = percent;
                 passFilesSeen = !QDir(m_tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-                engine.AbortConvert();
+                engine.abort();
             }
         });
         QVERIFY(run.result.finished);
         QVERIFY2(cancelledAt >= cancelAt && cancelledAt < 100, qPrintable(QString::number(cancelledAt)));
         QVERIFY(passFilesSeen);
         QVERIFY(!run.result.events.contains(QLatin1String("error")));
-        QVERIFY(engine.run.DestinationFile.isEmpty());
+        QVERIFY(engine.writtenFile().isEmpty());
         QCOMPARE(strayFiles(dir, {}), QStringList());
         QCOMPARE(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }

@@ -14,31 +14,32 @@ class tst_engine_formats : public QObject {
     QString m_source;
 
     // Converts the clip; returns the probed output and checks nothing was left behind.
-    Probed convert(const QString &name, int format, int video, int audio, const std::function<void(FFmpegVideoEngine &)> &tune = {},
-                   RunResult *result = nullptr)
+    Probed convert(const QString &name, int format, int video, int audio,
+                   const std::function<void(const VideoEngine &, RunSettings &)> &tune = {}, RunResult *result = nullptr)
     {
         const QString folder = m_dir.filePath(name);
         QDir().mkpath(folder);
         const QString destination = folder + QStringLiteral("/out.") + EnginePresets::ConvertToExtension(format);
         FFmpegVideoEngine engine;
-        if (!prepare(engine, m_source, destination, format, video, audio))
+        RunSettings settings;
+        if (!prepare(engine, settings, m_source, destination, format, video, audio))
             return {};
         if (tune)
-            tune(engine);
-        const RunResult r = runEngine(engine);
+            tune(engine, settings);
+        const RunResult r = runEngine(engine, settings);
         if (result)
             *result = r;
         if (!r.finished || r.events.last() != QLatin1String("done"))
             return {};
         if (r.errorCode) {
             // A refused run leaves nothing and says so.
-            if (!engine.run.DestinationFile.isEmpty() || !strayFiles(folder, {}).isEmpty())
+            if (!engine.writtenFile().isEmpty() || !strayFiles(folder, {}).isEmpty())
                 return {};
             Probed refused;
             refused.format = QStringLiteral("refused");
             return refused;
         }
-        if (engine.run.DestinationFile != destination || !strayFiles(folder, {QStringLiteral("out.") + EnginePresets::ConvertToExtension(format)}).isEmpty())
+        if (engine.writtenFile() != destination || !strayFiles(folder, {QStringLiteral("out.") + EnginePresets::ConvertToExtension(format)}).isEmpty())
             return {};
         return probeFile(destination);
     }
@@ -216,11 +217,11 @@ private slots:
         QFETCH(int, samplePreset);
         QFETCH(int, channels);
         const Probed p = convert(QString::fromLatin1(QTest::currentDataTag()).remove(' '), format, videoCodec, audioCodec,
-                                 [&](FFmpegVideoEngine &e) {
-                                     e.setChoice(EngineChoice::VideoResolution, resolution);
-                                     e.setChoice(EngineChoice::VideoFPSPreset, fpsPreset);
-                                     e.setChoice(EngineChoice::AudioSamplePreset, samplePreset);
-                                     e.numbers.AudioChannels = channels;
+                                 [&](const VideoEngine &e, RunSettings &s) {
+                                     choose(e, s, EngineChoice::VideoResolution, resolution);
+                                     choose(e, s, EngineChoice::VideoFPSPreset, fpsPreset);
+                                     choose(e, s, EngineChoice::AudioSamplePreset, samplePreset);
+                                     s.numbers.AudioChannels = channels;
                                  });
         QVERIFY(p.ok);
         QTEST(p.width, "width");
@@ -256,8 +257,9 @@ private slots:
         QDir().mkpath(folder);
         const QString destination = folder + "/out." + EnginePresets::ConvertToExtension(format);
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, path, destination, format, 1, 3));
-        const RunResult r = runEngine(engine);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, path, destination, format, 1, 3));
+        const RunResult r = runEngine(engine, settings);
         QVERIFY(r.finished);
         QVERIFY2(r.errorCode == 0, qPrintable(r.errorText));
         const Probed p = probeFile(destination);
@@ -268,8 +270,8 @@ private slots:
 
     void audioBitrateSnapsToCodec()
     {
-        const Probed p = convert(QStringLiteral("mp3rate"), 12, 2, 1, [](FFmpegVideoEngine &e) {
-            e.setChoice(EngineChoice::AudioRatePreset, 13); // 528 kb/s, above MP3's 320
+        const Probed p = convert(QStringLiteral("mp3rate"), 12, 2, 1, [](const VideoEngine &e, RunSettings &s) {
+            choose(e, s, EngineChoice::AudioRatePreset, 13); // 528 kb/s, above MP3's 320
         });
         QVERIFY(p.ok);
         AVFormatContext *ctx = nullptr;

@@ -220,12 +220,85 @@ template <class Plan> QString streamName(const std::optional<Plan> &plan)
     return plan->copy ? QStringLiteral("copy") : QString::fromLatin1(plan->codec->name);
 }
 
+// One field of the run settings set away from its default, and how the log tells it.
+struct Told {
+    const char *name;
+    void (*set)(RunSettings &);
+    const char *line;
+};
+const Told toldFields[] = {
+    {"source", [](RunSettings &s) { s.run.SourceFile = "/media/Trip.mp4"; }, " * source: /media/Trip.mp4"},
+    {"range start", [](RunSettings &s) { s.run.RangeStart = 5; }, "   + range: start 5 s, length to the end, size limit none"},
+    {"range length", [](RunSettings &s) { s.run.RangeLength = 7; }, "   + range: start 0 s, length 7 s, size limit none"},
+    {"size limit", [](RunSettings &s) { s.run.RangeSizeMB = 3; }, "   + range: start 0 s, length to the end, size limit 3 MB"},
+    {"destination", [](RunSettings &s) { s.run.DestinationFile = "/out/1.avi"; }, " * destination: /out/1.avi"},
+    {"overwrite", [](RunSettings &s) { s.run.OverwriteOutput = true; }, "   + overwrite: yes, replaceable file: none"},
+    {"replaceable file", [](RunSettings &s) { s.run.ReplaceableFile = FileIdentity{2049, 77}; },
+     "   + overwrite: no, replaceable file: device 2049 inode 77"},
+    {"format", [](RunSettings &s) { s.choices[int(EngineChoice::OutputFormat)] = FormatMP4; }, " * format: 7 \"MP4 - MPEG4 Container\""},
+    {"video codec", [](RunSettings &s) { s.choices[int(EngineChoice::VideoCodec)] = 7; }, " * video: codec 7 \"MPEG-2 (DVD)\""},
+    {"resolution", [](RunSettings &s) { s.choices[int(EngineChoice::VideoResolution)] = 16; },
+     "resolution 16 \"640x480 - FullScreen (PC)\""},
+    {"aspect", [](RunSettings &s) { s.choices[int(EngineChoice::VideoAspect)] = 8; }, "aspect 8 \"16:9\""},
+    {"video rate preset", [](RunSettings &s) { s.choices[int(EngineChoice::VideoRatePreset)] = 12; },
+     "   + rate: preset 12 \"Avg/Max 700/1400 kbps (VCD Compliant)\""},
+    {"video bitrate", [](RunSettings &s) { s.numbers.VideoBitrate = 1200; }, "bitrate 1200 kb/s, min auto"},
+    {"video min rate", [](RunSettings &s) { s.numbers.VideoMinRate = 100; }, "min 100 kb/s"},
+    {"video max rate", [](RunSettings &s) { s.numbers.VideoMaxRate = 2400; }, "max 2400 kb/s"},
+    {"video buffer", [](RunSettings &s) { s.numbers.VideoBufferSize = 1835; }, "buffer 1835 kbit"},
+    {"qmin", [](RunSettings &s) { s.numbers.VideoQMin = 2; }, "qmin 2,"},
+    {"qmax", [](RunSettings &s) { s.numbers.VideoQMax = 31; }, "qmax 31"},
+    {"fps preset", [](RunSettings &s) { s.choices[int(EngineChoice::VideoFPSPreset)] = 9; },
+     "   + frame rate: preset 9 \"29.97 fps (NTSC TV)\", auto"},
+    {"frame rate", [](RunSettings &s) { s.numbers.VideoFrameRate = 12.5; }, "   + frame rate: preset 1 \"As Default\", 12.5 fps"},
+    {"audio codec", [](RunSettings &s) { s.choices[int(EngineChoice::AudioCodec)] = 8; }, " * audio: codec 8 \"MP3 (LAME)\""},
+    {"channels", [](RunSettings &s) { s.numbers.AudioChannels = 1; }, "channels mono"},
+    {"audio rate preset", [](RunSettings &s) { s.choices[int(EngineChoice::AudioRatePreset)] = 8; },
+     "   + rate: preset 8 \"288  kbps\", bitrate auto"},
+    {"audio bitrate", [](RunSettings &s) { s.numbers.AudioBitrate = 192; }, "   + rate: preset 1 \"As Default\", bitrate 192 kb/s"},
+    {"sample preset", [](RunSettings &s) { s.choices[int(EngineChoice::AudioSamplePreset)] = 6; },
+     "   + sample rate: preset 6 \"44.1 KHz (CD)\", auto"},
+    {"sample rate", [](RunSettings &s) { s.numbers.AudioSampleRate = 22050; }, "   + sample rate: preset 1 \"As Default\", 22050 Hz"},
+    {"target size", [](RunSettings &s) { s.numbers.TargetSizeMB = 1.5; }, " * target size: 1.5 MB"},
+    {"title", [](RunSettings &s) { s.run.MetaTitle = "Part 2"; }, " * tags: title \"Part 2\", author \"\""},
+    {"author", [](RunSettings &s) { s.run.MetaAuthor = "Me"; }, "author \"Me\""},
+    {"comment", [](RunSettings &s) { s.run.MetaComment = "as typed"; }, "comment \"as typed\""},
+    {"codec threads", [](RunSettings &s) { s.run.CodecThreads = 2; }, " * codec threads: 2"},
+};
+
 } // namespace
 
 class tst_engine_plan : public QObject {
     Q_OBJECT
 
 private slots:
+    // The log's block tells every field of a run's settings, each where it belongs: set
+    // away from its default, the field's line tells the new value, and only that line changes.
+    void describeTellsEveryField_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < std::size(toldFields); ++i)
+            QTest::newRow(toldFields[i].name) << int(i);
+    }
+    void describeTellsEveryField()
+    {
+        QFETCH(int, index);
+        const Told &told = toldFields[index];
+        const QStringList before = RunSettings().describe().split(QLatin1Char('\n'));
+        RunSettings settings;
+        told.set(settings);
+        const QStringList after = settings.describe().split(QLatin1Char('\n'));
+        QCOMPARE(after.size(), before.size());
+        QStringList changed;
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            QVERIFY2(after[i].startsWith(QLatin1String(" * ")) || after[i].startsWith(QLatin1String("   + ")), qPrintable(after[i]));
+            if (after[i] != before[i])
+                changed << after[i];
+        }
+        QCOMPARE(changed.size(), 1);
+        QVERIFY2(changed[0].contains(QLatin1String(told.line)), qPrintable(changed[0]));
+    }
+
     void plan_data()
     {
         QTest::addColumn<int>("index");

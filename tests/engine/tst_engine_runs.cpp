@@ -177,11 +177,8 @@ private slots:
         QFETCH(int, sampleRate);
         QFETCH(int, channels);
         FFmpegVideoEngine engine;
-        engine.run.RangeStart = 5;
-        engine.run.RangeLength = 7;
-        engine.run.RangeSizeMB = 3;
-        QCOMPARE(engine.OpenSource(m_dir.filePath(file)), 0);
-        const MediaFacts &f = engine.info.facts;
+        QCOMPARE(engine.openSource(m_dir.filePath(file)), 0);
+        const MediaFacts &f = engine.sourceInfo().facts;
         QCOMPARE(bool(f.video), !videoCodec.isEmpty());
         QCOMPARE(bool(f.audio), !audioCodec.isEmpty());
         const VideoStreamFacts video = f.video.value_or(VideoStreamFacts{});
@@ -195,10 +192,6 @@ private slots:
         QCOMPARE(f.wholeSeconds(), 2);
         QCOMPARE(video.bitRate > 0, bool(f.video));
         QCOMPARE(audio.bitRate > 0, bool(f.audio));
-        // Opening resets the range to the whole file without a size limit.
-        QCOMPARE(engine.run.RangeStart, 0);
-        QCOMPARE(engine.run.RangeLength, 0);
-        QCOMPARE(engine.run.RangeSizeMB, 0);
     }
 
     void badInput_data()
@@ -236,18 +229,19 @@ private slots:
             f.write(content);
         }
         FFmpegVideoEngine engine;
-        const bool opened = prepare(engine, source, out + QStringLiteral("/result.avi"), 1);
-        const RunResult r = runEngine(engine);
+        RunSettings settings;
+        const bool opened = prepare(engine, settings, source, out + QStringLiteral("/result.avi"), 1);
+        const RunResult r = runEngine(engine, settings);
         QVERIFY(r.finished);
         QCOMPARE(r.events.last(), QStringLiteral("done"));
         if (!opened || r.events.contains(QLatin1String("error"))) {
             QVERIFY(r.events.contains(QLatin1String("error")));
             QVERIFY(!r.errorText.isEmpty());
-            QVERIFY(engine.run.DestinationFile.isEmpty());
+            QVERIFY(engine.writtenFile().isEmpty());
             QVERIFY(!QFile::exists(out + QStringLiteral("/result.avi")));
         } else {
             // A damaged but readable file may convert; then the result must be real.
-            QVERIFY(probeFile(engine.run.DestinationFile).ok);
+            QVERIFY(probeFile(engine.writtenFile()).ok);
         }
         const QStringList left = strayFiles(out, {QFileInfo(source).fileName(), QStringLiteral("result.avi")});
         QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
@@ -256,26 +250,27 @@ private slots:
     void presetsFillNumbers()
     {
         FFmpegVideoEngine engine;
-        engine.setChoice(EngineChoice::VideoRatePreset, 12); // Avg/Max 700/1400 kbps (VCD Compliant)
-        QCOMPARE(engine.numbers.VideoBitrate, 700);
-        QCOMPARE(engine.numbers.VideoMinRate, -1);
-        QCOMPARE(engine.numbers.VideoMaxRate, 1400);
-        QCOMPARE(engine.numbers.VideoBufferSize, 1835);
-        engine.setChoice(EngineChoice::VideoRatePreset, 17); // Insane Quality
-        QCOMPARE(engine.numbers.VideoBitrate, -1);
-        QCOMPARE(engine.numbers.VideoQMax, 2);
-        engine.setChoice(EngineChoice::AudioRatePreset, 8); // "288  kbps"
-        QCOMPARE(engine.numbers.AudioBitrate, 288);
-        engine.setChoice(EngineChoice::AudioSamplePreset, 3); // 11.025 KHz
-        QCOMPARE(engine.numbers.AudioSampleRate, 11025);
-        engine.setChoice(EngineChoice::VideoFPSPreset, 9); // 29.97
-        QVERIFY(std::abs(engine.numbers.VideoFrameRate - 29.97) < 0.001);
-        engine.setChoice(EngineChoice::VideoRatePreset, 1);
-        engine.setChoice(EngineChoice::AudioRatePreset, 1);
-        QCOMPARE(engine.numbers.VideoBitrate, -1);
-        QCOMPARE(engine.numbers.VideoQMax, -1);
-        QCOMPARE(engine.numbers.AudioBitrate, -1);
-        QCOMPARE(engine.choice(EngineChoice::AudioRatePreset), 1);
+        RunSettings settings;
+        choose(engine, settings, EngineChoice::VideoRatePreset, 12); // Avg/Max 700/1400 kbps (VCD Compliant)
+        QCOMPARE(settings.numbers.VideoBitrate, 700);
+        QCOMPARE(settings.numbers.VideoMinRate, -1);
+        QCOMPARE(settings.numbers.VideoMaxRate, 1400);
+        QCOMPARE(settings.numbers.VideoBufferSize, 1835);
+        choose(engine, settings, EngineChoice::VideoRatePreset, 17); // Insane Quality
+        QCOMPARE(settings.numbers.VideoBitrate, -1);
+        QCOMPARE(settings.numbers.VideoQMax, 2);
+        choose(engine, settings, EngineChoice::AudioRatePreset, 8); // "288  kbps"
+        QCOMPARE(settings.numbers.AudioBitrate, 288);
+        choose(engine, settings, EngineChoice::AudioSamplePreset, 3); // 11.025 KHz
+        QCOMPARE(settings.numbers.AudioSampleRate, 11025);
+        choose(engine, settings, EngineChoice::VideoFPSPreset, 9); // 29.97
+        QVERIFY(std::abs(settings.numbers.VideoFrameRate - 29.97) < 0.001);
+        choose(engine, settings, EngineChoice::VideoRatePreset, 1);
+        choose(engine, settings, EngineChoice::AudioRatePreset, 1);
+        QCOMPARE(settings.numbers.VideoBitrate, -1);
+        QCOMPARE(settings.numbers.VideoQMax, -1);
+        QCOMPARE(settings.numbers.AudioBitrate, -1);
+        QCOMPARE(settings.choice(EngineChoice::AudioRatePreset), 1);
         QCOMPARE(EnginePresets::ConvertToExtension(10), QStringLiteral("3gp2"));
         QCOMPARE(EnginePresets::ConvertToExtension(2), QStringLiteral("mpeg"));
     }
@@ -288,12 +283,13 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const QString out = dir + QStringLiteral("/o%1.avi").arg(i);
             FFmpegVideoEngine engine;
-            QVERIFY(prepare(engine, m_slow, out, EnginePresets::FormatAVI));
-            engine.setChoice(EngineChoice::VideoRatePreset, 3); // 300 kbps
+            RunSettings settings;
+            QVERIFY(prepare(engine, settings, m_slow, out, EnginePresets::FormatAVI));
+            choose(engine, settings, EngineChoice::VideoRatePreset, 3); // 300 kbps
             if (i == 1)
-                engine.numbers.VideoBitrate = 1500;
-            engine.run.RangeLength = 4;
-            QCOMPARE(runEngine(engine).errorCode, 0);
+                settings.numbers.VideoBitrate = 1500;
+            settings.run.RangeLength = 4;
+            QCOMPARE(runEngine(engine, settings).errorCode, 0);
             sizes[i] = QFileInfo(out).size();
         }
         QVERIFY2(sizes[1] > 2 * sizes[0], qPrintable(QStringLiteral("%1 %2").arg(sizes[0]).arg(sizes[1])));
@@ -325,9 +321,10 @@ private slots:
         QFETCH(int, codecThreads);
         const QString out = folder("pictures") + QLatin1Char('/') + name;
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, still ? m_still : m_av, out, format));
-        engine.run.CodecThreads = codecThreads;
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, still ? m_still : m_av, out, format));
+        settings.run.CodecThreads = codecThreads;
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         QCOMPARE(videoPackets(out), pictures);
         if (!still)
             QVERIFY(std::abs(probeFile(out).duration - 2.0) < 0.25);
@@ -337,9 +334,10 @@ private slots:
     {
         const QString out = folder("copy");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_av, out + QStringLiteral("/same.mp4"), EnginePresets::FormatMP4, EnginePresets::VideoSame,
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_av, out + QStringLiteral("/same.mp4"), EnginePresets::FormatMP4, EnginePresets::VideoSame,
                         EnginePresets::AudioSame));
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         const Probed p = probeFile(out + QStringLiteral("/same.mp4"));
         QCOMPARE(p.video, QStringLiteral("h264"));
         QCOMPARE(p.audio, QStringLiteral("aac"));
@@ -348,9 +346,9 @@ private slots:
         QCOMPARE(videoPackets(out + QStringLiteral("/same.mp4")), 50);
 
         // AVI cannot take MP4's H.264 as it is: still H.264, encoded again.
-        QVERIFY(prepare(engine, m_av, out + QStringLiteral("/same.avi"), EnginePresets::FormatAVI, EnginePresets::VideoSame,
+        QVERIFY(prepare(engine, settings, m_av, out + QStringLiteral("/same.avi"), EnginePresets::FormatAVI, EnginePresets::VideoSame,
                         EnginePresets::AudioSame));
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         QCOMPARE(probeFile(out + QStringLiteral("/same.avi")).video, QStringLiteral("h264"));
     }
 
@@ -368,8 +366,9 @@ private slots:
         QFETCH(QString, file);
         const QString out = folder(QStringLiteral("kind_") + file) + QStringLiteral("/r.avi");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_dir.filePath(file), out, EnginePresets::FormatAVI));
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_dir.filePath(file), out, EnginePresets::FormatAVI));
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         const Probed p = probeFile(out);
         QTEST(p.video, "video");
         QTEST(p.audio, "audio");
@@ -380,12 +379,13 @@ private slots:
     {
         const QString out = folder("range") + QStringLiteral("/part.mp4");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_long, out, EnginePresets::FormatMP4));
-        engine.run.RangeStart = 3; // between key frames: the cut must still be exact
-        engine.run.RangeLength = 2;
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_long, out, EnginePresets::FormatMP4));
+        settings.run.RangeStart = 3; // between key frames: the cut must still be exact
+        settings.run.RangeLength = 2;
         QList<int> positions;
         connect(&engine, &VideoEngine::ConvertProgress, this, [&](int, int position, double) { positions << position; });
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         QCOMPARE(videoPackets(out), 50);
         QVERIFY(std::abs(probeFile(out).duration - 2.0) < 0.1);
         QVERIFY(!positions.isEmpty() && positions.first() >= 3 && positions.last() <= 5);
@@ -397,12 +397,13 @@ private slots:
     {
         const QString out = folder("muxrate") + QStringLiteral("/dvd.mpeg");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_av, out, EnginePresets::FormatMPEG, 7)); // MPEG-2 (DVD)
-        engine.numbers.VideoBitrate = 1200;
-        engine.numbers.VideoMaxRate = 2400;
-        engine.numbers.VideoBufferSize = 1835;
-        engine.numbers.AudioBitrate = 192;
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_av, out, EnginePresets::FormatMPEG, 7)); // MPEG-2 (DVD)
+        settings.numbers.VideoBitrate = 1200;
+        settings.numbers.VideoMaxRate = 2400;
+        settings.numbers.VideoBufferSize = 1835;
+        settings.numbers.AudioBitrate = 192;
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray head = file.read(12);
@@ -435,10 +436,11 @@ private slots:
         const QString out = folder(QStringLiteral("size") + QString::number(format)) + QStringLiteral("/limited.") +
                             EnginePresets::ConvertToExtension(format);
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_dir.filePath(source), out, format));
-        engine.numbers.VideoBitrate = 3000;
-        engine.run.RangeSizeMB = 1;
-        QCOMPARE(runEngine(engine, 120000).errorCode, 0);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_dir.filePath(source), out, format));
+        settings.numbers.VideoBitrate = 3000;
+        settings.run.RangeSizeMB = 1;
+        QCOMPARE(runEngine(engine, settings, 120000).errorCode, 0);
         const qint64 size = QFileInfo(out).size();
         QVERIFY2(size >= 900 * 1024 && size <= 1100 * 1024, qPrintable(QString::number(size)));
         const Probed p = probeFile(out);
@@ -458,11 +460,12 @@ private slots:
         QFETCH(int, codecThreads);
         const QString out = folder(QStringLiteral("sizeflush%1").arg(codecThreads)) + QStringLiteral("/limited.mp4");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_slowAv, out, EnginePresets::FormatMP4));
-        engine.run.CodecThreads = codecThreads;
-        engine.numbers.VideoBitrate = 3000;
-        engine.run.RangeSizeMB = 1;
-        QCOMPARE(runEngine(engine, 120000).errorCode, 0);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_slowAv, out, EnginePresets::FormatMP4));
+        settings.run.CodecThreads = codecThreads;
+        settings.numbers.VideoBitrate = 3000;
+        settings.run.RangeSizeMB = 1;
+        QCOMPARE(runEngine(engine, settings, 120000).errorCode, 0);
         const DecodedTail t = decodeTail(out);
         QVERIFY(!t.decodeFailed);
         QVERIFY2(t.pictures.size() > 25, qPrintable(QString::number(t.pictures.size())));
@@ -490,26 +493,28 @@ private slots:
         const QString out = folder(QStringLiteral("tags") + QString::number(format)) + QStringLiteral("/t.") +
                             EnginePresets::ConvertToExtension(format);
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_av, out, format));
-        engine.run.MetaTitle = QStringLiteral("Part 2 of Trip");
-        engine.run.MetaAuthor = QStringLiteral("Zoë Example");
-        engine.run.MetaComment = QStringLiteral("made in a test");
-        QCOMPARE(runEngine(engine).errorCode, 0);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_av, out, format));
+        settings.run.MetaTitle = QStringLiteral("Part 2 of Trip");
+        settings.run.MetaAuthor = QStringLiteral("Zoë Example");
+        settings.run.MetaComment = QStringLiteral("made in a test");
+        QCOMPARE(runEngine(engine, settings).errorCode, 0);
         const Probed p = probeFile(out);
-        QCOMPARE(p.tags.value("title"), engine.run.MetaTitle);
-        QCOMPARE(p.tags.value("artist"), engine.run.MetaAuthor);
-        QCOMPARE(p.tags.value("comment"), engine.run.MetaComment);
+        QCOMPARE(p.tags.value("title"), settings.run.MetaTitle);
+        QCOMPARE(p.tags.value("artist"), settings.run.MetaAuthor);
+        QCOMPARE(p.tags.value("comment"), settings.run.MetaComment);
     }
 
     void successEvents()
     {
         const QString out = folder("events") + QStringLiteral("/e.avi");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_long, out, EnginePresets::FormatAVI));
-        const RunResult r = runEngine(engine);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_long, out, EnginePresets::FormatAVI));
+        const RunResult r = runEngine(engine, settings);
         QCOMPARE(r.events, QStringList({"progress", "done"}));
         QCOMPARE(r.lastPercent, 100);
-        QCOMPARE(engine.run.DestinationFile, out);
+        QCOMPARE(engine.writtenFile(), out);
         // The result is an ordinary file of the user, not a private temporary one.
         QFile reference(folder("events") + QStringLiteral("/reference"));
         QVERIFY(reference.open(QIODevice::WriteOnly));
@@ -524,24 +529,25 @@ private slots:
         old.write("old contents");
         old.close();
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_av, out, EnginePresets::FormatMP3));
-        engine.run.OverwriteOutput = false;
-        RunResult r = runEngine(engine);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_av, out, EnginePresets::FormatMP3));
+        settings.run.OverwriteOutput = false;
+        RunResult r = runEngine(engine, settings);
         QCOMPARE(r.events, QStringList({"error", "done"}));
         QCOMPARE(QFileInfo(out).size(), qint64(12));
         // Agreeing to replace is not enough: only the very file the user agreed to replace
         // is replaced; another one found there is kept and the output takes a free name.
-        engine.run.DestinationFile = out;
-        engine.run.OverwriteOutput = true;
-        r = runEngine(engine);
+        settings.run.DestinationFile = out;
+        settings.run.OverwriteOutput = true;
+        r = runEngine(engine, settings);
         QCOMPARE(r.errorCode, 0);
         QCOMPARE(QFileInfo(out).size(), qint64(12));
         const QString freeName = folder("exists") + QStringLiteral("/x (2).mp3");
-        QCOMPARE(engine.run.DestinationFile, freeName);
+        QCOMPARE(engine.writtenFile(), freeName);
         QCOMPARE(probeFile(freeName).audio, QStringLiteral("mp3"));
-        engine.run.DestinationFile = out;
-        engine.run.ReplaceableFile = FileIdentity::of(out);
-        r = runEngine(engine);
+        settings.run.DestinationFile = out;
+        settings.run.ReplaceableFile = FileIdentity::of(out);
+        r = runEngine(engine, settings);
         QCOMPARE(r.errorCode, 0);
         QCOMPARE(probeFile(out).audio, QStringLiteral("mp3"));
     }
@@ -556,22 +562,23 @@ private slots:
         QFETCH(int, codecThreads);
         const QString dir = folder(QStringLiteral("abort%1").arg(codecThreads));
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/a.avi"), EnginePresets::FormatAVI, 18));
-        engine.run.CodecThreads = codecThreads;
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_slow, dir + QStringLiteral("/a.avi"), EnginePresets::FormatAVI, 18));
+        settings.run.CodecThreads = codecThreads;
         QElapsedTimer sinceAbort;
         connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] {
             if (!sinceAbort.isValid()) {
                 sinceAbort.start();
-                engine.AbortConvert();
+                engine.abort();
             }
         });
-        const RunResult r = runEngine(engine, 60000);
+        const RunResult r = runEngine(engine, settings, 60000);
         QVERIFY(r.finished);
         QVERIFY(sinceAbort.isValid());
         QVERIFY2(sinceAbort.elapsed() < 2000, qPrintable(QString::number(sinceAbort.elapsed())));
         QVERIFY(!r.events.contains(QLatin1String("error")));
         QCOMPARE(r.events.last(), QStringLiteral("done"));
-        QVERIFY(engine.run.DestinationFile.isEmpty());
+        QVERIFY(engine.writtenFile().isEmpty());
         QCOMPARE(strayFiles(dir, {}), QStringList());
     }
 
@@ -586,11 +593,12 @@ private slots:
                                   "-t", "6", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart"}));
         QVERIFY(QFile::resize(source, QFileInfo(source).size() / 2));
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, source, dir + QStringLiteral("/out.mp3"), EnginePresets::FormatMP3, 2, 1));
-        QCOMPARE(engine.info.facts.wholeSeconds(), 6);
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, source, dir + QStringLiteral("/out.mp3"), EnginePresets::FormatMP3, 2, 1));
+        QCOMPARE(engine.sourceInfo().facts.wholeSeconds(), 6);
         QStringList warnings;
         connect(&engine, &VideoEngine::ConvertWarning, &engine, [&](const QString &text) { warnings << text; });
-        const RunResult r = runEngine(engine);
+        const RunResult r = runEngine(engine, settings);
         QVERIFY(r.finished);
         QVERIFY2(r.errorCode == 0, qPrintable(r.errorText));
         QCOMPARE(warnings.size(), 1);
@@ -600,8 +608,8 @@ private slots:
 
         // The whole source: no warning.
         warnings.clear();
-        QVERIFY(prepare(engine, m_tone, dir + QStringLiteral("/tone.mp3"), EnginePresets::FormatMP3, 2, 1));
-        QVERIFY(runEngine(engine).errorCode == 0);
+        QVERIFY(prepare(engine, settings, m_tone, dir + QStringLiteral("/tone.mp3"), EnginePresets::FormatMP3, 2, 1));
+        QVERIFY(runEngine(engine, settings).errorCode == 0);
         QCOMPARE(warnings, QStringList());
     }
 
@@ -651,19 +659,20 @@ private slots:
         const QString source = dir + QStringLiteral("/src.mp4");
         QVERIFY(QFile::copy(m_slow, source));
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, source, dir + QStringLiteral("/s.avi"), EnginePresets::FormatAVI, 18));
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, source, dir + QStringLiteral("/s.avi"), EnginePresets::FormatAVI, 18));
         bool cut = false;
         connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] {
             if (!cut)
                 cut = QFile::resize(source, 4096);
         });
-        const RunResult r = runEngine(engine, 60000);
+        const RunResult r = runEngine(engine, settings, 60000);
         QVERIFY(r.finished && cut);
         QCOMPARE(r.events.last(), QStringLiteral("done"));
         if (r.errorCode)
             QCOMPARE(strayFiles(dir, {"src.mp4"}), QStringList());
         else
-            QVERIFY(probeFile(engine.run.DestinationFile).ok);
+            QVERIFY(probeFile(engine.writtenFile()).ok);
     }
 
     // Events belong to their run: after ConvertDone nothing of that run arrives, not even
@@ -676,7 +685,8 @@ private slots:
         QVERIFY(existing.open(QIODevice::WriteOnly));
         existing.close();
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/l.avi"), EnginePresets::FormatAVI, 18));
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_slow, dir + QStringLiteral("/l.avi"), EnginePresets::FormatAVI, 18));
         QStringList events;
         connect(&engine, &VideoEngine::ConvertProgress, &engine, [&] { events << QStringLiteral("progress"); });
         connect(&engine, &VideoEngine::ConvertError, &engine, [&] { events << QStringLiteral("error"); });
@@ -684,17 +694,16 @@ private slots:
             events << QStringLiteral("done");
             if (events.count(QStringLiteral("done")) == 1) {
                 // The next run, started from the handler as the job windows do, ends at once.
-                engine.run.DestinationFile = blocker;
-                engine.run.OverwriteOutput = false;
-                engine.PrepareConvert();
-                engine.StartConvert();
+                RunSettings next = settings;
+                next.run.DestinationFile = blocker;
+                next.run.OverwriteOutput = false;
+                engine.start(next);
             }
         });
-        engine.PrepareConvert();
-        engine.StartConvert();
+        engine.start(settings);
         QTRY_VERIFY_WITH_TIMEOUT(events.contains(QLatin1String("progress")), 30000);
         QThread::msleep(800); // the UI thread is busy while the run goes on reporting
-        engine.ReleaseEngine();
+        engine.release();
         QTRY_COMPARE_WITH_TIMEOUT(events.count(QStringLiteral("done")), 2, 30000);
         QTest::qWait(300);
         QCOMPARE(events.mid(events.indexOf(QStringLiteral("done"))), QStringList({"done", "error", "done"}));
@@ -704,12 +713,12 @@ private slots:
     {
         const QString dir = folder("release");
         FFmpegVideoEngine engine;
-        QVERIFY(prepare(engine, m_slow, dir + QStringLiteral("/r.avi"), EnginePresets::FormatAVI, 18));
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_slow, dir + QStringLiteral("/r.avi"), EnginePresets::FormatAVI, 18));
         QSignalSpy done(&engine, &VideoEngine::ConvertDone);
-        engine.PrepareConvert();
-        engine.StartConvert();
+        engine.start(settings);
         QVERIFY(engine.isConverting());
-        engine.ReleaseEngine();
+        engine.release();
         QCOMPARE(done.count(), 1);
         QVERIFY(!engine.isConverting());
         QTest::qWait(100);

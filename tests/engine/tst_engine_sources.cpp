@@ -63,17 +63,18 @@ class tst_engine_sources : public QObject {
 
     // One run with the job's usual settings; the output probed, or nothing when it failed.
     Probed convert(const QString &source, const QString &destination, int format, int video = VideoAsDefault,
-                   int audio = AudioAsDefault, const std::function<void(FFmpegVideoEngine &)> &tune = {}, RunResult *result = nullptr)
+                   int audio = AudioAsDefault, const std::function<void(RunSettings &)> &tune = {}, RunResult *result = nullptr)
     {
         FFmpegVideoEngine engine;
-        if (!prepare(engine, source, destination, format, video, audio))
+        RunSettings settings;
+        if (!prepare(engine, settings, source, destination, format, video, audio))
             return {};
         if (tune)
-            tune(engine);
-        const RunResult r = runEngine(engine);
+            tune(settings);
+        const RunResult r = runEngine(engine, settings);
         if (result)
             *result = r;
-        if (!r.finished || r.errorCode || engine.run.DestinationFile != destination)
+        if (!r.finished || r.errorCode || engine.writtenFile() != destination)
             return {};
         return probeFile(destination);
     }
@@ -200,7 +201,7 @@ private slots:
                                                          "title=Beach day", "-metadata", "creation_time=2024-05-01T10:20:30Z",
                                                          "-metadata", "location=+48.8577+002.2950/"}));
         const Probed p = convert(source, folder + QStringLiteral("/out.") + ConvertToExtension(format), format, VideoAsDefault,
-                                 AudioAsDefault, [&](FFmpegVideoEngine &e) { e.run.MetaTitle = ownTitle; });
+                                 AudioAsDefault, [&](RunSettings &s) { s.run.MetaTitle = ownTitle; });
         QVERIFY(p.ok);
         QCOMPARE(p.tags.value(QStringLiteral("title")), title);
         QVERIFY2(p.tags.value(QStringLiteral("creation_time")).startsWith(QStringLiteral("2024-05-01T10:20:30")),
@@ -239,7 +240,7 @@ private slots:
                                      QStringList{"-map", "1", "-map", "2", "-map_chapters", "0", "-c:v", "libx264", "-pix_fmt",
                                                  "yuv420p", "-c:a", "libopus"}));
         const QString out = folder + QStringLiteral("/out.") + ConvertToExtension(format);
-        QVERIFY(convert(source, out, format, VideoAsDefault, AudioAsDefault, [&](FFmpegVideoEngine &e) { e.run.RangeStart = rangeStart; }).ok);
+        QVERIFY(convert(source, out, format, VideoAsDefault, AudioAsDefault, [&](RunSettings &s) { s.run.RangeStart = rangeStart; }).ok);
         QStringList found;
         QCOMPARE(chapterCount(out, &found), int(titles.size()));
         QCOMPARE(found, titles);

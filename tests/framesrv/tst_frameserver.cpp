@@ -369,14 +369,15 @@ private slots:
                                                                   QStringLiteral("audio = WavSource (\"%1\")").arg(m_wav)},
                                                                  "return AudioDub(videoclip, audio)"));
         FFmpegVideoEngine engine;
+        RunSettings settings;
         const QString out = m_dir.filePath("all.mp4");
-        QVERIFY(enginetest::prepare(engine, script, out, EnginePresets::FormatMP4));
-        const MediaFacts &facts = engine.info.facts;
+        QVERIFY(enginetest::prepare(engine, settings, script, out, EnginePresets::FormatMP4));
+        const MediaFacts &facts = engine.sourceInfo().facts;
         QVERIFY(facts.video && facts.audio);
         QCOMPARE(QSize(facts.video->width, facts.video->height), QSize(100, 140));
         QCOMPARE(facts.wholeSeconds(), 2);
         QCOMPARE(facts.audio->sampleRate, 22050);
-        const enginetest::RunResult r = enginetest::runEngine(engine);
+        const enginetest::RunResult r = enginetest::runEngine(engine, settings);
         QVERIFY2(r.finished && r.errorCode == 0, qPrintable(r.errorText));
         const enginetest::Probed p = enginetest::probeFile(out);
         QVERIFY(p.ok);
@@ -416,9 +417,10 @@ private slots:
         QCOMPARE(served.pictures.size(), 60);
 
         FFmpegVideoEngine engine;
+        RunSettings settings;
         const QString out = m_dir.filePath("served.mp4");
-        QVERIFY(enginetest::prepare(engine, script, out, EnginePresets::FormatMP4));
-        const enginetest::RunResult r = enginetest::runEngine(engine);
+        QVERIFY(enginetest::prepare(engine, settings, script, out, EnginePresets::FormatMP4));
+        const enginetest::RunResult r = enginetest::runEngine(engine, settings);
         QVERIFY2(r.finished && r.errorCode == 0, qPrintable(r.errorText));
         QCOMPARE(decodeLuma(out).pictures.size(), 60);
     }
@@ -428,8 +430,9 @@ private slots:
     {
         const QString script = writeScript("broken.avs", clipScript({"videoclip = Crop (videoclip, 0, 0, 999, 0)"}));
         FFmpegVideoEngine engine;
-        QVERIFY(!enginetest::prepare(engine, script, m_dir.filePath("broken.mp4"), EnginePresets::FormatMP4));
-        const enginetest::RunResult r = enginetest::runEngine(engine);
+        RunSettings settings;
+        QVERIFY(!enginetest::prepare(engine, settings, script, m_dir.filePath("broken.mp4"), EnginePresets::FormatMP4));
+        const enginetest::RunResult r = enginetest::runEngine(engine, settings);
         QVERIFY(r.finished);
         QVERIFY2(r.errorText.contains("Line 6: Crop (0, 0, 999, 0) does not fit in the 160x120 picture"), qPrintable(r.errorText));
     }

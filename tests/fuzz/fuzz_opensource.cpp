@@ -1,4 +1,4 @@
-// OpenSource on damaged media: small clips made at run time by the ffmpeg program, then
+// openSource on damaged media: small clips made at run time by the ffmpeg program, then
 // mutated; a damaged file opens or is refused, never crashes or hangs.
 #include "FuzzDriver.h"
 #include "TestEnv.h"
@@ -64,8 +64,8 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(input.mid(1));
         f.close();
-        if (engine.OpenSource(path) == 0)
-            fuzzCheck(engine.info.facts.durationSeconds >= 0, "a negative duration");
+        if (engine.openSource(path) == 0)
+            fuzzCheck(engine.sourceInfo().facts.durationSeconds >= 0, "a negative duration");
     };
     return runFuzzHarness(argc, argv, h);
 }

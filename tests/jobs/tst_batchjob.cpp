@@ -119,7 +119,7 @@ private slots:
     }
 
     // A job runs every row in order: destinations from the template, tags expanded per row,
-    // the scenario handed to the engine once, in its order, before the first source opens.
+    // every run started with the scenario's choices and numbers.
     void jobDrivesEngineInOrder()
     {
         Fixture f({item("a.avi"), item("Trip.mpg")});
@@ -136,24 +136,25 @@ private slots:
         f.rows = ItemRowList({f.rows.row(0), tagged});
         f.run();
 
-        QCOMPARE(f.engine.calls.mid(0, 8),
-                 QStringList({"choice 0=12", "choice 1=1", "choice 2=1", "choice 3=3", "choice 4=1", "choice 5=1",
-                              "choice 6=1", "choice 7=1"}));
-        QCOMPARE(f.engine.calls.at(8), "OpenSource /media/a.avi");
-        QCOMPARE(f.engine.numbers.AudioChannels, 2);
-        QCOMPARE(f.engine.numbers.VideoBitrate, 999); // "-1" leaves the preset's number
-        QCOMPARE(f.engine.numbers.VideoMaxRate, 450);
-        QCOMPARE(f.engine.numbers.VideoFrameRate, 29.97);
-        QCOMPARE(f.engine.numbers.AudioSampleRate, 44100);
-        QCOMPARE(f.engine.calls.count("PrepareConvert"), 2);
+        QCOMPARE(f.engine.calls.at(0), "openSource /media/a.avi");
+        QCOMPARE(f.engine.calls.count("start"), 2);
+        QCOMPARE(f.engine.started.size(), 2);
+        for (const RunSettings &settings : f.engine.started) {
+            QCOMPARE(QList<int>(std::begin(settings.choices), std::end(settings.choices)),
+                     QList<int>({12, 1, 1, 3, 1, 1, 1, 1, 1}));
+            QCOMPARE(settings.numbers.AudioChannels, 2);
+            QCOMPARE(settings.numbers.VideoBitrate, 999); // "-1" leaves the preset's number
+            QCOMPARE(settings.numbers.VideoMaxRate, 450);
+            QCOMPARE(settings.numbers.VideoFrameRate, 29.97);
+            QCOMPARE(settings.numbers.AudioSampleRate, 44100);
+        }
 
-        QCOMPARE(f.engine.runs.size(), 2);
-        QCOMPARE(f.engine.runs[0].DestinationFile, f.out("1.mp3"));
-        QCOMPARE(f.engine.runs[1].DestinationFile, f.out("2.mp3"));
-        QCOMPARE(f.engine.runs[1].SourceFile, QString("/media/Trip.mpg"));
-        QCOMPARE(f.engine.runs[1].MetaTitle, QString("Part 2 of Trip"));
-        QCOMPARE(f.engine.runs[1].MetaAuthor, QString("Me"));
-        QVERIFY(f.engine.runs[1].OverwriteOutput);
+        QCOMPARE(f.engine.started[0].run.DestinationFile, f.out("1.mp3"));
+        QCOMPARE(f.engine.started[1].run.DestinationFile, f.out("2.mp3"));
+        QCOMPARE(f.engine.started[1].run.SourceFile, QString("/media/Trip.mpg"));
+        QCOMPARE(f.engine.started[1].run.MetaTitle, QString("Part 2 of Trip"));
+        QCOMPARE(f.engine.started[1].run.MetaAuthor, QString("Me"));
+        QVERIFY(f.engine.started[1].run.OverwriteOutput);
 
         QCOMPARE(f.rows.rows()[0].Progress, QString("Done."));
         QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
@@ -190,8 +191,8 @@ private slots:
         r.RangeMB = mb;
         Fixture f({r});
         f.run();
-        QCOMPARE(f.engine.runs.size(), 1);
-        const EngineRunData &run = f.engine.runs[0];
+        QCOMPARE(f.engine.started.size(), 1);
+        const EngineRunData &run = f.engine.started[0].run;
         QCOMPARE((QList<int>{run.RangeStart, run.RangeLength, run.RangeSizeMB}), expected);
     }
 
@@ -308,8 +309,8 @@ private slots:
         QCOMPARE(readAll(source), QString("original\r\n"));
         QCOMPARE(f.rows.rows()[0].Progress, QString("Destination is the source file."));
         QVERIFY(f.log.contains("Destination is the source file, not converted: " + f.setup.DestinationFolder + "clip.avi"));
-        QCOMPARE(f.engine.runs.size(), 1);
-        QCOMPARE(f.engine.runs[0].SourceFile, QString("/media/other.avi"));
+        QCOMPARE(f.engine.started.size(), 1);
+        QCOMPARE(f.engine.started[0].run.SourceFile, QString("/media/other.avi"));
         QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
         QCOMPARE(f.job.failedCount(), 1);
         QCOMPARE(f.job.convertedCount(), 1);
@@ -338,7 +339,7 @@ private slots:
         QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
         QVERIFY(f.prompt.shown.isEmpty());
-        QCOMPARE(f.engine.runs.size(), runs);
+        QCOMPARE(f.engine.started.size(), runs);
         QCOMPARE(f.job.skippedCount(), skipped);
         QCOMPARE(f.job.convertedCount(), runs);
         QCOMPARE(ended.size(), 2);
@@ -428,7 +429,7 @@ private slots:
     {
         Fixture f({item("a.avi")});
         f.engine.onStart = [](FakeEngine &e) {
-            e.run.DestinationFile.clear();
+            e.clearWrittenFile();
             emit e.ConvertDone();
         };
         f.run();
@@ -448,7 +449,7 @@ private slots:
         QVERIFY(f.log.contains("Error opening the source file."));
         QCOMPARE(f.rows.rows()[0].Progress, QString("Error opening the source file."));
         QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
-        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.started.size(), 1);
         QVERIFY(!f.job.isRunning());
         QVERIFY(f.job.jobFailed());
         QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav"}));
@@ -578,7 +579,7 @@ private slots:
                              m.captured(4) == QLocale::system().toString(ends.addSecs(-60).time(), QLocale::ShortFormat),
                          qPrintable(text));
             }
-            makeFile(f.engine.run.DestinationFile);
+            makeFile(f.engine.lastRun().DestinationFile);
             f.engine.durationSeconds = lengths.value(i + 1);
             emit f.engine.ConvertDone();
         }
@@ -604,7 +605,7 @@ private slots:
         QStringList texts;
         QObject::connect(&f.job, &BatchJob::jobTimeLeft, [&](const QString &t) { texts << t; });
         f.job.start(f.setup, QVector<bool>(items.size(), false));
-        makeFile(f.engine.run.DestinationFile);
+        makeFile(f.engine.lastRun().DestinationFile);
         emit f.engine.ConvertDone();
         // Half a second for 2 s of source, 8 s still to convert.
         QVERIFY(!texts.isEmpty());
@@ -620,20 +621,20 @@ private slots:
         f.run();
         f.prompt.answers = {PromptAnswer::No, PromptAnswer::Yes};
         QVERIFY(!f.job.askAbort());
-        QVERIFY(!f.engine.calls.contains("AbortConvert"));
+        QVERIFY(!f.engine.calls.contains("abort"));
         QVERIFY(f.job.askAbort());
         QCOMPARE(f.prompt.shown[0].text, "Abort operation?" + QString(33, ' '));
         QCOMPARE(f.prompt.shown[0].buttons, PromptButtons::YesNo);
-        QVERIFY(f.engine.calls.contains("AbortConvert"));
+        QVERIFY(f.engine.calls.contains("abort"));
         QVERIFY(f.job.isRunning());
-        f.engine.run.DestinationFile.clear();
+        f.engine.clearWrittenFile();
         emit f.engine.ConvertDone();
         QVERIFY(!f.job.isRunning());
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toBool(), true);
         QCOMPARE(f.rows.rows()[0].Progress, QString("Aborted."));
         QCOMPARE(f.rows.rows()[1].Progress, QString("Ready."));
-        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.started.size(), 1);
         QVERIFY(f.log.contains("Aborted"));
         QVERIFY(!f.log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
         QVERIFY(f.actions.calls.isEmpty());
@@ -686,11 +687,11 @@ private slots:
         QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
         for (const QString name : {"a_1.mp3", "b b_2.mp3"}) {
             FFmpegVideoEngine probe;
-            QCOMPARE(probe.OpenSource(env.path("out/") + name), 0);
-            QVERIFY(!probe.info.facts.video);
-            QVERIFY(probe.info.facts.audio);
-            QCOMPARE(probe.info.facts.audio->codec, QString("mp3"));
-            QCOMPARE(probe.info.facts.wholeSeconds(), 2);
+            QCOMPARE(probe.openSource(env.path("out/") + name), 0);
+            QVERIFY(!probe.sourceInfo().facts.video);
+            QVERIFY(probe.sourceInfo().facts.audio);
+            QCOMPARE(probe.sourceInfo().facts.audio->codec, QString("mp3"));
+            QCOMPARE(probe.sourceInfo().facts.wholeSeconds(), 2);
         }
         QCOMPARE(rows.rows()[1].Progress, QString("Done."));
     }
@@ -726,8 +727,8 @@ private slots:
         f.setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
         f.run();
         QStringList written;
-        for (const EngineRunData &r : f.engine.runs)
-            written << FileNameOfPath(r.DestinationFile);
+        for (const RunSettings &r : f.engine.started)
+            written << FileNameOfPath(r.run.DestinationFile);
         QCOMPARE(written, outputs);
         QCOMPARE(f.job.convertedCount(), outputs.size());
         QVERIFY2(f.log.contains(" - " + outputs[0] + " is an earlier item's output; writing " + outputs[1]),
@@ -736,14 +737,14 @@ private slots:
             QVERIFY(QFileInfo::exists(f.out(name)));
 
         // Again over its own outputs: the same names, each found existing.
-        f.engine.runs.clear();
+        f.engine.started.clear();
         f.job.start(f.setup);
         if (rule == OverwriteRule::Skip) {
             QCOMPARE(f.job.skippedCount(), outputs.size());
         } else {
             written.clear();
-            for (const EngineRunData &r : f.engine.runs)
-                written << FileNameOfPath(r.DestinationFile);
+            for (const RunSettings &r : f.engine.started)
+                written << FileNameOfPath(r.run.DestinationFile);
             QCOMPARE(written, outputs);
         }
     }
@@ -757,7 +758,7 @@ private slots:
         f.setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
         QSignalSpy ended(&f.job, &BatchJob::itemEnded);
         f.run();
-        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.started.size(), 1);
         QCOMPARE(f.rows.rows()[0].Progress, QString("Name too long."));
         QCOMPARE(ended[0][2].value<BatchJob::ItemEnding>(), BatchJob::ItemEnding::Failed);
         const QString expected = "The name " + QString(250, 'n') + ".wav.mp4 is too long for the file system: 258 bytes, at most 255.";
@@ -773,7 +774,7 @@ private slots:
         f.setup.Settings.Prefix = "[file_name].[convert_extension]";
         f.setup.Settings.ConvertTo = "MP4 - MPEG4 Container";
         f.engine.onStart = [](FakeEngine &e) {
-            if (e.run.SourceFile.endsWith("cut.avi"))
+            if (e.lastRun().SourceFile.endsWith("cut.avi"))
                 emit e.ConvertWarning("source ended at 0:00:02 of 0:00:06");
             e.finishWithOutput();
         };
@@ -927,7 +928,7 @@ private slots:
         QCOMPARE(f.job.sideBySide(), expected);
         QCOMPARE(f.job.convertedCount(), items.size());
         // Side by side the runs share the cores; alone a run's codecs take them all.
-        QCOMPARE(f.engine.runs[0].CodecThreads, expected > 1 ? cores / expected : 0);
+        QCOMPARE(f.engine.started[0].run.CodecThreads, expected > 1 ? cores / expected : 0);
     }
 
     // Items side by side report in list order: a later item's log lines, box and ending wait
@@ -950,9 +951,9 @@ private slots:
         f.run();
         QCOMPARE(f.job.sideBySide(), 2);
         QVERIFY(second);
-        QCOMPARE(second->runs.size(), 1);
-        QCOMPARE(second->runs[0].SourceFile, QString("/media/b.avi"));
-        QCOMPARE(second->runs[0].DestinationFile, f.out("b.avi"));
+        QCOMPARE(second->started.size(), 1);
+        QCOMPARE(second->started[0].run.SourceFile, QString("/media/b.avi"));
+        QCOMPARE(second->started[0].run.DestinationFile, f.out("b.avi"));
 
         bar.clear();
         emit second->ConvertProgress(50, 1, 25);
@@ -968,7 +969,7 @@ private slots:
         QCOMPARE(ended, QList<int>());
         QCOMPARE(f.prompt.shown.size(), 0);
         QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert..."}));
-        QCOMPARE(second->runs.size(), 2); // the third row beside the first
+        QCOMPARE(second->started.size(), 2); // the third row beside the first
 
         // The job's one box is the first row's, though the second row failed before it.
         f.engine.finishWithError(5, "Error first\r\ndetails one");
@@ -977,8 +978,8 @@ private slots:
                                                 QString(17, ' ')}));
         QCOMPARE(readAll(f.env.path("last_error.txt")), QString("Codec Error two\r\ndetails two\r\n"));
         QCOMPARE(ended, (QList<int>{1, 2}));
-        QCOMPARE(f.engine.runs.size(), 2);
-        QCOMPARE(f.engine.runs[1].SourceFile, QString("/media/d.avi"));
+        QCOMPARE(f.engine.started.size(), 2);
+        QCOMPARE(f.engine.started[1].run.SourceFile, QString("/media/d.avi"));
 
         // The fourth row ends before the third: it waits for it.
         f.engine.finishWithOutput();
@@ -1015,34 +1016,34 @@ private slots:
         f.run();
         QVERIFY(second);
         QCOMPARE(f.prompt.shown.size(), 0);
-        QCOMPARE(second->runs.size(), 0);
-        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(second->started.size(), 0);
+        QCOMPARE(f.engine.started.size(), 1);
         if (abortWhileWaiting) {
             f.job.abort();
-            f.engine.run.DestinationFile.clear();
+            f.engine.clearWrittenFile();
             emit f.engine.ConvertDone();
             QVERIFY(!f.job.isRunning());
             QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", "Aborted"}));
             QCOMPARE(f.rows.rows()[1].Progress, QString("Ready."));
             QCOMPARE(f.prompt.shown.size(), 0);
-            QCOMPARE(second->runs.size(), 0);
+            QCOMPARE(second->started.size(), 0);
             return;
         }
 
         f.prompt.answers = {PromptAnswer::Yes};
         f.engine.finishWithOutput();
         QCOMPARE(f.prompt.texts(), QStringList({"The file: \r\n" + f.out("b.avi") + "\r\nis already exists, overwrite it?"}));
-        QCOMPARE(second->runs.size(), 1);
-        QCOMPARE(f.engine.runs.size(), 2);
-        QCOMPARE(f.engine.runs[1].SourceFile, QString("/media/c.avi"));
+        QCOMPARE(second->started.size(), 1);
+        QCOMPARE(f.engine.started.size(), 2);
+        QCOMPARE(f.engine.started[1].run.SourceFile, QString("/media/c.avi"));
 
         f.job.abort();
-        QVERIFY(f.engine.calls.contains("AbortConvert"));
-        QVERIFY(second->calls.contains("AbortConvert"));
+        QVERIFY(f.engine.calls.contains("abort"));
+        QVERIFY(second->calls.contains("abort"));
         QCOMPARE(f.log, QStringList({" - Opening a.avi", " - Start convert...", " - Success.", " - Opening b.avi",
                                      " - Start convert...", " - Opening c.avi", " - Start convert...", "Aborted"}));
         for (FakeEngine *engine : {second, &f.engine}) {
-            engine->run.DestinationFile.clear();
+            engine->clearWrittenFile();
             emit engine->ConvertDone();
         }
         QVERIFY(!f.job.isRunning());
@@ -1051,7 +1052,7 @@ private slots:
         QCOMPARE(f.rows.rows()[1].Progress, QString("Aborted."));
         QCOMPARE(f.rows.rows()[2].Progress, QString("Aborted."));
         QCOMPARE(f.rows.rows()[3].Progress, QString("Ready."));
-        QCOMPARE(f.engine.runs.size() + second->runs.size(), 3);
+        QCOMPARE(f.engine.started.size() + second->started.size(), 3);
         QVERIFY(f.actions.calls.isEmpty());
     }
 
@@ -1106,8 +1107,8 @@ private slots:
             o.prompts = prompt.texts();
             for (const QString &name : QDir(setup.DestinationFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
                 FFmpegVideoEngine probe;
-                probe.OpenSource(setup.DestinationFolder + name);
-                const MediaFacts &facts = probe.info.facts;
+                probe.openSource(setup.DestinationFolder + name);
+                const MediaFacts &facts = probe.sourceInfo().facts;
                 o.files << QStringList{name, QString::number(facts.wholeSeconds()), facts.video.value_or(VideoStreamFacts{}).codec,
                                        facts.audio.value_or(AudioStreamFacts{}).codec}
                                .join(' ');

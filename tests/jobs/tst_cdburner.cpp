@@ -96,7 +96,7 @@ ItemRow item(const QString &name, const QString &time = QStringLiteral("00:01:00
 void wavEngine(FakeEngine &engine)
 {
     engine.onStart = [](FakeEngine &e) {
-        writeWav(e.run.DestinationFile);
+        writeWav(e.lastRun().DestinationFile);
         emit e.ConvertProgress(100, e.durationSeconds, 25.0);
         emit e.ConvertDone();
     };
@@ -221,7 +221,7 @@ private slots:
         QTRY_VERIFY(r.finished);
 
         QVERIFY(r.burned);
-        const QString work = QFileInfo(rig.engine.runs.at(0).DestinationFile).path() + "/";
+        const QString work = QFileInfo(rig.engine.started.at(0).run.DestinationFile).path() + "/";
         QVERIFY2(work.startsWith(env.path("long/tmpcd/.tarvelo-work-")), qPrintable(work));
         QCOMPARE(rig.drive->written, (QStringList{work + "a.avi.wav", work + "b.mp4.wav"}));
         QVERIFY(!QFileInfo::exists(work));
@@ -272,7 +272,7 @@ private slots:
         writeWav(temp + "a.avi.wav", 1176);
         if (script == "abort") {
             rig.engine.onStart = [&job](FakeEngine &e) {
-                writeWav(e.run.DestinationFile);
+                writeWav(e.lastRun().DestinationFile);
                 job.conversions().abort();
                 e.finishWithError(6, QStringLiteral("aborted"));
             };
@@ -323,10 +323,10 @@ private slots:
         w.close();
         QVERIFY(w.isVisible());
         // The run ends; the job's WAV files go with it, and the idle window may close.
-        writeWav(engine->run.DestinationFile);
+        writeWav(engine->lastRun().DestinationFile);
         emit engine->ConvertDone();
         QTRY_COMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
-        QVERIFY(!QFile::exists(engine->run.DestinationFile));
+        QVERIFY(!QFile::exists(engine->lastRun().DestinationFile));
         QVERIFY(w.close());
     }
 
@@ -345,8 +345,8 @@ private slots:
             const QString clip = clips[i];
             QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=%1:sample_rate=22050:duration=1.3").arg(tone),
                                                "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1.3", "-c:v", "mpeg4", "-c:a", "aac", "-ac", "1"}));
-            QCOMPARE(probe.OpenSource(clip), 0);
-            items << NewItemRow(clip, QFileInfo(clip).size(), probe.info.facts);
+            QCOMPARE(probe.openSource(clip), 0);
+            items << NewItemRow(clip, QFileInfo(clip).size(), probe.sourceInfo().facts);
         }
         ItemRowList rows(items);
         const QString folder = env.path("image/");

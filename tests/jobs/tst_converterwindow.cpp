@@ -153,11 +153,11 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("(25 %) Tarvelo 1.0"));
         QCOMPARE(mainCaption.last()[0].toString(), QString("(25 %) Tarvelo 1.0"));
         emit engine->ConvertError(9, "Error in muxer\r\ndetail");
-        engine->run.DestinationFile.clear();
+        engine->clearWrittenFile();
         emit engine->ConvertDone();
         QVERIFY(child<QLabel>(w, "lblError")->isVisible());
         QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QString("Total (2/2)"));
-        QFile(engine->run.DestinationFile).open(QIODevice::WriteOnly);
+        QFile(engine->lastRun().DestinationFile).open(QIODevice::WriteOnly);
         emit engine->ConvertDone();
 
         QVERIFY(!w.job().isRunning());
@@ -208,7 +208,7 @@ private slots:
         QStringList written;
         bool journalKept = true;
         engine->onStart = [&](FakeEngine &e) {
-            written << e.run.DestinationFile;
+            written << e.lastRun().DestinationFile;
             journalKept = journalKept && QFileInfo::exists(path);
             e.finishWithOutput();
         };
@@ -245,16 +245,16 @@ private slots:
 
             QVERIFY2(staysOpen(w, way), qPrintable(way));
             QVERIFY(w.job().isRunning());
-            QVERIFY(!engine->calls.contains("AbortConvert"));
+            QVERIFY(!engine->calls.contains("abort"));
 
             prompt.answers = {PromptAnswer::Yes};
             child<QPushButton>(w, "cmdAbort")->click();
-            QVERIFY(engine->calls.contains("AbortConvert"));
+            QVERIFY(engine->calls.contains("abort"));
             QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
             QVERIFY2(staysOpen(w, way), qPrintable(way));
             QVERIFY(w.job().isRunning());
 
-            engine->run.DestinationFile.clear();
+            engine->clearWrittenFile();
             emit engine->ConvertDone();
             QVERIFY(!w.job().isRunning());
             QVERIFY(child<QPushButton>(w, "cmdExit")->isEnabled());
@@ -428,7 +428,7 @@ private slots:
         message[0].toInt(&lineNumber);
         QVERIFY2(lineNumber && !message[1].isEmpty(), qPrintable(prompt.shown[0].text));
         QVERIFY(!w.job().isRunning());
-        QVERIFY(!engine->calls.contains("StartConvert"));
+        QVERIFY(!engine->calls.contains("start"));
         QVERIFY(child<QPushButton>(w, "cmdStart")->isEnabled());
         QCOMPARE(defaults.size(), 0);
         QCOMPARE(DefaultScenarioName(), QString("A General"));

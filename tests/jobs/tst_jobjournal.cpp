@@ -273,7 +273,7 @@ private slots:
                 QVERIFY(state);
                 claimed = state->Destinations;
             }
-            written << e.run.DestinationFile;
+            written << e.lastRun().DestinationFile;
             e.finishWithOutput();
         };
         {

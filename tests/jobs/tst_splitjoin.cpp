@@ -29,9 +29,9 @@ QString mpegScenarioFormat() { return QStringLiteral("MPEG - Moving Picture Expe
 // Each fake run writes its source's name, so a joined file shows the order of its parts.
 void writeSourceName(FakeEngine &e)
 {
-    QFile f(e.run.DestinationFile);
+    QFile f(e.lastRun().DestinationFile);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QFileInfo(e.run.SourceFile).fileName().toUtf8() + ";");
+        f.write(QFileInfo(e.lastRun().SourceFile).fileName().toUtf8() + ";");
     emit e.ConvertProgress(100, e.durationSeconds, 30.0);
     emit e.ConvertDone();
 }
@@ -59,8 +59,8 @@ struct SplitFixture {
     QList<QPair<int, int>> ranges() const
     {
         QList<QPair<int, int>> out;
-        for (const auto &r : engine.runs)
-            out << qMakePair(r.RangeStart, r.RangeLength);
+        for (const auto &r : engine.started)
+            out << qMakePair(r.run.RangeStart, r.run.RangeLength);
         return out;
     }
 };
@@ -94,9 +94,9 @@ struct JoinFixture {
     void note(FakeEngine &e)
     {
         if (work.isEmpty())
-            work = QFileInfo(e.run.DestinationFile).path() + "/";
-        if (e.run.SourceFile.endsWith("joined.mpeg"))
-            joined = readFile(e.run.SourceFile);
+            work = QFileInfo(e.lastRun().DestinationFile).path() + "/";
+        if (e.lastRun().SourceFile.endsWith("joined.mpeg"))
+            joined = readFile(e.lastRun().SourceFile);
     }
     // The work folders of jobs in the destination: none once a job has ended.
     QStringList workFolders() const
@@ -160,12 +160,12 @@ private slots:
         ItemRow it = item("Trip.mp4");
         it.TagTitle = "[file_name] row [123]";
         f.job.start(f.setup, it, 4);
-        QCOMPARE(f.engine.calls.count("OpenSource /media/Trip.mp4"), 1);
+        QCOMPARE(f.engine.calls.count("openSource /media/Trip.mp4"), 1);
         QCOMPARE(f.ranges(), (QList<QPair<int, int>>{{0, 17}, {17, 17}, {34, 17}, {51, 17}, {68, 17}, {85, 0}}));
         for (int n = 1; n <= 6; ++n) {
-            QCOMPARE(f.engine.runs[n - 1].DestinationFile, f.setup.DestinationFolder + QString::number(n) + ".AVI");
-            QCOMPARE(f.engine.runs[n - 1].SourceFile, QString("/media/Trip.mp4"));
-            QCOMPARE(f.engine.runs[n - 1].MetaTitle, QString("Trip row 4"));
+            QCOMPARE(f.engine.started[n - 1].run.DestinationFile, f.setup.DestinationFolder + QString::number(n) + ".AVI");
+            QCOMPARE(f.engine.started[n - 1].run.SourceFile, QString("/media/Trip.mp4"));
+            QCOMPARE(f.engine.started[n - 1].run.MetaTitle, QString("Trip row 4"));
         }
         QCOMPARE(f.totals.first(), QString("Total (6)"));
         QCOMPARE(f.totals.last(), QString("Total (6/6)"));
@@ -201,7 +201,7 @@ private slots:
         QSignalSpy finished(&f.job, &EngineJob::finished);
         f.job.start(f.setup, item("a.avi"), 1);
         QCOMPARE(f.prompt.texts(), QStringList{message});
-        QVERIFY(f.engine.runs.isEmpty());
+        QVERIFY(f.engine.started.isEmpty());
         QVERIFY(!f.job.isRunning());
         QVERIFY(f.job.jobFailed());
         QCOMPARE(finished.size(), 1);
@@ -222,7 +222,7 @@ private slots:
                                                     "2.AVI\r\nis already exists, overwrite it?",
                                                 "The file: \r\n" + f.setup.DestinationFolder +
                                                     "3.AVI\r\nis already exists, overwrite it?"}));
-        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.started.size(), 1);
         QCOMPARE(readFile(f.setup.DestinationFolder + "2.AVI"), QByteArray("keep"));
         QVERIFY(f.job.abortRequested());
         QVERIFY(f.actions.calls.isEmpty());
@@ -238,10 +238,10 @@ private slots:
         f.prompt.answers = {PromptAnswer::Yes};
         QVERIFY(f.job.askAbort());
         QCOMPARE(f.prompt.texts().last(), "Abort operation?" + QString(33, ' '));
-        QVERIFY(f.engine.calls.contains("AbortConvert"));
-        f.engine.run.DestinationFile.clear();
+        QVERIFY(f.engine.calls.contains("abort"));
+        f.engine.clearWrittenFile();
         emit f.engine.ConvertDone();
-        QCOMPARE(f.engine.runs.size(), 1);
+        QCOMPARE(f.engine.started.size(), 1);
         QVERIFY(!f.job.isRunning());
         QVERIFY(f.actions.calls.isEmpty());
     }
@@ -279,12 +279,12 @@ private slots:
         QVERIFY(f.job.start(f.setup));
         QVERIFY(f.waitForIdle());
         QCOMPARE(f.phases, QStringList({"Bridging", "Joining", "Converting", "Idle"}));
-        QCOMPARE(f.engine.runs.size(), 3);
+        QCOMPARE(f.engine.started.size(), 3);
         QVERIFY2(f.work.startsWith(f.setup.DestinationFolder + ".tarvelo-work-"), qPrintable(f.work));
-        QCOMPARE(f.engine.runs[0].DestinationFile, f.work + "1.mpeg");
-        QCOMPARE(f.engine.runs[1].DestinationFile, f.work + "2.mpeg");
-        QCOMPARE(f.engine.runs[2].SourceFile, f.work + "joined.mpeg");
-        QCOMPARE(f.engine.runs[2].DestinationFile, f.setup.DestinationFolder + "my movie.avi");
+        QCOMPARE(f.engine.started[0].run.DestinationFile, f.work + "1.mpeg");
+        QCOMPARE(f.engine.started[1].run.DestinationFile, f.work + "2.mpeg");
+        QCOMPARE(f.engine.started[2].run.SourceFile, f.work + "joined.mpeg");
+        QCOMPARE(f.engine.started[2].run.DestinationFile, f.setup.DestinationFolder + "my movie.avi");
         QCOMPARE(f.joined, QByteArray("clip.avi;song.mp3;"));
         QCOMPARE(f.workFolders(), QStringList());
         for (const QString &name : mine)
@@ -340,7 +340,7 @@ private slots:
         f.setup.Overwrite = OverwriteRule::Overwrite;
         QVERIFY(!f.job.start(f.setup));
         QCOMPARE(f.prompt.texts(), QStringList{"Destination is the source file, not joined: " + a});
-        QVERIFY(f.engine.runs.isEmpty());
+        QVERIFY(f.engine.started.isEmpty());
         QCOMPARE(readFile(a), QByteArray("the user's video"));
         QCOMPARE(f.workFolders(), QStringList());
     }
@@ -355,9 +355,9 @@ private slots:
         QVERIFY(f.job.start(f.setup));
         QVERIFY(f.waitForIdle());
         QCOMPARE(f.prompt.texts(), QStringList{});
-        QCOMPARE(f.engine.runs.size(), 4);
-        QCOMPARE(f.engine.runs[1].DestinationFile, f.work + "2.mpeg");
-        QCOMPARE(f.engine.runs[2].DestinationFile, f.work + "3.mpeg");
+        QCOMPARE(f.engine.started.size(), 4);
+        QCOMPARE(f.engine.started[1].run.DestinationFile, f.work + "2.mpeg");
+        QCOMPARE(f.engine.started[2].run.DestinationFile, f.work + "3.mpeg");
         QCOMPARE(f.joined, QByteArray("clip.avi;take2.avi;clip.avi;"));
     }
 
@@ -368,7 +368,7 @@ private slots:
         QCOMPARE(f.prompt.texts(),
                  QStringList{"Nothing to join.\r\n\r\nAdd more then one file to the 'Holidays' items list." +
                              QString(13, ' ')});
-        QVERIFY(f.engine.runs.isEmpty());
+        QVERIFY(f.engine.started.isEmpty());
         QVERIFY(!QDir(f.setup.DestinationFolder).exists());
     }
 
@@ -379,9 +379,9 @@ private slots:
         JoinFixture f({item("a.avi"), item("b.avi"), item("c.avi")});
         QString halfWritten;
         f.engine.onStart = [&](FakeEngine &e) {
-            if (e.run.SourceFile.endsWith("b.avi")) {
-                halfWritten = e.run.DestinationFile;
-                writeFile(e.run.DestinationFile, "half");
+            if (e.lastRun().SourceFile.endsWith("b.avi")) {
+                halfWritten = e.lastRun().DestinationFile;
+                writeFile(e.lastRun().DestinationFile, "half");
                 e.finishWithError(3, "Error while encoding");
             } else {
                 writeSourceName(e);
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(!halfWritten.isEmpty());
         QVERIFY(!QFile::exists(halfWritten));
         QCOMPARE(f.workFolders(), QStringList());
-        QCOMPARE(f.engine.runs.size(), 3);
+        QCOMPARE(f.engine.started.size(), 3);
         QCOMPARE(f.log.last(), QString("Cannot open source file:-1 (-5)"));
         QCOMPARE(f.phases.last(), QString("Idle"));
         QVERIFY(!f.phases.contains("Converting"));
@@ -415,7 +415,7 @@ private slots:
         if (phase == "Joining") {
             // Bridged files big enough that the join is still copying when Abort comes.
             f.engine.onStart = [](FakeEngine &e) {
-                writeFile(e.run.DestinationFile, QByteArray(32 * 1024 * 1024, 'x'));
+                writeFile(e.lastRun().DestinationFile, QByteArray(32 * 1024 * 1024, 'x'));
                 emit e.ConvertDone();
             };
             QObject::connect(&f.job, &JoinJob::phaseChanged, [&f](JoinJob::Phase p) {
@@ -427,14 +427,14 @@ private slots:
         } else {
             const bool inBridging = phase == "Bridging";
             f.engine.onStart = [&f, inBridging](FakeEngine &e) {
-                const bool converting = e.run.SourceFile.endsWith("joined.mpeg");
+                const bool converting = e.lastRun().SourceFile.endsWith("joined.mpeg");
                 if (converting == inBridging) {
                     writeSourceName(e);
                     return;
                 }
                 f.prompt.answers = {PromptAnswer::Yes};
                 f.job.askAbort();
-                e.run.DestinationFile.clear();
+                e.clearWrittenFile();
                 emit e.ConvertDone();
             };
         }
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(f.workFolders(), QStringList());
         QVERIFY(!QFile::exists(f.setup.DestinationFolder + "my movie.avi"));
         if (phase == "Bridging")
-            QCOMPARE(f.engine.runs.size(), 1);
+            QCOMPARE(f.engine.started.size(), 1);
     }
 
     // A destination folder that cannot be created: a clear box, nothing starts.
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(!f.job.start(f.setup));
         QCOMPARE(f.prompt.texts(), QStringList{"The path: " + f.setup.DestinationFolder + " cannot be created."});
         QVERIFY(!f.job.isRunning());
-        QVERIFY(f.engine.runs.isEmpty());
+        QVERIFY(f.engine.started.isEmpty());
     }
 };
 

@@ -70,7 +70,7 @@ private slots:
         child<QPushButton>(w, "cmdStart")->click();
         QVERIFY(w.job().isRunning());
         QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QString("Total (1/4)"));
-        QCOMPARE(engine->runs.last().DestinationFile, out + "1.AVI");
+        QCOMPARE(engine->started.last().DestinationFile, out + "1.AVI");
         QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
         QTest::keyClick(&w, Qt::Key_Escape);
         w.close();
@@ -78,7 +78,7 @@ private slots:
 
         e.prompt.answers = {PromptAnswer::Yes};
         child<QPushButton>(w, "cmdAbort")->click();
-        engine->run.DestinationFile.clear();
+        engine->clearWrittenFile();
         emit engine->ConvertDone();
         QVERIFY(!w.job().isRunning());
         QCOMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QString("Aborted"));
@@ -114,7 +114,7 @@ private slots:
         WindowEnv e;
         auto *engine = new FakeEngine;
         engine->onStart = [](FakeEngine &f) {
-            QFile out(f.run.DestinationFile);
+            QFile out(f.lastRun().DestinationFile);
             if (out.open(QIODevice::WriteOnly))
                 out.write(QByteArray(16 * 1024 * 1024, 'm'));
             emit f.ConvertDone();
@@ -147,7 +147,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !w.job().isRunning(); }, 20000));
         QCOMPARE(boldSeen, QStringList({"lblBridge", "lblJoining"}));
         QVERIFY(!isBold(w, "lblBridge") && !isBold(w, "lblJoining") && !isBold(w, "lblConverting"));
-        QCOMPARE(engine->runs.size(), 2);
+        QCOMPARE(engine->started.size(), 2);
         QVERIFY(child<QPushButton>(w, "cmdStart")->isEnabled());
         // An aborted join leaves nothing in the folder: its work folder went with it.
         QFile other(out + "keep.txt");

@@ -7,9 +7,8 @@
 // p*32; sample preset p gives p*1000.
 class FakePresetEngine final : public VideoEngine {
 public:
-    void setChoice(EngineChoice which, int position) override
+    void fillPresetNumbers(EngineChoice which, int position, EngineNumbers &numbers) const override
     {
-        VideoEngine::setChoice(which, position);
         const int p = position;
         switch (which) {
         case EngineChoice::VideoRatePreset:
@@ -25,9 +24,8 @@ public:
         default: break;
         }
     }
-    int OpenSource(const QString &) override { return -1; }
-    void PrepareConvert() override {}
-    void StartConvert() override {}
-    void AbortConvert() override {}
-    void ReleaseEngine() override {}
+    int openSource(const QString &) override { return -1; }
+    void start(const RunSettings &) override {}
+    void abort() override {}
+    void release() override {}
 };

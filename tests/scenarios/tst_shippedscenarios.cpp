@@ -129,17 +129,15 @@ private slots:
         QDir().mkpath(m_env.path(QStringLiteral("out")));
 
         FFmpegVideoEngine engine;
-        ApplyScenarioToEngine(s, engine);
-        QCOMPARE(engine.OpenSource(source), 0);
-        engine.run.SourceFile = source;
-        engine.run.DestinationFile = destination;
-        engine.run.OverwriteOutput = true;
+        QCOMPARE(engine.openSource(source), 0);
+        RunTarget target;
+        target.source = source;
+        target.destination = destination;
         QStringList errors;
         connect(&engine, &VideoEngine::ConvertError, this,
                 [&](int code, const QString &text) { errors << QString::number(code) + QLatin1Char(' ') + text; });
         QSignalSpy done(&engine, &VideoEngine::ConvertDone);
-        engine.PrepareConvert();
-        engine.StartConvert();
+        engine.start(runSettingsFor(s, target, engine));
         QVERIFY(done.wait(120000));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 

@@ -61,9 +61,9 @@ private slots:
                                    "b.mp3 ... done\n2 of 2 converted, 0 skipped, 0 failed\n"));
         QVERIFY2(r.stdErr.isEmpty(), qPrintable(r.stdErr));
         FFmpegVideoEngine probe;
-        QCOMPARE(probe.OpenSource(out + "b.mp3"), 0);
-        QVERIFY(probe.info.facts.audio);
-        QCOMPARE(probe.info.facts.audio->codec, QString("mp3"));
+        QCOMPARE(probe.openSource(out + "b.mp3"), 0);
+        QVERIFY(probe.sourceInfo().facts.audio);
+        QCOMPARE(probe.sourceInfo().facts.audio->codec, QString("mp3"));
         const QDateTime written = QFileInfo(out + "a.mp3").lastModified();
 
         // Existing destinations are left alone by default; a job run again over its own
@@ -83,6 +83,47 @@ private slots:
         const QString both = r.stdOut + r.stdErr;
         QVERIFY2(both.contains("convert job: destination=\"" + out + "\""), qPrintable(both));
         QVERIFY2(both.contains("Convert:"), qPrintable(both));
+    }
+
+    // With --verbose each run's settings are logged whole as the run starts, one block a
+    // run: source and range, destination, format and codecs, and the numbers the scenario's
+    // presets and boxes made, which the written file then has.
+    void verboseLogsEachRunsSettings()
+    {
+        Scenario mono = mp3Scenario();
+        mono.AudioRate = "192 kbps";
+        mono.AudioChannels = "Mono";
+        mono.txtAudioSample = "22050";
+        QVERIFY(WriteScenarioFile(mono, "Mono MP3"));
+        const QString folder = env.path("logged/");
+        const Result r = run({"--verbose", "--scenario", "Mono MP3", "--to", folder, "a.avi", "b.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        const QString both = r.stdOut + r.stdErr;
+        QCOMPARE(both.count("Convert:\n"), 2);
+        for (const QString name : {"a", "b"}) {
+            const QString block = QStringList{
+                "Convert:",
+                " * source: " + env.path(name + ".avi"),
+                "   + range: start 0 s, length to the end, size limit none",
+                " * destination: " + folder + name + ".mp3",
+                "   + overwrite: yes, replaceable file: none",
+                " * format: 12 \"MP3 - MPEG-1 Audio Layer 3\"",
+                " * video: codec 2 \"Empty\", resolution 1 \"As Default\", aspect 1 \"As Default\"",
+                "   + rate: preset 1 \"As Default\", bitrate auto, min auto, max auto, buffer auto, qmin auto, qmax auto",
+                "   + frame rate: preset 1 \"As Default\", auto",
+                " * audio: codec 8 \"MP3 (LAME)\", channels mono",
+                "   + rate: preset 6 \"192 kbps\", bitrate 192 kb/s",
+                "   + sample rate: preset 1 \"As Default\", 22050 Hz",
+                " * target size: none",
+                " * tags: title \"\", author \"\", comment \"\"",
+                " * codec threads: ",
+            }.join('\n');
+            QVERIFY2(both.contains(block), qPrintable(both));
+        }
+        FFmpegVideoEngine probe;
+        QCOMPARE(probe.openSource(folder + "b.mp3"), 0);
+        QCOMPARE(probe.sourceInfo().InfoAudioSample, QString("22050 Hz"));
+        QCOMPARE(probe.sourceInfo().InfoAudioChannels, 1);
     }
 
     // Converting into the source's own folder under its own name never writes over the
@@ -459,8 +500,8 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
         for (const QString &o : outputs) {
             FFmpegVideoEngine probe;
-            QCOMPARE(probe.OpenSource(o), 0);
-            QCOMPARE(probe.info.facts.wholeSeconds(), 8);
+            QCOMPARE(probe.openSource(o), 0);
+            QCOMPARE(probe.sourceInfo().facts.wholeSeconds(), 8);
         }
     }
 

@@ -22,8 +22,8 @@ private slots:
         adding.durationSeconds = 90;
         QVector<ItemRow> saved;
         for (const QString &path : {video, audio, damaged}) {
-            QCOMPARE(adding.OpenSource(path), 0);
-            saved << NewItemRow(path, 16, adding.info.facts);
+            QCOMPARE(adding.openSource(path), 0);
+            saved << NewItemRow(path, 16, adding.sourceInfo().facts);
         }
         // Texts edited by hand in the file are what the rows show, not what they go by.
         saved[0].Time = QStringLiteral("1:30");

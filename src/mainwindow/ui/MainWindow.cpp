@@ -244,5 +244,5 @@ void MainWindow::unload()
     m_layout->playerPanel()->playback()->StopAll();
     for (PlayerWindow *player : findChildren<PlayerWindow *>())
         player->close();
-    m_engine->ReleaseEngine();
+    m_engine->release();
 }

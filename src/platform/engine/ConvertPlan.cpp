@@ -680,30 +680,3 @@ ConvertPlan planConversion(const SourceStreams &source, const RunSettings &setti
     Planner(source, settings, plan).run();
     return plan;
 }
-
-QString RunSettings::describe() const
-{
-    const auto entry = [this](EngineChoice which, auto rows) {
-        return QStringLiteral("%1 \"%2\"").arg(choice(which)).arg(QLatin1String(at(rows, choice(which)).entry));
-    };
-    QStringList lines;
-    lines << QStringLiteral("source \"%1\" -> destination \"%2\"").arg(run.SourceFile, run.DestinationFile)
-          << QStringLiteral("format %1").arg(entry(EngineChoice::OutputFormat, formats()))
-          << QStringLiteral("video codec %1, resolution %2, rate %3, aspect %4, fps %5")
-                 .arg(entry(EngineChoice::VideoCodec, videoCodecs()), entry(EngineChoice::VideoResolution, resolutions()),
-                      entry(EngineChoice::VideoRatePreset, videoRates()), entry(EngineChoice::VideoAspect, aspects()),
-                      entry(EngineChoice::VideoFPSPreset, frameRates()))
-          << QStringLiteral("audio codec %1, rate %2, sample %3")
-                 .arg(entry(EngineChoice::AudioCodec, audioCodecs()), entry(EngineChoice::AudioRatePreset, audioRates()),
-                      entry(EngineChoice::AudioSamplePreset, samples()))
-          << QStringLiteral("video bitrate %1 min %2 max %3 buffer %4 qmin %5 qmax %6 fps %7")
-                 .arg(numbers.VideoBitrate).arg(numbers.VideoMinRate).arg(numbers.VideoMaxRate)
-                 .arg(numbers.VideoBufferSize).arg(numbers.VideoQMin).arg(numbers.VideoQMax).arg(numbers.VideoFrameRate)
-          << QStringLiteral("audio bitrate %1 sample rate %2 channels %3")
-                 .arg(numbers.AudioBitrate).arg(numbers.AudioSampleRate).arg(numbers.AudioChannels)
-          << QStringLiteral("range start %1 length %2 size limit %3 MB, overwrite %4, target size %5 MB, threads a codec %6")
-                 .arg(run.RangeStart).arg(run.RangeLength).arg(run.RangeSizeMB).arg(run.OverwriteOutput).arg(numbers.TargetSizeMB)
-                 .arg(run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
-          << QStringLiteral("title \"%1\" author \"%2\" comment \"%3\"").arg(run.MetaTitle, run.MetaAuthor, run.MetaComment);
-    return lines.join(QStringLiteral("; "));
-}

@@ -5,7 +5,7 @@
 // be checked on its own.
 #include "platform/media/AvPtr.h"
 #include "platform/engine/EnginePresets.h"
-#include "platform/engine/VideoEngine.h"
+#include "platform/engine/RunSettings.h"
 
 #include <optional>
 #include <QString>
@@ -25,15 +25,6 @@ enum EngineErrorCode {
     ErrorVerify = 5,       // the finished file does not read back as expected
     ErrorDestination = 7,  // the destination exists and may not be replaced
     ErrorWrite = 8,        // the disk refused a write: no space, no permission, read-only, I/O error
-};
-
-// Everything one run needs, copied from the engine when the run starts.
-struct RunSettings {
-    int choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-    EngineNumbers numbers;
-    EngineRunData run;
-    int choice(EngineChoice which) const { return choices[int(which)]; }
-    QString describe() const;
 };
 
 // The source streams as the planning step sees them.

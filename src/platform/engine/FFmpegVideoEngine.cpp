@@ -60,9 +60,8 @@ FFmpegVideoEngine::~FFmpegVideoEngine()
     stopWorker();
 }
 
-void FFmpegVideoEngine::setChoice(EngineChoice which, int position)
+void FFmpegVideoEngine::fillPresetNumbers(EngineChoice which, int position, EngineNumbers &numbers) const
 {
-    VideoEngine::setChoice(which, position);
     switch (which) {
     case EngineChoice::VideoRatePreset: {
         const VideoRateRow &row = at(videoRates(), position);
@@ -88,49 +87,31 @@ void FFmpegVideoEngine::setChoice(EngineChoice which, int position)
     }
 }
 
-int FFmpegVideoEngine::OpenSource(const QString &path)
+int FFmpegVideoEngine::openSource(const QString &path)
 {
-    run.RangeStart = 0;
-    run.RangeLength = 0;
-    run.RangeSizeMB = 0;
     QString reason;
     auto opened = std::make_unique<MediaProbe::OpenedInput>();
-    const int err = probeSource(path, info, &reason, *opened);
+    const int err = probeSource(path, m_info, &reason, *opened);
     m_opened.reset();
     if (err < 0) {
         m_openedSource.clear();
-        info.ErrorText = reason.isEmpty() ? MediaProbe::errorText(err) : reason;
-        qInfo().noquote() << "Cannot open" << path << ":" << info.ErrorText;
+        m_info.ErrorText = reason.isEmpty() ? MediaProbe::errorText(err) : reason;
+        qInfo().noquote() << "Cannot open" << path << ":" << m_info.ErrorText;
         return 1;
     }
-    info.ErrorText.clear();
+    m_info.ErrorText.clear();
     m_openedSource = path;
     m_opened = std::move(opened);
     return 0;
 }
 
-void FFmpegVideoEngine::PrepareConvert()
-{
-    auto settings = std::make_unique<RunSettings>();
-    std::copy(std::begin(m_choices), std::end(m_choices), settings->choices);
-    settings->numbers = numbers;
-    settings->run = run;
-    if (settings->run.SourceFile.isEmpty())
-        settings->run.SourceFile = m_openedSource;
-    m_prepared = std::move(settings);
-}
-
-void FFmpegVideoEngine::StartConvert()
+void FFmpegVideoEngine::start(const RunSettings &settings)
 {
     if (m_job) {
-        qWarning() << "StartConvert while a run is active; ignored";
+        qWarning() << "start while a run is active; ignored";
         return;
     }
-    if (!m_prepared)
-        PrepareConvert();
-    const RunSettings settings = *m_prepared;
-    m_prepared.reset();
-    qInfo().noquote() << "Convert:" << settings.describe();
+    qInfo().noquote().nospace() << "Convert:\n" << settings.describe();
 
     // Every event carries its run: one that arrives after its run has finished (or was
     // released) is dropped, so none follows ConvertDone or reaches the next run.
@@ -165,24 +146,24 @@ void FFmpegVideoEngine::StartConvert()
 void FFmpegVideoEngine::finishRun(quint64 serial)
 {
     if (serial != m_activeRun)
-        return; // already finished by ReleaseEngine
+        return; // already finished by release
     if (m_worker.joinable())
         m_worker.join();
     const std::unique_ptr<ConversionRun> job = std::move(m_job);
     m_activeRun = 0;
-    run.DestinationFile = job->writtenFile();
+    m_writtenFile = job->writtenFile();
     if (job->errorCode() && !job->aborted()) {
         qInfo().noquote() << "Convert failed:" << job->errorCode() << job->errorText();
         emit ConvertError(job->errorCode(), job->errorText());
     } else {
-        qInfo().noquote() << (job->aborted() ? "Convert aborted" : "Convert done:") << run.DestinationFile;
+        qInfo().noquote() << (job->aborted() ? "Convert aborted" : "Convert done:") << m_writtenFile;
         if (!job->warningText().isEmpty())
             emit ConvertWarning(job->warningText());
     }
     emit ConvertDone();
 }
 
-void FFmpegVideoEngine::AbortConvert()
+void FFmpegVideoEngine::abort()
 {
     if (m_job)
         m_job->cancel();
@@ -201,13 +182,12 @@ std::unique_ptr<VideoEngine> FFmpegVideoEngine::makeAnother() const
     return std::make_unique<FFmpegVideoEngine>();
 }
 
-void FFmpegVideoEngine::ReleaseEngine()
+void FFmpegVideoEngine::release()
 {
     if (m_job) {
         stopWorker();
         finishRun(m_activeRun);
     }
-    m_prepared.reset();
     m_openedSource.clear();
     m_opened.reset();
 }

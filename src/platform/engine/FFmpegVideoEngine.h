@@ -6,7 +6,6 @@
 #include <thread>
 
 class ConversionRun;
-struct RunSettings;
 
 // The converter engine over the FFmpeg libraries. A run works on threads of its own;
 // its events arrive as signals on the thread that owns this object.
@@ -16,12 +15,11 @@ public:
     explicit FFmpegVideoEngine(QObject *parent = nullptr);
     ~FFmpegVideoEngine() override;
 
-    void setChoice(EngineChoice which, int position) override;
-    int OpenSource(const QString &path) override;
-    void PrepareConvert() override;
-    void StartConvert() override;
-    void AbortConvert() override;
-    void ReleaseEngine() override;
+    int openSource(const QString &path) override;
+    void fillPresetNumbers(EngineChoice which, int position, EngineNumbers &numbers) const override;
+    void start(const RunSettings &settings) override;
+    void abort() override;
+    void release() override;
     std::unique_ptr<VideoEngine> makeAnother() const override;
 
     bool isConverting() const { return m_job != nullptr; }
@@ -30,7 +28,6 @@ private:
     void finishRun(quint64 serial);
     void stopWorker();
 
-    std::unique_ptr<RunSettings> m_prepared;
     std::unique_ptr<ConversionRun> m_job;
     std::thread m_worker;
     quint64 m_serial = 0;    // the last run started

@@ -1,64 +1,14 @@
 #pragma once
+#include "platform/engine/RunSettings.h"
 #include "platform/media/MediaFacts.h"
-#include "support/OutputFile.h"
 #include <QObject>
 #include <QString>
 #include <memory>
 
-// The list choices of a conversion: 1-based positions in the scenario editor's lists
-// (1 = "As Default"), except AudioChannels which is a number (see EngineNumbers).
-enum class EngineChoice {
-    OutputFormat,
-    VideoCodec,
-    VideoResolution,
-    VideoRatePreset,
-    VideoAspect,
-    VideoFPSPreset,
-    AudioCodec,
-    AudioRatePreset,
-    AudioSamplePreset,
-};
-inline constexpr int EngineChoiceCount = 9;
-
-// Numbers of a conversion; -1 lets the engine decide.
-struct EngineNumbers {
-    int VideoBitrate = -1;    // kb/s
-    int VideoMinRate = -1;    // kb/s
-    int VideoMaxRate = -1;    // kb/s
-    int VideoBufferSize = -1; // kbit
-    int VideoQMin = -1;
-    int VideoQMax = -1;
-    int AudioBitrate = -1;    // kb/s
-    int AudioSampleRate = -1; // Hz
-    double VideoFrameRate = -1;
-    int AudioChannels = 0;    // 0 as source, 1 mono, 2 stereo
-    // The whole file's size to aim at, in MB of 1048576 bytes: the video rate (or, with no
-    // video, the audio rate) is worked out from it. 0 = none.
-    double TargetSizeMB = 0;
-};
-
-// What one run converts.
-struct EngineRunData {
-    QString SourceFile;
-    QString DestinationFile; // reads back empty after a run that wrote nothing
-    int RangeStart = 0;      // seconds
-    int RangeLength = 0;     // seconds, 0 = to the end
-    int RangeSizeMB = 0;     // 0 = no size limit
-    QString MetaTitle, MetaAuthor, MetaComment;
-    bool OverwriteOutput = false;
-    // The file at the destination the user agreed to replace, as the job found it when it
-    // was planned; any other file found there when the run ends is kept, and the output
-    // then takes the first free "name (n).ext".
-    FileIdentity ReplaceableFile;
-    // Threads each codec of the run may use: runs side by side share the cores rather than
-    // each spreading over all of them. 0 = one a core.
-    int CodecThreads = 0;
-};
-
-// File information, valid after a successful OpenSource.
+// File information, valid after a successful openSource.
 struct SourceInfo {
     MediaFacts facts;
-    // Why the last OpenSource failed, in a line; empty after one that succeeded.
+    // Why the last openSource failed, in a line; empty after one that succeeded.
     QString ErrorText;
 };
 
@@ -71,21 +21,22 @@ public:
     using QObject::QObject;
     ~VideoEngine() override = default;
 
-    // Setting a preset choice fills the numbers it stands for at once; numbers set
-    // afterwards override them.
-    virtual void setChoice(EngineChoice which, int position) { m_choices[int(which)] = position; }
-    int choice(EngineChoice which) const { return m_choices[int(which)]; }
-
-    EngineNumbers numbers;
-    EngineRunData run;
-    SourceInfo info;
-
-    // 0 when the file opened and holds an audio or video stream. Resets the range.
-    virtual int OpenSource(const QString &path) = 0;
-    virtual void PrepareConvert() = 0;
-    virtual void StartConvert() = 0;
-    virtual void AbortConvert() = 0;
-    virtual void ReleaseEngine() = 0;
+    // 0 when the file opened and holds an audio or video stream.
+    virtual int openSource(const QString &path) = 0;
+    // What the last openSource found.
+    const SourceInfo &sourceInfo() const { return m_info; }
+    // Puts into numbers what a preset choice stands for: a rate preset its rates, a frame
+    // rate or sample preset its rate. Other choices stand for no numbers.
+    virtual void fillPresetNumbers(EngineChoice which, int position, EngineNumbers &numbers) const = 0;
+    // Starts a run of these settings; its events follow. A run of the source openSource
+    // opened last reads on from the opened file.
+    virtual void start(const RunSettings &settings) = 0;
+    virtual void abort() = 0;
+    // Ends the run in work, its temporary file removed, and lets go of the opened source.
+    virtual void release() = 0;
+    // Where the last run wrote: its destination, or the free name it took when another file
+    // came there meanwhile; empty when it wrote nothing.
+    const QString &writtenFile() const { return m_writtenFile; }
     // A new engine of the same kind, for a run beside this one's; none when this kind
     // cannot run beside itself.
     virtual std::unique_ptr<VideoEngine> makeAnother() const { return nullptr; }
@@ -101,5 +52,6 @@ signals:
     void ConvertError(int Code, const QString &Text);
 
 protected:
-    int m_choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    SourceInfo m_info;
+    QString m_writtenFile;
 };

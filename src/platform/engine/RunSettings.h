@@ -1,0 +1,64 @@
+#pragma once
+#include "support/OutputFile.h"
+#include <QString>
+
+// The list choices of a conversion: 1-based positions in the scenario editor's lists
+// (1 = "As Default"), except AudioChannels which is a number (see EngineNumbers).
+enum class EngineChoice {
+    OutputFormat,
+    VideoCodec,
+    VideoResolution,
+    VideoRatePreset,
+    VideoAspect,
+    VideoFPSPreset,
+    AudioCodec,
+    AudioRatePreset,
+    AudioSamplePreset,
+};
+inline constexpr int EngineChoiceCount = 9;
+
+// Numbers of a conversion; -1 lets the engine decide.
+struct EngineNumbers {
+    int VideoBitrate = -1;    // kb/s
+    int VideoMinRate = -1;    // kb/s
+    int VideoMaxRate = -1;    // kb/s
+    int VideoBufferSize = -1; // kbit
+    int VideoQMin = -1;
+    int VideoQMax = -1;
+    int AudioBitrate = -1;    // kb/s
+    int AudioSampleRate = -1; // Hz
+    double VideoFrameRate = -1;
+    int AudioChannels = 0;    // 0 as source, 1 mono, 2 stereo
+    // The whole file's size to aim at, in MB of 1048576 bytes: the video rate (or, with no
+    // video, the audio rate) is worked out from it. 0 = none.
+    double TargetSizeMB = 0;
+};
+
+// What one run converts.
+struct EngineRunData {
+    QString SourceFile;
+    QString DestinationFile;
+    int RangeStart = 0;      // seconds
+    int RangeLength = 0;     // seconds, 0 = to the end
+    int RangeSizeMB = 0;     // 0 = no size limit
+    QString MetaTitle, MetaAuthor, MetaComment;
+    bool OverwriteOutput = false;
+    // The file at the destination the user agreed to replace, as the job found it when it
+    // was planned; any other file found there when the run ends is kept, and the output
+    // then takes the first free "name (n).ext".
+    FileIdentity ReplaceableFile;
+    // Threads each codec of the run may use: runs side by side share the cores rather than
+    // each spreading over all of them. 0 = one a core.
+    int CodecThreads = 0;
+};
+
+// Everything one run needs, handed to the engine whole when the run starts; nothing of it
+// changes while the run lasts.
+struct RunSettings {
+    int choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    EngineNumbers numbers;
+    EngineRunData run;
+    int choice(EngineChoice which) const { return choices[int(which)]; }
+    // Every field, as a block of lines for the log.
+    QString describe() const;
+};
