@@ -49,30 +49,25 @@ Worker::~Worker()
     m_link->drop();
 }
 
-void Worker::start(Work work, Failure failed)
+void Worker::begin()
 {
-    wait();
-    {
-        std::lock_guard guard(m_link->lock);
-        m_link->workEnded = false;
-    }
-    m_thread = std::jthread([this, work = std::move(work), failed = std::move(failed)](std::stop_token stop) {
-        QString failure;
-        try {
-            work(stop);
-        } catch (const std::exception &e) {
-            failure = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            failure = QStringLiteral("unknown exception");
-        }
-        if (!failure.isNull())
-            post([failed, failure] { failed(failure); });
-        ended();
-    });
+    std::lock_guard guard(m_link->lock);
+    m_link->workEnded = false;
 }
 
-void Worker::ended()
+// On the worker's thread.
+void Worker::run(const std::function<void()> &work, const Failure &failed)
 {
+    QString failure;
+    try {
+        work();
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown exception");
+    }
+    if (!failure.isNull())
+        post([failed, failure] { failed(failure); });
     std::lock_guard guard(m_link->lock);
     m_link->workEnded = true;
     if (m_link->waiting)

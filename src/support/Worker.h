@@ -18,7 +18,6 @@
 // worker's thread, for work whose starter waits for it.
 class Worker {
 public:
-    using Work = std::function<void(std::stop_token)>;
     using Event = std::function<void()>;
     using Failure = std::function<void(const QString &what)>;
 
@@ -29,7 +28,15 @@ public:
 
     // Waits for the work before, if any, then starts this one. failed hears of an
     // exception the work lets out.
-    void start(Work work, Failure failed);
+    template<typename Work> // callable as work(std::stop_token)
+    void start(Work work, Failure failed)
+    {
+        wait();
+        begin();
+        m_thread = std::jthread([this, work = std::move(work), failed = std::move(failed)](std::stop_token stop) mutable {
+            run([&] { work(stop); }, failed);
+        });
+    }
     void requestStop();
     void wait();
     // Waits the same, handling the calling thread's events (but not the user's input)
@@ -43,7 +50,8 @@ public:
 
 private:
     struct Link;
-    void ended();
+    void begin();
+    void run(const std::function<void()> &work, const Failure &failed);
 
     std::shared_ptr<Link> m_link;
     QMetaObject::Connection m_ownerGone;
