@@ -1,6 +1,7 @@
 #include "jobs/FileJoiner.h"
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -15,7 +16,14 @@ int failureNumber(const QFileDevice &file)
 
 FileJoiner::FileJoiner(QObject *parent) : QObject(parent) {}
 
-FileJoiner::~FileJoiner() = default;
+FileJoiner::~FileJoiner()
+{
+    if (m_worker) {
+        m_abort = true;
+        m_worker->wait();
+        delete m_worker;
+    }
+}
 
 int FileJoiner::Init(const QString &)
 {
@@ -31,7 +39,7 @@ int FileJoiner::FilesAdd(const QString &fileName)
 
 void FileJoiner::Abort()
 {
-    m_worker.requestStop();
+    m_abort = true;
 }
 
 int FileJoiner::JoinFiles()
@@ -58,8 +66,9 @@ int FileJoiner::CopyFile(const QString &source, const QString &destination)
 
 int FileJoiner::start(const QStringList &sources, const QString &destination, bool joining)
 {
-    if (m_worker.busy())
+    if (m_worker)
         return -1;
+    m_abort = false;
     int bufferSize = BufferSize;
     if (bufferSize <= 0) {
         emit Error(-3, QStringLiteral("Buffer size has not set. Set to 8192"));
@@ -74,20 +83,22 @@ int FileJoiner::start(const QStringList &sources, const QString &destination, bo
     probe->cancelWriting();
     probe.reset();
 
-    m_worker.start(
-        [this, sources, destination, bufferSize, joining](std::stop_token abort) {
-            const Outcome outcome = copyAll(sources, destination, bufferSize, joining, abort);
-            m_worker.post([this, outcome] { finish(outcome); });
-        },
-        [this](const QString &what) {
-            finish({int(QFileDevice::UnspecifiedError), QStringLiteral("Cannot write destination file:") + what});
-        });
+    auto outcome = std::make_shared<Outcome>();
+    m_worker = QThread::create([this, sources, destination, bufferSize, joining, outcome] {
+        *outcome = copyAll(sources, destination, bufferSize, joining);
+    });
+    connect(m_worker, &QThread::finished, this, [this, outcome] {
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        finish(*outcome);
+    });
+    m_worker->start();
     return 0;
 }
 
-// Runs on the worker thread; only the stop request and posted events cross over.
+// Runs on the worker thread; only the atomic flag and queued signals cross over.
 FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QString &destination, int bufferSize,
-                                        bool joining, const std::stop_token &abort)
+                                        bool joining)
 {
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -101,7 +112,7 @@ FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QStrin
         const qint64 size = in.size();
         qint64 copied = 0;
         int shownPercent = -1;
-        while (copied < size && !abort.stop_requested()) {
+        while (copied < size && !m_abort) {
             const qint64 wanted = qMin<qint64>(bufferSize, size - copied);
             const qint64 got = in.read(buffer.data(), wanted);
             if (got <= 0)
@@ -116,13 +127,13 @@ FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QStrin
             if (percent != shownPercent || copied == size) {
                 shownPercent = percent;
                 if (joining)
-                    m_worker.post([this, path, i, percent, copied] { emit ProgressFileJoin(path, i + 1, percent, copied); });
+                    emit ProgressFileJoin(path, i + 1, percent, copied);
                 else
-                    m_worker.post([this, path, percent, copied] { emit ProgressFileCopy(path, percent, copied); });
+                    emit ProgressFileCopy(path, percent, copied);
             }
         }
     }
-    if (abort.stop_requested()) {
+    if (m_abort) {
         out.cancelWriting();
         return {0, QString(), true};
     }
@@ -133,7 +144,6 @@ FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QStrin
 
 void FileJoiner::finish(const Outcome &outcome)
 {
-    m_worker.wait();
     if (outcome.number != 0) {
         emit Error(outcome.number, outcome.description);
         return;

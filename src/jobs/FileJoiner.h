@@ -1,7 +1,9 @@
 #pragma once
-#include "support/Worker.h"
 #include <QObject>
 #include <QStringList>
+#include <atomic>
+
+class QThread;
 
 // Concatenates files byte by byte, chunk after chunk, into one destination. The copying
 // runs on a worker thread so the window stays responsive and "Abort" is read between
@@ -30,7 +32,7 @@ public:
     // One file the same way, with ProgressFileCopy: 0 started, -1 an empty path, -4, -5.
     int CopyFile(const QString &source, const QString &destination);
     void Abort();
-    bool isBusy() const { return m_worker.busy(); }
+    bool isBusy() const { return m_worker != nullptr; }
 
     static constexpr int DefaultBufferSize = 8192;
 
@@ -49,10 +51,10 @@ private:
         bool aborted = false;
     };
     int start(const QStringList &sources, const QString &destination, bool joining);
-    Outcome copyAll(const QStringList &sources, const QString &destination, int bufferSize, bool joining,
-                    const std::stop_token &abort);
+    Outcome copyAll(const QStringList &sources, const QString &destination, int bufferSize, bool joining);
     void finish(const Outcome &outcome);
 
     QStringList m_files;
-    Worker m_worker{this};
+    std::atomic<bool> m_abort{false};
+    QThread *m_worker = nullptr;
 };
