@@ -44,8 +44,8 @@ case "$mode" in
   test)
     # Every test once, the one-minute fuzz run (label "fuzz") included.
     (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
-    # In CI (or when asked) the engine, job and items-list tests again under ASan+UBSan,
-    # in a build folder of their own; only the tests that run are built.
+    # In CI (or when asked) the engine, job and items-list tests again under ASan+UBSan
+    # with leak detection, in a build folder of their own; only the tests that run are built.
     if [ "${CI:-}" = true ] || [ "${TARVELO_SANITIZER_STEP:-}" = 1 ]; then
       asan=${TARVELO_ASAN_BUILD_DIR:-$build-asan}
       asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile
@@ -56,7 +56,20 @@ case "$mode" in
         -DTARVELO_SANITIZE=address,undefined
       cmake --build "$asan" --parallel "$(nproc)" --target "${asan_tests[@]}"
       regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"
-      (cd "$asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure --parallel "$(nproc)" -R "$regex")
+    fi
+    # When asked, the threads of the engine, the jobs, the player and the devices under
+    # TSan: the tests that start them, at -O1 so the build stays short.
+    if [ "${TARVELO_TSAN_STEP:-}" = 1 ]; then
+      tsan=${TARVELO_TSAN_BUILD_DIR:-$build-tsan}
+      tsan_tests=(tst_worker tst_engine_runs tst_batchjob tst_filejoiner tst_splitjoin tst_splitjoinmedia
+                  tst_cdburner tst_discimage tst_playengine tst_camera tst_wave)
+      cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+        -DTARVELO_WERROR=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTARVELO_SANITIZE=thread
+      cmake --build "$tsan" --parallel "$(nproc)" --target "${tsan_tests[@]}"
+      regex="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+      (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         ctest --output-on-failure --parallel "$(nproc)" -R "$regex")
     fi ;;
   bench) exec "$top/bench/run_all.sh" "$build" ;;

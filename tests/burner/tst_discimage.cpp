@@ -4,6 +4,7 @@
 #include "platform/burner/LibburnDrive.h"
 #include "platform/burner/AudioCdBurner.h"
 #include "TestEnv.h"
+#include "support/Worker.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -244,7 +245,12 @@ private slots:
     {
         // CI has no optical drive: finding none is fine, hanging or crashing is not.
         LibburnScan scan;
-        RunAside([&scan] { scan = ScanLibburnDrives(60000); });
+        QString failure;
+        Worker scanner(nullptr);
+        scanner.start([&scan](std::stop_token) { scan = ScanLibburnDrives(60000); },
+                      [&failure](const QString &what) { failure = what; });
+        scanner.waitProcessingEvents();
+        QVERIFY2(failure.isNull(), qPrintable(failure));
         if (scan.drives.empty())
             QVERIFY(!scan.whyNone.isEmpty());
         for (const auto &drive : scan.drives)

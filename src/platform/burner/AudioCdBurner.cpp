@@ -1,26 +1,13 @@
 #include "platform/burner/AudioCdBurner.h"
 #include "platform/burner/DiscImageDrive.h"
 #include "platform/burner/LibburnDrive.h"
-#include <QEventLoop>
-#include <QThread>
-
-void RunAside(const std::function<void()> &work)
-{
-    QThread *thread = QThread::create(work);
-    QEventLoop loop;
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    delete thread;
-}
+#include <QDebug>
 
 // Turns a drive's reports into the component's events, each stage and each percent once,
 // posted to the owner's thread in the order they came.
 class AudioCdBurner::Reporter final : public BurnerDrive::Reporter {
 public:
-    explicit Reporter(AudioCdBurner *owner) : m_owner(owner) {}
+    Reporter(AudioCdBurner *owner, std::stop_token stop) : m_owner(owner), m_stop(std::move(stop)) {}
 
     void stage(BurnerDrive::Stage stage, int track) override
     {
@@ -28,14 +15,14 @@ public:
             return;
         m_stage = stage;
         m_stageTrack = track;
-        QMetaObject::invokeMethod(m_owner, [owner = m_owner, stage] {
+        m_owner->m_writer.post([owner = m_owner, stage] {
             switch (stage) {
             case BurnerDrive::Stage::CachingTrack: emit owner->CachingTrack(); break;
             case BurnerDrive::Stage::WritingTrack: emit owner->WritingTrack(); break;
             case BurnerDrive::Stage::ClosingTrack: emit owner->ClosingTrack(); break;
             case BurnerDrive::Stage::ClosingSession: emit owner->ClosingSession(); break;
             }
-        }, Qt::QueuedConnection);
+        });
     }
     void progress(int percent, int track) override
     {
@@ -44,13 +31,13 @@ public:
             return;
         m_percent = percent;
         m_track = track;
-        QMetaObject::invokeMethod(m_owner, [owner = m_owner, percent, track] { emit owner->BurnProgress(percent, track); },
-                                  Qt::QueuedConnection);
+        m_owner->m_writer.post([owner = m_owner, percent, track] { emit owner->BurnProgress(percent, track); });
     }
-    bool stopping() const override { return m_owner->m_stopping; }
+    bool stopping() const override { return m_stop.stop_requested(); }
 
 private:
     AudioCdBurner *m_owner;
+    std::stop_token m_stop;
     BurnerDrive::Stage m_stage = BurnerDrive::Stage::ClosingSession;
     int m_stageTrack = -1;
     int m_percent = -1;
@@ -64,14 +51,17 @@ AudioCdBurner::AudioCdBurner(std::vector<std::unique_ptr<BurnerDrive>> drives, Q
 
 AudioCdBurner::~AudioCdBurner()
 {
-    m_stopping = true;
+    m_writer.requestStop();
     ReleaseBurner();
 }
 
 std::unique_ptr<AudioCdBurner> AudioCdBurner::ForThisMachine(const QString &imageFolder)
 {
     LibburnScan scan;
-    RunAside([&scan] { scan = ScanLibburnDrives(); });
+    Worker scanner(nullptr);
+    scanner.start([&scan](std::stop_token) { scan = ScanLibburnDrives(); },
+                  [&scan](const QString &what) { scan.whyNone = QStringLiteral("The drive scan failed: ") + what; });
+    scanner.waitProcessingEvents();
     scan.drives.push_back(std::make_unique<DiscImageDrive>(imageFolder));
     auto burner = std::make_unique<AudioCdBurner>(std::move(scan.drives));
     burner->setMissingDriveReason(scan.whyNone);
@@ -91,8 +81,13 @@ QString AudioCdBurner::DriveName(int index) const
 
 void AudioCdBurner::RefreshDrive(int index)
 {
-    if (BurnerDrive *d = drive(index); d && !isBurning())
-        RunAside([d] { d->refresh(); });
+    BurnerDrive *d = drive(index);
+    if (!d || isBurning())
+        return;
+    Worker reader(nullptr);
+    reader.start([d](std::stop_token) { d->refresh(); },
+                 [](const QString &what) { qWarning().noquote() << "Reading the disc failed:" << what; });
+    reader.waitProcessingEvents();
 }
 
 int AudioCdBurner::SpeedCount(int index) const
@@ -147,10 +142,14 @@ QString AudioCdBurner::moveTray(int index, QString (BurnerDrive::*move)())
     if (!d || isBurning())
         return QStringLiteral("No drive.");
     QString why;
-    RunAside([d, move, &why] {
-        why = (d->*move)();
-        d->refresh();
-    });
+    Worker mover(nullptr);
+    mover.start(
+        [d, move, &why](std::stop_token) {
+            why = (d->*move)();
+            d->refresh();
+        },
+        [&why](const QString &what) { why = what; });
+    mover.waitProcessingEvents();
     return why;
 }
 
@@ -197,22 +196,18 @@ void AudioCdBurner::BurnTracks(int speed, int index)
         return;
     }
     const int driveSpeed = speed == HighestSpeed ? 0 : speed;
-    m_stopping = false;
-    m_thread = QThread::create([this, d, driveSpeed, tracks = m_tracks] {
-        Reporter reporter(this);
-        const BurnerDrive::Failure failure = d->write(tracks, driveSpeed, reporter);
-        QMetaObject::invokeMethod(this, [this, failure] { finishWrite(failure); }, Qt::QueuedConnection);
-    });
-    m_thread->start();
+    m_writer.start(
+        [this, d, driveSpeed, tracks = m_tracks](std::stop_token stop) {
+            Reporter reporter(this, stop);
+            const BurnerDrive::Failure failure = d->write(tracks, driveSpeed, reporter);
+            m_writer.post([this, failure] { finishWrite(failure); });
+        },
+        [this](const QString &what) { finishWrite({NotWritable, QStringLiteral("Writing broke off: ") + what}); });
 }
 
 void AudioCdBurner::finishWrite(const BurnerDrive::Failure &failure)
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
+    m_writer.wait();
     if (failure.failed())
         emit BurnError(failure.code, failure.text);
     else
@@ -221,11 +216,7 @@ void AudioCdBurner::finishWrite(const BurnerDrive::Failure &failure)
 
 void AudioCdBurner::ReleaseBurner()
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
+    m_writer.wait();
     // Real drives stay locked while libburn holds them.
     m_drives.clear();
 }

@@ -1,13 +1,10 @@
 #pragma once
 #include "platform/burner/BurnerDrive.h"
+#include "support/Worker.h"
 #include <QObject>
 #include <QStringList>
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
-
-class QThread;
 
 // The CD burning component: a list of drives, a list of WAV tracks, and one write at a
 // time on a worker thread whose reports come back as signals on the owner's thread.
@@ -56,11 +53,11 @@ public:
     // that does not fit the disc, or a disc that cannot be written, is refused with
     // BurnError before anything is written.
     void BurnTracks(int speed, int drive);
-    bool isBurning() const { return m_thread != nullptr; }
+    bool isBurning() const { return m_writer.busy(); }
     // Lets the drives go; waits for a write that still runs.
     void ReleaseBurner();
     // Asks a write that runs to stop; its BurnError follows.
-    void StopBurn() { m_stopping = true; }
+    void StopBurn() { m_writer.requestStop(); }
 
     BurnerDrive *drive(int drive) const;
 
@@ -82,10 +79,5 @@ private:
     std::vector<std::unique_ptr<BurnerDrive>> m_drives;
     QVector<CdAudioTrack> m_tracks;
     QString m_missingDriveReason;
-    QThread *m_thread = nullptr;
-    std::atomic_bool m_stopping{false};
+    Worker m_writer{this};
 };
-
-// Runs work on a worker thread and waits for it, keeping the caller's events (but not
-// the user's input) flowing meanwhile.
-void RunAside(const std::function<void()> &work);

@@ -1,6 +1,8 @@
 #include "platform/devices/FFmpegCameraDevice.h"
 #include "platform/devices/AudioInput.h"
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -292,8 +294,6 @@ private:
 FFmpegCameraDevice::FFmpegCameraDevice(QList<CaptureDevice> cameras, QList<CaptureDevice> microphones, QObject *parent)
     : CameraDevice(parent), m_cameras(std::move(cameras)), m_microphones(std::move(microphones))
 {
-    connect(this, &FFmpegCameraDevice::sourceFailed, this, &FFmpegCameraDevice::onSourceFailed, Qt::QueuedConnection);
-    connect(this, &FFmpegCameraDevice::limitReached, this, &FFmpegCameraDevice::StopCapture, Qt::QueuedConnection);
 }
 
 FFmpegCameraDevice::~FFmpegCameraDevice() { Disconnect(); }
@@ -333,35 +333,37 @@ bool FFmpegCameraDevice::Connect(int driver)
     m_settings.mode = {m_width, m_height, m_fps};
     m_input = std::move(input);
     m_connected = driver;
-    m_stopReader = false;
-    m_reader = std::thread([this] { readCamera(); });
+    m_reader.start([this](std::stop_token stop) { readCamera(stop); },
+                   [this](const QString &what) {
+                       onSourceFailed(AVERROR_BUG, QStringLiteral("The camera stopped delivering pictures: ") + what, true);
+                   });
     return true;
 }
 
 void FFmpegCameraDevice::Disconnect()
 {
     StopCapture();
-    m_stopReader = true;
-    if (m_reader.joinable())
-        m_reader.join();
+    m_reader.requestStop();
+    m_reader.wait();
     m_input.reset();
     m_connected = -1;
 }
 
-void FFmpegCameraDevice::readCamera()
+void FFmpegCameraDevice::readCamera(std::stop_token stop)
 {
     CameraInput &in = *m_input;
     const av::PacketPtr packet = av::makePacket();
     const av::FramePtr frame = av::makeFrame();
     Converter preview;
-    while (!m_stopReader) {
+    while (!stop.stop_requested()) {
         int rc = av_read_frame(in.input.get(), packet.get());
         if (rc == AVERROR(EAGAIN)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         if (rc < 0) {
-            emit sourceFailed(rc, QStringLiteral("The camera stopped delivering pictures: ") + avErrorText(rc), true);
+            const QString text = QStringLiteral("The camera stopped delivering pictures: ") + avErrorText(rc);
+            m_reader.post([this, rc, text] { onSourceFailed(rc, text, true); });
             return;
         }
         if (packet->stream_index != in.stream || avcodec_send_packet(in.decoder.get(), packet.get()) < 0) {
@@ -378,10 +380,12 @@ void FFmpegCameraDevice::readCamera()
             if (recording) {
                 if (!recording->addPicture(frame.get())) {
                     if (recording->claimFault())
-                        emit sourceFailed(AVERROR(EIO), QStringLiteral("The capture file cannot be written."), false);
+                        m_reader.post([this] {
+                            onSourceFailed(AVERROR(EIO), QStringLiteral("The capture file cannot be written."), false);
+                        });
                 }
                 else if (recording->limitReached())
-                    emit limitReached();
+                    m_reader.post([this] { StopCapture(); });
             }
             if (const AVFrame *rgb = preview.convert(frame.get(), AV_PIX_FMT_BGRA)) {
                 std::lock_guard lock(m_previewLock);
@@ -392,7 +396,7 @@ void FFmpegCameraDevice::readCamera()
                 m_previewHeight = rgb->height;
                 if (!m_previewWaiting) {
                     m_previewWaiting = true;
-                    emit previewReady();
+                    m_reader.post([this] { emit previewReady(); });
                 }
             }
             av_frame_unref(frame.get());
@@ -439,24 +443,28 @@ bool FFmpegCameraDevice::StartCapture(bool includeAudio, int limitSeconds)
         m_recording = recording;
     }
     if (sound) {
-        m_stopSound = false;
-        m_soundReader = std::thread([this, recording, sound = std::move(sound)] {
-            QByteArray pcm;
-            while (!m_stopSound) {
-                pcm.clear();
-                const int rc = sound->read(pcm);
-                if (rc < 0 || !recording->addSound(pcm)) {
-                    if (recording->claimFault())
-                        emit sourceFailed(rc < 0 ? rc : AVERROR(EIO),
-                                          rc < 0 ? QStringLiteral("The sound device stopped: ") + avErrorText(rc)
-                                                 : QStringLiteral("The capture file cannot be written."),
-                                          false);
-                    return;
+        m_soundReader.start(
+            [this, recording, sound = std::move(sound)](std::stop_token stop) {
+                QByteArray pcm;
+                while (!stop.stop_requested()) {
+                    pcm.clear();
+                    const int rc = sound->read(pcm);
+                    if (rc < 0 || !recording->addSound(pcm)) {
+                        if (recording->claimFault()) {
+                            const int code = rc < 0 ? rc : AVERROR(EIO);
+                            const QString text = rc < 0 ? QStringLiteral("The sound device stopped: ") + avErrorText(rc)
+                                                        : QStringLiteral("The capture file cannot be written.");
+                            m_soundReader.post([this, code, text] { onSourceFailed(code, text, false); });
+                        }
+                        return;
+                    }
+                    if (recording->limitReached())
+                        m_soundReader.post([this] { StopCapture(); });
                 }
-                if (recording->limitReached())
-                    emit limitReached();
-            }
-        });
+            },
+            [this](const QString &what) {
+                onSourceFailed(AVERROR_BUG, QStringLiteral("The sound device stopped: ") + what, false);
+            });
     }
     return true;
 }
@@ -468,9 +476,8 @@ void FFmpegCameraDevice::StopCapture()
         std::lock_guard lock(m_recordingLock);
         recording.swap(m_recording);
     }
-    m_stopSound = true;
-    if (m_soundReader.joinable())
-        m_soundReader.join();
+    m_soundReader.requestStop();
+    m_soundReader.wait();
     if (!recording)
         return;
     recording->finish();

@@ -1,9 +1,8 @@
 #pragma once
 #include "platform/devices/CameraDevice.h"
-#include <atomic>
+#include "support/Worker.h"
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class CaptureRecording;
 
@@ -22,7 +21,7 @@ public:
     const QList<CaptureDevice> &microphones() const override { return m_microphones; }
     bool Connect(int driver) override;
     void Disconnect() override;
-    bool IsConnected() const override { return m_reader.joinable(); }
+    bool IsConnected() const override { return m_reader.busy(); }
     const CaptureDevice *connectedCamera() const override;
     void SetCaptureFile(const QString &path) override { m_captureFile = path; }
     CaptureSettings &settings() override { return m_settings; }
@@ -31,13 +30,8 @@ public:
     bool IsCapturing() const override;
     bool takePreview(QByteArray &pixels, int &width, int &height) override;
 
-signals:
-    // From the worker threads to this object's thread.
-    void sourceFailed(int code, const QString &text, bool cameraLost);
-    void limitReached();
-
 private:
-    void readCamera();
+    void readCamera(std::stop_token stop);
     void readSound(int device);
     void onSourceFailed(int code, const QString &text, bool cameraLost);
 
@@ -47,10 +41,6 @@ private:
     QString m_captureFile;
     int m_connected = -1;
     int m_modeOf = -1; // the driver settings().mode belongs to
-    std::thread m_reader;
-    std::thread m_soundReader;
-    std::atomic<bool> m_stopReader{false};
-    std::atomic<bool> m_stopSound{false};
     // The camera's picture size as opened, for the encoder.
     int m_width = 0, m_height = 0, m_fps = 15;
     std::unique_ptr<class CameraInput> m_input;
@@ -62,4 +52,7 @@ private:
     QByteArray m_preview;
     int m_previewWidth = 0, m_previewHeight = 0;
     bool m_previewWaiting = false;
+
+    Worker m_reader{this};
+    Worker m_soundReader{this};
 };

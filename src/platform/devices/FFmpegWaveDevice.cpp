@@ -2,6 +2,7 @@
 #include "platform/devices/AudioInput.h"
 #include <QFile>
 #include <chrono>
+#include <thread>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -101,50 +102,52 @@ int FFmpegWaveDevice::RecordStart(int device, const QString &path, const WaveFor
         return BadDevice;
     if (m_recording)
         return Busy;
-    joinRecorder();
+    m_recorder.wait();
     auto input = std::make_unique<AudioInput>();
     if (input->open(m_devices.at(device), format.bitsPerSample, int(format.samplesPerSec), format.channels) < 0)
         return CannotOpenDevice;
-    auto writer = std::make_unique<WaveWriter>();
+    auto writer = std::make_shared<WaveWriter>(); // closed by the recording or its failure
     if (!writer->open(path, format))
         return CannotWriteFile;
-    m_stopRecord = false;
     m_recordPaused = false;
     m_recording = true;
     const int bits = format.bitsPerSample;
-    m_recorder = std::thread([this, bits, input = std::move(input), writer = std::move(writer)] {
-        // The header is kept current block by block, so however this loop ends the
-        // file on disk is a complete wave file of what was recorded.
-        try {
+    const quint64 serial = ++m_recordSerial;
+    const auto ended = [this, writer] {
+        writer->close();
+        m_recording = false;
+        m_recorder.post([this] { emit DoneRecord(); });
+    };
+    m_recorder.start(
+        [this, bits, serial, ended, input = std::move(input), writer](std::stop_token stop) {
+            // The header is kept current block by block, so however this loop ends the
+            // file on disk is a complete wave file of what was recorded.
             QByteArray pcm;
-            while (!m_stopRecord) {
+            while (!stop.stop_requested()) {
                 pcm.clear();
                 if (input->read(pcm) < 0)
                     break;
-                if (m_meter)
-                    emit InputLevel(qRound(AudioInput::peak(pcm, bits) * 120));
+                if (m_meter) {
+                    const int level = qRound(AudioInput::peak(pcm, bits) * 120);
+                    m_recorder.post([this, serial, level] {
+                        if (serial == m_recordSerial)
+                            emit InputLevel(level);
+                    });
+                }
                 if (!m_recordPaused && !writer->write(pcm.constData(), pcm.size()))
                     break;
             }
-        } catch (...) {
-        }
-        writer->close();
-        m_recording = false;
-        emit DoneRecord();
-    });
+            ended();
+        },
+        [ended](const QString &) { ended(); });
     return NoError;
 }
 
 void FFmpegWaveDevice::RecordStop()
 {
-    m_stopRecord = true;
-    joinRecorder();
-}
-
-void FFmpegWaveDevice::joinRecorder()
-{
-    if (m_recorder.joinable())
-        m_recorder.join();
+    m_recorder.requestStop();
+    m_recorder.wait();
+    ++m_recordSerial;
 }
 
 bool FFmpegWaveDevice::WaveFileInfo(const QString &path, ::WaveFileInfo &info) const { return readWaveFileInfo(path, info); }
@@ -155,7 +158,7 @@ int FFmpegWaveDevice::PlayFile(const QString &path, int device)
         return BadDevice;
     if (m_playing)
         return Busy;
-    joinPlayer();
+    m_player.wait();
     ::WaveFileInfo info;
     auto file = std::make_unique<QFile>(path);
     if (!readWaveFileInfo(path, info) || !file->open(QIODevice::ReadOnly) || !file->seek(info.dataOffset))
@@ -169,12 +172,11 @@ int FFmpegWaveDevice::PlayFile(const QString &path, int device)
     m_playTotalBytes = info.dataBytes;
     m_playBytesPerSec = info.format.avgBytesPerSec;
     m_playedBytes = 0;
-    m_stopPlay = false;
     m_playPaused = false;
     m_playing = true;
     const qint64 block = qMax<qint64>(info.format.blockAlign, info.format.avgBytesPerSec / 20 / info.format.blockAlign
                                                                   * info.format.blockAlign);
-    m_player = std::thread([this, block, file = std::move(file), output = std::move(output)] {
+    m_player.start([this, block, file = std::move(file), output = std::move(output)](std::stop_token stop) {
         // The play clock runs only while not paused; the output is fed up to a tenth
         // of a second ahead of it, and the position is the clock's.
         const double bytesPerSec = m_playBytesPerSec;
@@ -182,7 +184,7 @@ int FFmpegWaveDevice::PlayFile(const QString &path, int device)
         qint64 fed = 0;
         auto last = Clock::now();
         bool finished = false;
-        while (!m_stopPlay) {
+        while (!stop.stop_requested()) {
             const auto now = Clock::now();
             if (!m_playPaused)
                 clock += std::chrono::duration<double>(now - last).count();
@@ -205,22 +207,16 @@ int FFmpegWaveDevice::PlayFile(const QString &path, int device)
             output->close();
         m_playing = false;
         if (finished)
-            emit DonePlay();
-    });
+            m_player.post([this] { emit DonePlay(); });
+    }, [this](const QString &) { m_playing = false; });
     return NoError;
 }
 
 int FFmpegWaveDevice::StopPlaying()
 {
-    m_stopPlay = true;
-    joinPlayer();
+    m_player.requestStop();
+    m_player.wait();
     return NoError;
-}
-
-void FFmpegWaveDevice::joinPlayer()
-{
-    if (m_player.joinable())
-        m_player.join();
 }
 
 int FFmpegWaveDevice::PlayPercent() const

@@ -1,9 +1,9 @@
 #pragma once
 #include "platform/devices/CaptureDevices.h"
 #include "platform/devices/WaveDevice.h"
+#include "support/Worker.h"
 #include <atomic>
 #include <memory>
-#include <thread>
 
 // Records a sound input into a PCM wave file and plays wave files back, on worker
 // threads, through libavdevice (PulseAudio, else ALSA). The "Test tone" records a
@@ -34,20 +34,17 @@ public:
     void CloseDevices() override;
 
 private:
-    void joinRecorder();
-    void joinPlayer();
-
     QList<CaptureDevice> m_devices;
     std::atomic<bool> m_meter{false};
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_recordPaused{false};
-    std::atomic<bool> m_stopRecord{false};
-    std::thread m_recorder;
+    // Levels still on their way when a recording was stopped are not shown for the next.
+    quint64 m_recordSerial = 0;
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_playPaused{false};
-    std::atomic<bool> m_stopPlay{false};
     std::atomic<qint64> m_playedBytes{0};
     qint64 m_playTotalBytes = 0;
     quint32 m_playBytesPerSec = 1;
-    std::thread m_player;
+    Worker m_recorder{this};
+    Worker m_player{this};
 };

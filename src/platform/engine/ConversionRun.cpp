@@ -3,6 +3,7 @@
 #include "platform/engine/PassFolders.h"
 #include "platform/framesrv/ScriptSource.h"
 #include "support/TextHelpers.h"
+#include "support/Worker.h"
 
 #include "platform/media/FilterChain.h"
 
@@ -13,7 +14,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <thread>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -624,9 +624,19 @@ bool ConversionRun::transcode()
             s->endPts = s->startPts + av_rescale_q(int64_t((m_startSeconds + m_lengthSeconds) * AV_TIME_BASE), AV_TIME_BASE_Q, s->in->time_base);
     }
 
-    std::thread encoder;
+    // Its failures are told on its own thread: the reading side waits on the queue, not
+    // on events. Stopping it (when this side leaves by an exception) ends the queue.
+    Worker encoder(nullptr);
     if (!oneThread(m_set.run))
-        encoder = std::thread([this] { encodeLoop(); });
+        encoder.start(
+            [this](std::stop_token stop) {
+                const std::stop_callback end(stop, [this] {
+                    m_stop = true;
+                    m_queue.close();
+                });
+                encodeLoop();
+            },
+            [this](const QString &what) { fail(ErrorCodec, QStringLiteral("Encoding broke off: ") + what); });
     av::PacketPtr packet = av::makePacket();
     if (!packet)
         failAv(ErrorCodec, QStringLiteral("Reading the source failed"), AVERROR(ENOMEM));
@@ -671,8 +681,7 @@ bool ConversionRun::transcode()
     }
     endStreams();
     m_queue.close();
-    if (encoder.joinable())
-        encoder.join();
+    encoder.wait();
     if (m_stop)
         return false;
     if (m_pass == 1)

@@ -118,41 +118,43 @@ void FFmpegVideoEngine::start(const RunSettings &settings)
     const quint64 serial = ++m_serial;
     m_activeRun = serial;
     m_job = std::make_unique<ConversionRun>(settings, [this, serial](int percent, int position, double fps) {
-        QMetaObject::invokeMethod(
-            this, [this, serial, percent, position, fps] {
-                if (serial == m_activeRun)
-                    emit ConvertProgress(percent, position, fps);
-            },
-            Qt::QueuedConnection);
+        m_worker.post([this, serial, percent, position, fps] {
+            if (serial == m_activeRun)
+                emit ConvertProgress(percent, position, fps);
+        });
     }, [this, serial](const QString &text) {
-        QMetaObject::invokeMethod(
-            this, [this, serial, text] {
-                if (serial == m_activeRun)
-                    emit ConvertNote(text);
-            },
-            Qt::QueuedConnection);
+        m_worker.post([this, serial, text] {
+            if (serial == m_activeRun)
+                emit ConvertNote(text);
+        });
     });
     // The run reads on from the file this engine just opened for the same source.
     std::unique_ptr<MediaProbe::OpenedInput> opened = std::move(m_opened);
     if (opened && settings.run.SourceFile == m_openedSource)
         m_job->takeSource(std::move(opened));
     ConversionRun *job = m_job.get();
-    m_worker = std::thread([this, job, serial] {
-        job->run();
-        QMetaObject::invokeMethod(this, [this, serial] { finishRun(serial); }, Qt::QueuedConnection);
-    });
+    m_worker.start(
+        [this, job, serial](std::stop_token stop) {
+            const std::stop_callback cancel(stop, [job] { job->cancel(); });
+            job->run();
+            m_worker.post([this, serial] { finishRun(serial); });
+        },
+        [this, serial](const QString &what) { finishRun(serial, what); });
 }
 
-void FFmpegVideoEngine::finishRun(quint64 serial)
+// failure: why the run broke off, when it did not come to its own end.
+void FFmpegVideoEngine::finishRun(quint64 serial, const QString &failure)
 {
     if (serial != m_activeRun)
         return; // already finished by release
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.wait();
     const std::unique_ptr<ConversionRun> job = std::move(m_job);
     m_activeRun = 0;
-    m_writtenFile = job->writtenFile();
-    if (job->errorCode() && !job->aborted()) {
+    m_writtenFile = failure.isNull() ? job->writtenFile() : QString();
+    if (!failure.isNull()) {
+        qWarning().noquote() << "Convert broke off:" << failure;
+        emit ConvertError(ErrorCodec, QStringLiteral("The conversion broke off: ") + failure);
+    } else if (job->errorCode() && !job->aborted()) {
         qInfo().noquote() << "Convert failed:" << job->errorCode() << job->errorText();
         emit ConvertError(job->errorCode(), job->errorText());
     } else {
@@ -171,10 +173,8 @@ void FFmpegVideoEngine::abort()
 
 void FFmpegVideoEngine::stopWorker()
 {
-    if (m_job)
-        m_job->cancel();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.requestStop();
+    m_worker.wait();
 }
 
 std::unique_ptr<VideoEngine> FFmpegVideoEngine::makeAnother() const

@@ -1,9 +1,9 @@
 #pragma once
 #include "platform/engine/VideoEngine.h"
 #include "platform/media/MediaProbe.h"
+#include "support/Worker.h"
 
 #include <memory>
-#include <thread>
 
 class ConversionRun;
 
@@ -25,13 +25,13 @@ public:
     bool isConverting() const { return m_job != nullptr; }
 
 private:
-    void finishRun(quint64 serial);
+    void finishRun(quint64 serial, const QString &failure = {});
     void stopWorker();
 
     std::unique_ptr<ConversionRun> m_job;
-    std::thread m_worker;
     quint64 m_serial = 0;    // the last run started
     quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
     QString m_openedSource;
     std::unique_ptr<MediaProbe::OpenedInput> m_opened; // m_openedSource, until a run takes it
+    Worker m_worker{this}; // last: it stops the run before the run goes
 };

@@ -316,14 +316,8 @@ PlayEngine::~PlayEngine() { Close(); }
 
 void PlayEngine::joinWorker()
 {
-    if (m_worker.joinable()) {
-        {
-            std::lock_guard guard(m_shared->lock);
-            m_shared->quit = true;
-        }
-        m_shared->wake.notify_all();
-        m_worker.join();
-    }
+    m_worker.requestStop();
+    m_worker.wait();
     if (m_audioActive)
         m_audio->stop();
     m_audioActive = false;
@@ -345,7 +339,23 @@ void PlayEngine::OpenAndPlay(const QString &path)
     m_openedAt = Clock::now();
     anchorWall(0);
     m_state = Playing;
-    m_worker = std::thread(decodeLoop, path, m_shared);
+    m_worker.start(
+        [path, sh = m_shared](std::stop_token stop) {
+            const std::stop_callback quit(stop, [&sh] {
+                {
+                    std::lock_guard guard(sh->lock);
+                    sh->quit = true;
+                }
+                sh->wake.notify_all();
+            });
+            decodeLoop(path, sh);
+        },
+        [sh = m_shared](const QString &) {
+            // Told on the decoding thread; Tick finds the file unplayable and ends.
+            std::lock_guard guard(sh->lock);
+            sh->opened = true;
+            sh->failed = true;
+        });
 }
 
 void PlayEngine::Stop()

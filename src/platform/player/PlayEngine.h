@@ -1,12 +1,12 @@
 #pragma once
 #include "platform/player/PreviewPlayer.h"
+#include "support/Worker.h"
 
 #include <QByteArray>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // A picture ready to draw: 32-bit pixels, blue first in memory (a Qt RGB32 image on
 // little-endian machines), already scaled to the size asked for.
@@ -90,7 +90,8 @@ private:
     std::unique_ptr<PlayerAudioOutput> m_audio;
     FrameSink m_sink;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_worker;
+    // The decoding thread; it has nothing to post, Tick collects what it made.
+    Worker m_worker{nullptr};
 
     int m_state = Other;
     bool m_formatDecided = false;
