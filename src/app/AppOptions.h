@@ -2,7 +2,7 @@
 #include <QString>
 
 // The options record. The main window owns the value it works with; the command line
-// reads its own.
+// reads its own. How each field is stored, and its default, is its row in OptionsTable.h.
 struct AppOptions {
     // General
     bool CloseAddWindowAfterAddingFiles = false;
@@ -31,8 +31,8 @@ struct AppOptions {
     QString TagTitle, TagAuth, TagComment;
 };
 
-// Reads every option from the store with its default; creates the default items folder
-// (and puts it first in the path history) when none is stored.
-// A stored text that does not convert leaves that field as the record had it.
+// Reads every option from the store (the rows of OptionsTable.h); a value that is missing,
+// empty or damaged gives the row's default. Reads only: nothing is written or created.
 void loadOptions(AppOptions &o);
+// Stores the main window's size (twips) as it closes.
 void SaveWidthHeight(int widthTwips, int heightTwips);

@@ -1,6 +1,13 @@
 #include "app/DestinationFolder.h"
+#include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
+
+QString ProposedDestination()
+{
+    const QString last = LoadPathHistory().value(0);
+    return last.isEmpty() ? AppPaths::home() : last;
+}
 
 FolderOpening OpenFolderOfferingToCreate(const QString &folder, const DesktopOpener &open)
 {

@@ -1,4 +1,5 @@
 #include "jobs/CdBurnJob.h"
+#include "app/DestinationFolder.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "platform/burner/AudioCdBurner.h"
@@ -57,8 +58,7 @@ QString CdCapacityText(qint64 bytes)
 
 QString CdBurnerFolder()
 {
-    const QString recent = LoadPathHistory().value(0);
-    return WithSlash(recent.isEmpty() ? AppPaths::home() : recent);
+    return WithSlash(ProposedDestination());
 }
 
 BatchJobSetup CdConversionSetup(const QString &tempFolder)

@@ -1,4 +1,5 @@
 #include "startup/Installer.h"
+#include "app/OptionsTable.h"
 #include "settings/AppPaths.h"
 #include <QDir>
 #include <QDirIterator>
@@ -9,33 +10,16 @@
 #include <cmath>
 
 namespace {
-// Each group starts with every value it holds in a fresh store, so none of them is
-// empty (an INI reader forgets empty groups).
-const char *const kGeneralGroup =
-    "[General]\r\n"
-    "chkCloseAddWindowAfterAddingFiles=0\r\n"
-    "chkDisplaySplash=1\r\n"
-    "VideoPlayerMode=0\r\n"
-    "chkOpenAddMenu=0\r\n"
-    "chkDisplayPlayer=0\r\n"
-    "chkDisplayGridLine=1\r\n"
-    "chkDisplayGridHotTrack=0\r\n"
-    "chkDisplayTitle=1\r\n"
-    "picColor=12937777\r\n"
-    "picTextColor=16777215\r\n"
-    "MainScen=A General\r\n";
-const char *const kEventsGroup =
-    "[Events]\r\n"
-    "chkOpenDestFolder=0\r\n"
-    "chkTurnOffComputer=0\r\n"
-    "chkPlaySound=1\r\n"
-    "chkNoticeApp=0\r\n"
-    "txtAppNotice=\r\n";
-const char *const kTagsGroup =
-    "[IDv Tags]\r\n"
-    "txtIDvTitle=\r\n"
-    "txtIDvAuthor=\r\n"
-    "txtIDvComment=\r\n";
+// Each group starts with every value the options table gives a fresh store, so none of
+// them is empty (an INI reader forgets empty groups); General also holds the main scenario.
+QByteArray freshGroup(const char *group, const QByteArray &more = QByteArray())
+{
+    QByteArray text = '[' + QByteArray(group) + "]\r\n";
+    for (const OptionRow &row : optionRows())
+        if (row.fresh && qstrcmp(row.group, group) == 0)
+            text += QByteArray(row.key) + '=' + optionFreshText(row).toUtf8() + "\r\n";
+    return text + more;
+}
 
 bool writeNew(const QString &path, const QByteArray &bytes, InstallReport &report)
 {
@@ -63,10 +47,9 @@ bool hasSection(const QByteArray &ini, const QByteArray &name)
 void installSettings(InstallReport &report)
 {
     const QString path = AppPaths::settingsFile();
-    QByteArray events(kEventsGroup);
-    events += "txtPlayAtEnd=" + (AppPaths::home() + QStringLiteral("sound/notify.wav")).toUtf8() + "\r\n";
-    const QList<QPair<QByteArray, QByteArray>> groups{
-        {"General", kGeneralGroup}, {"Events", events}, {"IDv Tags", kTagsGroup}};
+    const QList<QPair<QByteArray, QByteArray>> groups{{"General", freshGroup("General", "MainScen=A General\r\n")},
+                                                      {"Events", freshGroup("Events")},
+                                                      {"IDv Tags", freshGroup("IDv Tags")}};
     QFile file(path);
     if (!file.exists()) {
         QByteArray all;

@@ -1,4 +1,5 @@
 #include "startup/JobCommand.h"
+#include "app/DestinationFolder.h"
 #include "items/AddFiles.h"
 #include "items/ItemFacts.h"
 #include "items/ItemsListFile.h"
@@ -24,9 +25,7 @@ QString destinationFolder(const Command::Context &context, const QString &given)
     const QString &command = context.name;
     QString folder = given;
     if (folder.isEmpty())
-        folder = LoadPathHistory().value(0);
-    if (folder.isEmpty())
-        folder = AppPaths::home();
+        folder = ProposedDestination();
     folder = WithSlash(QFileInfo(folder).absoluteFilePath());
     // Bytes that are not text in the system's encoding reach the program as U+FFFD: the
     // folder so spelt is another one, which must not be made in the place of the one meant.

@@ -115,7 +115,7 @@ private slots:
         QVERIFY(child<QCheckBox>(&dialog, "chkDisplayPlayer")->isHidden());
         QCOMPARE(child<QLineEdit>(&dialog, "txtPlayAtEnd")->text(), QStringLiteral("notify.wav"));
         QCOMPARE(child<QLineEdit>(&dialog, "txtPlayAtEnd")->toolTip(), env.home() + QStringLiteral("sound/notify.wav"));
-        // With an empty history the box falls back to the default folder, now first in it.
+        // With an empty history the box falls back to the default folder.
         QCOMPARE(child<QComboBox>(&dialog, "txtToPath")->currentText(), env.home() + QStringLiteral("Main/"));
     }
 

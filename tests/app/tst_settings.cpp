@@ -46,8 +46,10 @@ private slots:
         QCOMPARE(o.WindowHeight, 0);
         QCOMPARE(o.VideoPlayerMode, 0);
         QCOMPARE(o.ItemsListDir, env.home() + "Main/");
-        QVERIFY(IsFolder(env.home() + "Main/"));
-        QCOMPARE(LoadPathHistory().value(0), env.home() + "Main/");
+        // Reading has no side effects: the folder is made by the tree that lists it, and the
+        // path history is left to the destinations chosen.
+        QVERIFY(!IsFolder(env.home() + "Main/"));
+        QVERIFY(!QFile::exists(pathHistoryFile()));
         QCOMPARE(o.PlayAtEndFile, env.home() + "sound/notify.wav");
         QVERIFY(o.AppNotice.isEmpty() && o.TagTitle.isEmpty());
     }
@@ -84,7 +86,7 @@ private slots:
         QVERIFY(!QFile::exists(pathHistoryFile()));
     }
 
-    void unconvertibleFlagKeepsPreviousValue()
+    void unconvertibleValueGivesDefault()
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nchkDisplayTitle=1\npicColor=255\n[Events]\n[IDv Tags]\n"));
@@ -93,8 +95,8 @@ private slots:
         QCOMPARE(m_options.AppColor, 255);
         env.writeSettings(QStringLiteral("[General]\nchkDisplayTitle=on\npicColor=red\n[Events]\n[IDv Tags]\n"));
         loadOptions(m_options);
-        QVERIFY(m_options.DisplayTitle);
-        QCOMPARE(m_options.AppColor, 255);
+        QVERIFY(!m_options.DisplayTitle);
+        QCOMPARE(m_options.AppColor, 0);
     }
 
     void writesNeverCreateKeys()

@@ -70,7 +70,7 @@ private slots:
         child<QPushButton>(w, "cmdStart")->click();
         QVERIFY(w.job().isRunning());
         QCOMPARE(child<QLabel>(w, "lblProgressTotal")->text(), QString("Total (1/4)"));
-        QCOMPARE(engine->started.last().DestinationFile, out + "1.AVI");
+        QCOMPARE(engine->lastRun().DestinationFile, out + "1.AVI");
         QVERIFY(!child<QPushButton>(w, "cmdExit")->isEnabled());
         QTest::keyClick(&w, Qt::Key_Escape);
         w.close();

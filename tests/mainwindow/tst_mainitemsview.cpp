@@ -82,7 +82,7 @@ private slots:
 
             // A job's percentage draws a bar over that part of the cell.
             w.items()->setRowProgress(0, QStringLiteral("50"), true);
-            grid->setLook(0x0000ff, true, false); // red, as the options store it
+            grid->setLook({0x0000ff, true, false}); // red, as the options store it
             const QRect cell = grid->visualRect(grid->model()->index(0, COL_PROGRESS));
             const QImage shot = grid->viewport()->grab().toImage();
             const QRect bar = ProgressCellDelegate::barRect(cell, 0.5);

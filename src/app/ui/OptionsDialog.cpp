@@ -1,14 +1,15 @@
 #include "app/ui/OptionsDialog.h"
 #include "app/DestinationFolder.h"
+#include "app/OptionsTable.h"
 #include "platform/system/SoundPlayer.h"
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
-#include "settings/SettingsStore.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
 #include "support/ui/AppIcons.h"
 #include "support/ui/Dialogs.h"
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -53,7 +54,86 @@ QFrame *separator()
     return line;
 }
 
-QString flag(const QCheckBox *box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
+// A colour swatch: the colour shown, its number kept in the "colour" property.
+void showColour(QToolButton *swatch, int colour)
+{
+    const QColor c = colorFromNumber(colour);
+    swatch->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid #808080; }").arg(c.name()));
+    swatch->setProperty("colour", colour);
+}
+
+// A file's box: its name shown, the whole path in the tooltip and the "path" property.
+void showFile(QLineEdit *box, const QString &path)
+{
+    box->setText(FileNameOfPath(path));
+    box->setToolTip(path);
+    box->setProperty("path", path);
+}
+
+// The options dialog's binding: by the row's type, a check box for a flag, a swatch for a
+// colour, a group of buttons whose ids are the values for a choice, a combo box for a
+// folder, a box showing the file's name for a file, a line or a text box for a text.
+void showInControl(QObject *control, const OptionRow &row, const AppOptions &o)
+{
+    switch (row.type) {
+    case OptionType::Flag:
+        if (auto *box = qobject_cast<QAbstractButton *>(control))
+            box->setChecked(o.*std::get<bool AppOptions::*>(row.field));
+        return;
+    case OptionType::Colour:
+        if (auto *swatch = qobject_cast<QToolButton *>(control))
+            showColour(swatch, o.*std::get<int AppOptions::*>(row.field));
+        return;
+    case OptionType::Choice:
+        if (auto *group = qobject_cast<QButtonGroup *>(control))
+            if (QAbstractButton *button = group->button(o.*std::get<int AppOptions::*>(row.field)))
+                button->setChecked(true);
+        return;
+    case OptionType::Number: return;
+    case OptionType::Folder:
+    case OptionType::File:
+    case OptionType::Text: break;
+    }
+    const QString &text = o.*std::get<QString AppOptions::*>(row.field);
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        combo->setEditText(text);
+    else if (auto *lines = qobject_cast<QPlainTextEdit *>(control))
+        lines->setPlainText(text);
+    else if (auto *line = qobject_cast<QLineEdit *>(control); line && row.type == OptionType::File)
+        showFile(line, text);
+    else if (line)
+        line->setText(text);
+}
+
+// The control's value, as the user left it, into the record.
+void takeFromControl(const QObject *control, const OptionRow &row, AppOptions &o)
+{
+    switch (row.type) {
+    case OptionType::Flag:
+        if (auto *box = qobject_cast<const QAbstractButton *>(control))
+            o.*std::get<bool AppOptions::*>(row.field) = box->isChecked();
+        return;
+    case OptionType::Colour: o.*std::get<int AppOptions::*>(row.field) = control->property("colour").toInt(); return;
+    case OptionType::Choice:
+        // No button chosen is the lowest value.
+        if (auto *group = qobject_cast<const QButtonGroup *>(control))
+            o.*std::get<int AppOptions::*>(row.field) = std::max(row.minimum, group->checkedId());
+        return;
+    case OptionType::Number: return;
+    case OptionType::Folder:
+    case OptionType::File:
+    case OptionType::Text: break;
+    }
+    QString &text = o.*std::get<QString AppOptions::*>(row.field);
+    if (auto *combo = qobject_cast<const QComboBox *>(control))
+        text = combo->currentText();
+    else if (auto *lines = qobject_cast<const QPlainTextEdit *>(control))
+        text = lines->toPlainText();
+    else if (auto *line = qobject_cast<const QLineEdit *>(control); line && row.type == OptionType::File)
+        text = line->property("path").toString();
+    else if (line)
+        text = line->text();
+}
 
 const char *const kExplanation[] = {"Explanation:", "", "[file_name] - The source file name.",
                                     "[source_extension] - The source file extension.",
@@ -146,7 +226,7 @@ OptionsDialog::OptionsDialog(const AppOptions &current, OptionsWindowHooks hooks
     // The box offers the folder used last anywhere in the application, not the stored one.
     LoadPathHistory(m_txtToPath);
     if (m_txtToPath->currentText().isEmpty())
-        m_txtToPath->setEditText(AppPaths::home() + QStringLiteral("Main/"));
+        m_txtToPath->setEditText(optionDefaultText(*findOptionRow(&AppOptions::ItemsListDir)));
     resize(620, 420);
 }
 
@@ -182,21 +262,21 @@ QWidget *OptionsDialog::buildGeneral()
     linkRow->addStretch(1);
     v->addLayout(linkRow);
 
-    m_chkOpenAddMenu = checkBox("chkOpenAddMenu", QStringLiteral("Open Add menu when click on \u2018Add\u2019"));
-    m_chkDisplaySplash = checkBox("chkDisplaySplash", QStringLiteral("Display splash screen"));
-    m_chkCloseAdd = checkBox("chkCloseAddWindowAfterAddingFiles", QStringLiteral("Close 'Add' window after adding files"));
-    v->addWidget(m_chkOpenAddMenu);
-    v->addWidget(m_chkDisplaySplash);
-    v->addWidget(m_chkCloseAdd);
+    v->addWidget(checkBox("chkOpenAddMenu", QStringLiteral("Open Add menu when click on \u2018Add\u2019")));
+    v->addWidget(checkBox("chkDisplaySplash", QStringLiteral("Display splash screen")));
+    v->addWidget(checkBox("chkCloseAddWindowAfterAddingFiles", QStringLiteral("Close 'Add' window after adding files")));
     v->addWidget(separator());
     v->addWidget(new QLabel(QStringLiteral("Video Player:")));
     // The two players as they are here: Qt Multimedia over the system's media framework
-    // (stored as 1), and our own player over the FFmpeg libraries (stored as 0).
-    m_ptnDirectShow = named(new QRadioButton(QStringLiteral("Based on the system media framework")),
-                            "ptnBasedonMSDirectShow");
-    m_ptnFFMpeg = named(new QRadioButton(QStringLiteral("Based on FFMPEG")), "ptnBasedonFFMpeg");
-    v->addWidget(m_ptnDirectShow);
-    v->addWidget(m_ptnFFMpeg);
+    // (stored as 1), and our own player over the FFmpeg libraries (stored as 0): the ids.
+    auto *player = named(new QButtonGroup(page), "fraVideoPlayer");
+    auto *systemPlayer = named(new QRadioButton(QStringLiteral("Based on the system media framework")),
+                               "ptnBasedonMSDirectShow");
+    auto *ffmpegPlayer = named(new QRadioButton(QStringLiteral("Based on FFMPEG")), "ptnBasedonFFMpeg");
+    player->addButton(systemPlayer, 1);
+    player->addButton(ffmpegPlayer, 0);
+    v->addWidget(systemPlayer);
+    v->addWidget(ffmpegPlayer);
     v->addStretch(1);
     return page;
 }
@@ -227,27 +307,23 @@ QWidget *OptionsDialog::buildEvents()
     soundRow->addWidget(add);
     soundRow->addWidget(test);
     v->addLayout(soundRow);
-    m_chkDesktopNotice = checkBox("chkDesktopNotice", QStringLiteral("Desktop notification"));
-    v->addWidget(m_chkDesktopNotice);
+    v->addWidget(checkBox("chkDesktopNotice", QStringLiteral("Desktop notification")));
     v->addWidget(separator());
 
-    m_chkNoticeApp = checkBox("chkNoticeApp", QStringLiteral("Notice application "));
-    v->addWidget(m_chkNoticeApp);
-    m_txtAppNotice = named(new QPlainTextEdit, "txtAppNotice");
-    m_txtAppNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_txtAppNotice->setFixedHeight(56);
+    v->addWidget(checkBox("chkNoticeApp", QStringLiteral("Notice application ")));
+    auto *txtAppNotice = named(new QPlainTextEdit, "txtAppNotice");
+    txtAppNotice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtAppNotice->setFixedHeight(56);
     auto *testApp = named(new QPushButton(QStringLiteral("Test")), "cmdTestApp");
     auto *noticeRow = new QHBoxLayout;
     noticeRow->addSpacing(20);
-    noticeRow->addWidget(m_txtAppNotice, 1);
+    noticeRow->addWidget(txtAppNotice, 1);
     noticeRow->addWidget(testApp, 0, Qt::AlignTop);
     v->addLayout(noticeRow);
     v->addWidget(separator());
 
-    m_chkOpenDestFolder = checkBox("chkOpenDestFolder", QStringLiteral("Open destination folder"));
-    m_chkTurnOffComputer = checkBox("chkTurnOffComputer", QStringLiteral("Turn off computer"));
-    v->addWidget(m_chkOpenDestFolder);
-    v->addWidget(m_chkTurnOffComputer);
+    v->addWidget(checkBox("chkOpenDestFolder", QStringLiteral("Open destination folder")));
+    v->addWidget(checkBox("chkTurnOffComputer", QStringLiteral("Turn off computer")));
     v->addStretch(1);
     return page;
 }
@@ -257,16 +333,13 @@ QWidget *OptionsDialog::buildView()
     auto *page = named(new QWidget, "View");
     auto *v = new QVBoxLayout(page);
     v->addWidget(heading(QStringLiteral("General view settings:")));
-    m_chkDisplayTitle = checkBox("chkDisplayTitle", QStringLiteral("Display Title"));
-    m_chkDisplayGridHotTrack = checkBox("chkDisplayGridHotTrack", QStringLiteral("Display grid hot track"));
-    m_chkDisplayGridLine = checkBox("chkDisplayGridLine", QStringLiteral("Display grid lines"));
+    v->addWidget(checkBox("chkDisplayTitle", QStringLiteral("Display Title")));
+    v->addWidget(checkBox("chkDisplayGridHotTrack", QStringLiteral("Display grid hot track")));
+    v->addWidget(checkBox("chkDisplayGridLine", QStringLiteral("Display grid lines")));
     // Kept so OK writes back what was loaded; the user never changes it here.
-    m_chkDisplayPlayer = checkBox("chkDisplayPlayer", QStringLiteral("Display player"));
-    m_chkDisplayPlayer->setVisible(false);
-    v->addWidget(m_chkDisplayTitle);
-    v->addWidget(m_chkDisplayGridHotTrack);
-    v->addWidget(m_chkDisplayGridLine);
-    v->addWidget(m_chkDisplayPlayer);
+    QCheckBox *displayPlayer = checkBox("chkDisplayPlayer", QStringLiteral("Display player"));
+    displayPlayer->setVisible(false);
+    v->addWidget(displayPlayer);
     v->addWidget(separator());
 
     auto *grid = new QGridLayout;
@@ -296,12 +369,9 @@ QWidget *OptionsDialog::buildTags()
     auto *v = new QVBoxLayout(page);
     v->addWidget(heading(QStringLiteral("Default IDv tags:")));
     auto *form = new QGridLayout;
-    m_txtIDvTitle = named(new QLineEdit, "txtIDvTitle");
-    m_txtIDvAuthor = named(new QLineEdit, "txtIDvAuthor");
-    m_txtIDvComment = named(new QLineEdit, "txtIDvComment");
-    const QList<QPair<QString, QLineEdit *>> rows{{QStringLiteral("Tag Title:"), m_txtIDvTitle},
-                                                  {QStringLiteral("Tag Author:"), m_txtIDvAuthor},
-                                                  {QStringLiteral("Tag Comment:"), m_txtIDvComment}};
+    const QList<QPair<QString, QLineEdit *>> rows{{QStringLiteral("Tag Title:"), named(new QLineEdit, "txtIDvTitle")},
+                                                  {QStringLiteral("Tag Author:"), named(new QLineEdit, "txtIDvAuthor")},
+                                                  {QStringLiteral("Tag Comment:"), named(new QLineEdit, "txtIDvComment")}};
     for (int i = 0; i < rows.size(); ++i) {
         form->addWidget(new QLabel(rows[i].first), i, 0);
         form->addWidget(rows[i].second, i, 1);
@@ -318,33 +388,17 @@ QWidget *OptionsDialog::buildTags()
     return page;
 }
 
+QObject *OptionsDialog::control(const OptionRow &row) const
+{
+    return row.control ? findChild<QObject *>(QLatin1String(row.control)) : nullptr;
+}
+
 void OptionsDialog::fillControls()
 {
-    const AppOptions &o = m_options;
-    m_chkCloseAdd->setChecked(o.CloseAddWindowAfterAddingFiles);
-    m_chkDisplayPlayer->setChecked(o.DisplayPlayer);
-    m_chkDisplayGridHotTrack->setChecked(o.DisplayGridHotTrack);
-    m_chkDisplayTitle->setChecked(o.DisplayTitle);
-    m_chkDisplayGridLine->setChecked(o.DisplayGridLine);
-    m_appColor = o.AppColor;
-    m_fontColor = o.AppFontColor;
-    setSwatch(m_picColor, m_appColor);
-    setSwatch(m_picTextColor, m_fontColor);
-    (o.VideoPlayerMode == 1 ? m_ptnDirectShow : m_ptnFFMpeg)->setChecked(true);
-    m_txtToPath->setEditText(o.ItemsListDir);
+    for (const OptionRow &row : optionRows())
+        if (QObject *c = control(row))
+            showInControl(c, row, m_options);
     applyTitleColours();
-    m_chkDisplaySplash->setChecked(o.DisplaySplash);
-    m_chkOpenAddMenu->setChecked(o.OpenAddMenu);
-    m_chkOpenDestFolder->setChecked(o.OpenDestFolder);
-    m_chkTurnOffComputer->setChecked(o.TurnOffComputer);
-    m_chkPlaySound->setChecked(o.PlaySound);
-    setSound(o.PlayAtEndFile);
-    m_chkNoticeApp->setChecked(o.NoticeApp);
-    m_txtAppNotice->setPlainText(o.AppNotice);
-    m_chkDesktopNotice->setChecked(o.DesktopNotice);
-    m_txtIDvTitle->setText(o.TagTitle);
-    m_txtIDvAuthor->setText(o.TagAuth);
-    m_txtIDvComment->setText(o.TagComment);
 }
 
 void OptionsDialog::nodeClick(QTreeWidgetItem *node)
@@ -368,27 +422,13 @@ void OptionsDialog::showPage(const QString &key)
         }
 }
 
-void OptionsDialog::setSound(const QString &path)
-{
-    m_soundPath = path;
-    m_txtPlayAtEnd->setText(FileNameOfPath(path));
-    m_txtPlayAtEnd->setToolTip(path);
-}
-
-void OptionsDialog::setSwatch(QToolButton *swatch, int colour)
-{
-    const QColor c = colorFromNumber(colour);
-    swatch->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid #808080; }").arg(c.name()));
-    swatch->setProperty("colour", colour);
-}
-
 void OptionsDialog::applyTitleColours()
 {
     QPalette title = m_picTitle->palette();
-    title.setColor(QPalette::Window, colorFromNumber(m_appColor));
+    title.setColor(QPalette::Window, colorFromNumber(m_picColor->property("colour").toInt()));
     m_picTitle->setPalette(title);
     QPalette text = m_lblTitle->palette();
-    text.setColor(QPalette::WindowText, colorFromNumber(m_fontColor));
+    text.setColor(QPalette::WindowText, colorFromNumber(m_picTextColor->property("colour").toInt()));
     m_lblTitle->setPalette(text);
 }
 
@@ -422,13 +462,13 @@ void OptionsDialog::chooseSound()
     const FileDialogResult chosen = ShowOpenFileDialog(this, settings);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return;
-    setSound(chosen.Folder + QLatin1Char('/') + chosen.Files.first());
+    showFile(m_txtPlayAtEnd, chosen.Folder + QLatin1Char('/') + chosen.Files.first());
 }
 
 void OptionsDialog::testSound()
 {
     if (m_hooks.sound)
-        m_hooks.sound->playAsync(m_soundPath);
+        m_hooks.sound->playAsync(m_txtPlayAtEnd->property("path").toString());
 }
 
 void OptionsDialog::chooseBackColour()
@@ -436,8 +476,7 @@ void OptionsDialog::chooseBackColour()
     const int colour = ShowColorDialog(this);
     if (colour == -1)
         return;
-    m_appColor = colour;
-    setSwatch(m_picColor, colour);
+    showColour(m_picColor, colour);
     applyTitleColours();
 }
 
@@ -446,8 +485,7 @@ void OptionsDialog::chooseTextColour()
     const int colour = ShowColorDialog(this);
     if (colour == -1)
         return;
-    m_fontColor = colour;
-    setSwatch(m_picTextColor, colour);
+    showColour(m_picTextColor, colour);
     applyTitleColours();
     if (m_hooks.previewTitleText)
         m_hooks.previewTitleText(colour);
@@ -456,44 +494,21 @@ void OptionsDialog::chooseTextColour()
 void OptionsDialog::saveAndClose()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SettingsStore store;
-    const auto write = [&store](const char *name, const QString &value) {
-        store.SetRegistryValue(QLatin1String(name), value);
-    };
-    store.Subkey = QStringLiteral("General");
-    write("chkDisplayPlayer", flag(m_chkDisplayPlayer));
-    write("chkDisplayGridHotTrack", flag(m_chkDisplayGridHotTrack));
-    write("chkDisplayTitle", flag(m_chkDisplayTitle));
-    write("chkDisplayGridLine", flag(m_chkDisplayGridLine));
-    write("picColor", QString::number(m_appColor));
-    write("picTextColor", QString::number(m_fontColor));
-    write("chkCloseAddWindowAfterAddingFiles", flag(m_chkCloseAdd));
-    write("chkDisplaySplash", flag(m_chkDisplaySplash));
-    write("chkOpenAddMenu", flag(m_chkOpenAddMenu));
-
-    m_options.VideoPlayerMode = m_ptnDirectShow->isChecked() ? 1 : 0;
-    write("VideoPlayerMode", QString::number(m_options.VideoPlayerMode));
-
-    const QString folder = m_txtToPath->currentText();
+    AppOptions chosen = m_options;
+    for (const OptionRow &row : optionRows())
+        if (const QObject *c = control(row))
+            takeFromControl(c, row, chosen);
+    const QString folder = chosen.ItemsListDir;
     const bool folderChanged = folder != m_options.ItemsListDir;
-    m_options.ItemsListDir = folder;
-    if (folderChanged && m_hooks.rebuildItemsTree)
-        m_hooks.rebuildItemsTree(folder);
-    write("txtToPath", folder);
-
-    store.Subkey = QStringLiteral("Events");
-    write("chkOpenDestFolder", flag(m_chkOpenDestFolder));
-    write("chkTurnOffComputer", flag(m_chkTurnOffComputer));
-    write("chkPlaySound", flag(m_chkPlaySound));
-    write("txtPlayAtEnd", m_soundPath);
-    write("chkNoticeApp", flag(m_chkNoticeApp));
-    write("txtAppNotice", m_txtAppNotice->toPlainText());
-    write("chkDesktopNotice", flag(m_chkDesktopNotice));
-
-    store.Subkey = QStringLiteral("IDv Tags");
-    write("txtIDvTitle", m_txtIDvTitle->text());
-    write("txtIDvAuthor", m_txtIDvAuthor->text());
-    write("txtIDvComment", m_txtIDvComment->text());
+    // Every row the dialog shows, in the table's order; the tree is rebuilt from a new
+    // items-list folder before that folder is stored.
+    for (const OptionRow &row : optionRows()) {
+        if (!control(row))
+            continue;
+        if (row.field == OptionField(&AppOptions::ItemsListDir) && folderChanged && m_hooks.rebuildItemsTree)
+            m_hooks.rebuildItemsTree(folder);
+        writeOption(row, chosen);
+    }
 
     loadOptions(m_options);
     m_options.ItemsListDir = folder;

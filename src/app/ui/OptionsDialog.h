@@ -15,6 +15,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SoundPlayer;
+struct OptionRow;
 
 // What the options dialog needs from the main window, which owns the options record.
 struct OptionsWindowHooks {
@@ -58,32 +59,25 @@ private:
     QWidget *buildEvents();
     QWidget *buildView();
     QWidget *buildTags();
+    // The control a row binds to (by its objectName); nullptr when it has none.
+    QObject *control(const OptionRow &row) const;
+    // Every row's value into its control.
     void fillControls();
     void nodeClick(QTreeWidgetItem *node);
-    void setSound(const QString &path);
-    void setSwatch(QToolButton *swatch, int colour);
     void applyTitleColours();
 
     AppOptions m_options;
     OptionsWindowHooks m_hooks;
-    int m_appColor = 0;
-    int m_fontColor = 0;
-    QString m_soundPath;
 
     QFrame *m_picTitle;
     QLabel *m_lblTitle;
     QTreeWidget *m_tree;
     QList<QWidget *> m_pages;
+    // The controls with a behaviour of their own; every option's control is found by its
+    // row's objectName.
     QComboBox *m_txtToPath = nullptr;
-    QCheckBox *m_chkOpenAddMenu = nullptr, *m_chkDisplaySplash = nullptr, *m_chkCloseAdd = nullptr;
-    QRadioButton *m_ptnDirectShow = nullptr, *m_ptnFFMpeg = nullptr;
-    QCheckBox *m_chkPlaySound = nullptr, *m_chkNoticeApp = nullptr, *m_chkOpenDestFolder = nullptr,
-              *m_chkTurnOffComputer = nullptr, *m_chkDesktopNotice = nullptr;
+    QCheckBox *m_chkPlaySound = nullptr;
     QLineEdit *m_txtPlayAtEnd = nullptr;
     QWidget *m_cmdAddSound = nullptr, *m_cmdTestSound = nullptr;
-    QPlainTextEdit *m_txtAppNotice = nullptr;
-    QCheckBox *m_chkDisplayTitle = nullptr, *m_chkDisplayGridHotTrack = nullptr, *m_chkDisplayGridLine = nullptr,
-              *m_chkDisplayPlayer = nullptr;
     QToolButton *m_picColor = nullptr, *m_picTextColor = nullptr;
-    QLineEdit *m_txtIDvTitle = nullptr, *m_txtIDvAuthor = nullptr, *m_txtIDvComment = nullptr;
 };

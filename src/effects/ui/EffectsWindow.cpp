@@ -89,7 +89,7 @@ EffectsWindow::EffectsWindow(const EffectsSetup &setup, QWidget *parent) : QMain
     topButton(QStringLiteral("Help"), QStringLiteral("Help"), 12, [this] { Help(); });
 
     m_videoList = new ItemsList(m_setup.adding.engine, this);
-    m_videoGrid = new ItemsGrid(m_videoList, central);
+    m_videoGrid = new ItemsGrid(m_videoList, m_setup.grid, central);
     m_videoGrid->setObjectName(QStringLiteral("cGrid1"));
     for (int c = 0; c < ItemColumnCount; ++c)
         m_videoGrid->setColumnHidden(c, !(c == COL_INC || c == COL_TYPE || c == COL_FILE || c == COL_TIME || c == COL_SIZE || c == COL_RANGE));

@@ -1,5 +1,6 @@
 #pragma once
 #include "items/ui/AddingWindow.h"
+#include "items/ui/ItemsGrid.h"
 #include <QMainWindow>
 #include <functional>
 
@@ -21,6 +22,7 @@ struct EffectsSetup {
     QWidget *mainWindow = nullptr;
     std::function<void(const QString &path)> play; // opens a file in the player window
     int backColor = -1, appColor = -1, appFontColor = -1; // stored colours, -1 = as the style
+    GridLook grid;                    // the video files' grid, as the options ask
 };
 
 // The effects window: video files and a list of effects become a script that is saved,

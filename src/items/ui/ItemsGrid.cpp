@@ -1,13 +1,20 @@
 #include "items/ui/ItemsGrid.h"
+#include "app/AppOptions.h"
 #include "items/ItemColumns.h"
 #include "items/ItemsList.h"
 #include "items/ui/ProgressCellDelegate.h"
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QUrl>
 
-ItemsGrid::ItemsGrid(ItemsList *list, QWidget *parent) : QTableView(parent), m_list(list)
+GridLook GridLook::of(const AppOptions &options)
+{
+    return {options.AppColor, options.DisplayGridLine, options.DisplayGridHotTrack};
+}
+
+ItemsGrid::ItemsGrid(ItemsList *list, const GridLook &look, QWidget *parent) : QTableView(parent), m_list(list)
 {
     setObjectName(QStringLiteral("cGrid1"));
     setModel(list->model());
@@ -30,16 +37,49 @@ ItemsGrid::ItemsGrid(ItemsList *list, QWidget *parent) : QTableView(parent), m_l
             setColumnHidden(c, true);
     }
     horizontalHeader()->setStretchLastSection(true);
+    setLook(look);
 }
 
-void ItemsGrid::setLook(int barColor, bool gridLines, bool hotTrack)
+void ItemsGrid::setLook(const GridLook &look)
 {
-    m_delegate->setBarColor(barColor);
-    setShowGrid(gridLines);
-    // Hot tracking: the row under the mouse is drawn as hovered.
-    setMouseTracking(hotTrack);
-    viewport()->setAttribute(Qt::WA_Hover, hotTrack);
+    m_look = look;
+    m_delegate->setBarColor(look.barColor);
+    setShowGrid(look.gridLines);
+    // Hot tracking follows the mouse over the rows, buttons pressed or not.
+    viewport()->setMouseTracking(look.hotTrack);
+    setHotRow(look.hotTrack && viewport()->underMouse() ? rowAt(viewport()->mapFromGlobal(QCursor::pos()).y()) : -1);
     viewport()->update();
+}
+
+void ItemsGrid::setHotRow(int row)
+{
+    if (row == m_hotRow)
+        return;
+    const int old = m_hotRow;
+    m_hotRow = row;
+    m_delegate->setHotRow(row);
+    for (int r : {old, row})
+        if (r >= 0)
+            viewport()->update(QRect(0, rowViewportPosition(r), viewport()->width(), rowHeight(r)));
+}
+
+bool ItemsGrid::viewportEvent(QEvent *event)
+{
+    if (m_look.hotTrack) {
+        if (event->type() == QEvent::MouseMove)
+            setHotRow(rowAt(static_cast<QMouseEvent *>(event)->position().toPoint().y()));
+        else if (event->type() == QEvent::Leave)
+            setHotRow(-1);
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void ItemsGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // Another row has come under a mouse that did not move.
+    if (m_look.hotTrack && m_hotRow >= 0)
+        setHotRow(rowAt(viewport()->mapFromGlobal(QCursor::pos()).y()));
 }
 
 int ItemsGrid::selectedRow() const

@@ -21,6 +21,20 @@ QRect ProgressCellDelegate::barRect(const QRect &cell, double fraction)
     return bar;
 }
 
+void ProgressCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() != m_hotRow)
+        return;
+    // The style fills the cell with this brush; a selected cell keeps its own colour.
+    option->state |= QStyle::State_MouseOver;
+    if (option->backgroundBrush.style() == Qt::NoBrush) {
+        QColor hot = option->palette.color(QPalette::Highlight);
+        hot.setAlpha(64);
+        option->backgroundBrush = hot;
+    }
+}
+
 void ProgressCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int column = index.column();

@@ -251,7 +251,7 @@ void JobWindow::loadProperties(const QString &totalText, int itemCount)
 void JobWindow::loadPage()
 {
     if (txtToPath->currentText().isEmpty())
-        txtToPath->setEditText(AppPaths::home());
+        txtToPath->setEditText(ProposedDestination());
     fillScenarios(cboScens, m_mainScenario);
     SetComboDropDownHeight(cboScens, 50);
     SetDefaultFormatEna();

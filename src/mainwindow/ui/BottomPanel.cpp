@@ -101,7 +101,7 @@ void BottomPanel::reloadDestinations()
 {
     LoadPathHistory(m_txtToPath);
     if (m_txtToPath->currentText().isEmpty())
-        m_txtToPath->setEditText(AppPaths::home());
+        m_txtToPath->setEditText(ProposedDestination());
 }
 
 void BottomPanel::resizeEvent(QResizeEvent *event)

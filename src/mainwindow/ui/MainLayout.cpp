@@ -71,7 +71,7 @@ MainLayout::MainLayout(ItemsList *list, MainStatusBar *statusBar, const AppOptio
     m_resizer = panel("picResizer", this);
     m_resizer->setCursor(Qt::SplitHCursor);
     m_resizer->installEventFilter(this);
-    m_grid = new ItemsGrid(list, this);
+    m_grid = new ItemsGrid(list, GridLook::of(options), this);
     m_emptyMsg = new EmptyListMessage(this);
     m_picControl = panel("PicControl", this);
     m_playerPanel = new PlayerPanel(m_grid, options, m_picControl);
@@ -233,7 +233,7 @@ void MainLayout::applyColours()
     for (QFrame *f : {m_title, m_titleProject})
         SetBackground(f, app);
     previewTitleText(o.AppFontColor);
-    m_grid->setLook(o.AppColor, o.DisplayGridLine, o.DisplayGridHotTrack);
+    m_grid->setLook(GridLook::of(o));
 }
 
 void MainLayout::previewTitleText(int colour)

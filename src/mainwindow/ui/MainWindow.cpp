@@ -96,7 +96,8 @@ void MainWindow::load(const std::function<void(const QString &)> &status)
     toolWindows().effects = [this](const QString &script) {
         const EffectsSetup setup{{m_engine, ItemTags{m_options.TagTitle, m_options.TagAuth, m_options.TagComment}, m_options.AppColor},
                                  m_layout->grid(), this, [this](const QString &path) { openToolWindow(toolWindows().play, path); },
-                                 appIdentity().BackColor.toInt(), m_options.AppColor, m_options.AppFontColor};
+                                 appIdentity().BackColor.toInt(), m_options.AppColor, m_options.AppFontColor,
+                                 GridLook::of(m_options)};
         ShowEffectsWindow(setup, script, this);
     };
     report(QStringLiteral("Loading player..."));
