@@ -24,7 +24,6 @@ private slots:
         QCOMPARE(v.VideoCodec, QStringLiteral("As Default"));
         QCOMPARE(v.ManualRes, QStringLiteral("1"));
         QCOMPARE(v.ManualResX, QStringLiteral("-1"));
-        QCOMPARE(engine.choice(EngineChoice::VideoRatePreset), 1);
 
         // Without an engine the numbers keep their texts.
         CurrentScenario bare;

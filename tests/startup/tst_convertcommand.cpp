@@ -122,8 +122,9 @@ private slots:
         }
         FFmpegVideoEngine probe;
         QCOMPARE(probe.openSource(folder + "b.mp3"), 0);
-        QCOMPARE(probe.sourceInfo().InfoAudioSample, QString("22050 Hz"));
-        QCOMPARE(probe.sourceInfo().InfoAudioChannels, 1);
+        QVERIFY(probe.sourceInfo().facts.audio);
+        QCOMPARE(probe.sourceInfo().facts.audio->sampleRate, 22050);
+        QCOMPARE(probe.sourceInfo().facts.audio->channels, 1);
     }
 
     // Converting into the source's own folder under its own name never writes over the
