@@ -57,6 +57,7 @@ case "$mode" in
       cmake --build "$asan" --parallel "$(nproc)" --target "${asan_tests[@]}"
       regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"
       (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
         ctest --output-on-failure --parallel "$(nproc)" -R "$regex")
     fi
     # When asked, the threads of the engine, the jobs, the player and the devices under
