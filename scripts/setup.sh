@@ -46,6 +46,8 @@ case "$mode" in
     (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
     # In CI (or when asked) the engine, job and items-list tests again under ASan+UBSan
     # with leak detection, in a build folder of their own; only the tests that run are built.
+    # One at a time: two joins racing in one folder can still lose a bridged piece when the
+    # machine is starved, and the instrumented tests side by side starve it.
     if [ "${CI:-}" = true ] || [ "${TARVELO_SANITIZER_STEP:-}" = 1 ]; then
       asan=${TARVELO_ASAN_BUILD_DIR:-$build-asan}
       asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile
@@ -58,7 +60,7 @@ case "$mode" in
       regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"
       (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-        ctest --output-on-failure --parallel "$(nproc)" -R "$regex")
+        ctest --output-on-failure -R "$regex")
     fi
     # When asked, the threads of the engine, the jobs, the player and the devices under
     # TSan: the tests that start them, at -O1 so the build stays short.
