@@ -44,36 +44,35 @@ case "$mode" in
   test)
     # Every test once, the one-minute fuzz run (label "fuzz") included.
     (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
-    # In CI (or when asked) the engine, job and items-list tests again under ASan+UBSan
-    # with leak detection, in a build folder of their own; only the tests that run are built.
-    # One at a time: two joins racing in one folder can still lose a bridged piece when the
-    # machine is starved, and the instrumented tests side by side starve it.
+    # In CI (or when asked) the tests that start threads or hold media again, each set
+    # in a build folder of its own that builds only the tests it runs. One source file per
+    # library folder (a unity build) and line tables only keep these builds short.
     if [ "${CI:-}" = true ] || [ "${TARVELO_SANITIZER_STEP:-}" = 1 ]; then
-      asan=${TARVELO_ASAN_BUILD_DIR:-$build-asan}
+      sanitized_build() { # folder sanitizers tests...
+        local dir=$1 sanitizers=$2; shift 2
+        # No -Werror here: GCC's bounds warnings misfire on instrumented code.
+        cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON \
+          -DTARVELO_WERROR=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTARVELO_SANITIZE="$sanitizers"
+        cmake --build "$dir" --parallel "$(nproc)" --target "$@"
+      }
+      only() { echo "^($(IFS='|'; echo "$*"))\$"; }
+
+      # The engine, job and items-list tests under ASan+UBSan with leak detection.
       asan_tests=(tst_engine_plan tst_engine_runs tst_engine_formats tst_batchjob tst_scenariotoengine tst_itemslistfile
                   tst_runplan tst_jobjournal tst_splitjoin tst_faultinjection)
-      # No -Werror here: GCC's bounds warnings misfire on instrumented code.
-      cmake -S "$top" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELO_WERROR=OFF \
-        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-        -DTARVELO_SANITIZE=address,undefined
-      cmake --build "$asan" --parallel "$(nproc)" --target "${asan_tests[@]}"
-      regex="^($(IFS='|'; echo "${asan_tests[*]}"))\$"
-      (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-        ctest --output-on-failure -R "$regex")
-    fi
-    # When asked, the threads of the engine, the jobs, the player and the devices under
-    # TSan: the tests that start them, at -O1 so the build stays short.
-    if [ "${TARVELO_TSAN_STEP:-}" = 1 ]; then
-      tsan=${TARVELO_TSAN_BUILD_DIR:-$build-tsan}
+      sanitized_build "${TARVELO_ASAN_BUILD_DIR:-$build-asan}" address,undefined "${asan_tests[@]}"
+      (cd "${TARVELO_ASAN_BUILD_DIR:-$build-asan}" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
+        ctest --output-on-failure --parallel "$(nproc)" -R "$(only "${asan_tests[@]}")")
+
+      # The threads of the engine, the jobs, the player and the devices under TSan.
       tsan_tests=(tst_worker tst_engine_runs tst_batchjob tst_filejoiner tst_splitjoin tst_splitjoinmedia
                   tst_cdburner tst_discimage tst_playengine tst_camera tst_wave)
-      cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-        -DTARVELO_WERROR=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DTARVELO_SANITIZE=thread
-      cmake --build "$tsan" --parallel "$(nproc)" --target "${tsan_tests[@]}"
-      regex="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
-      (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --output-on-failure --parallel "$(nproc)" -R "$regex")
+      sanitized_build "${TARVELO_TSAN_BUILD_DIR:-$build-tsan}" thread "${tsan_tests[@]}"
+      (cd "${TARVELO_TSAN_BUILD_DIR:-$build-tsan}" && \
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp" \
+        ctest --output-on-failure --parallel "$(nproc)" -R "$(only "${tsan_tests[@]}")")
     fi ;;
   bench) exec "$top/bench/run_all.sh" "$build" ;;
   *)     echo "usage: $0 run|test|bench" >&2; exit 2 ;;

@@ -1,7 +1,6 @@
 #include "jobs/FileJoiner.h"
 #include <QFile>
 #include <QSaveFile>
-#include <QThread>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -16,14 +15,7 @@ int failureNumber(const QFileDevice &file)
 
 FileJoiner::FileJoiner(QObject *parent) : QObject(parent) {}
 
-FileJoiner::~FileJoiner()
-{
-    if (m_worker) {
-        m_abort = true;
-        m_worker->wait();
-        delete m_worker;
-    }
-}
+FileJoiner::~FileJoiner() = default;
 
 int FileJoiner::Init(const QString &)
 {
@@ -39,7 +31,7 @@ int FileJoiner::FilesAdd(const QString &fileName)
 
 void FileJoiner::Abort()
 {
-    m_abort = true;
+    m_worker.requestStop();
 }
 
 int FileJoiner::JoinFiles()
@@ -66,9 +58,8 @@ int FileJoiner::CopyFile(const QString &source, const QString &destination)
 
 int FileJoiner::start(const QStringList &sources, const QString &destination, bool joining)
 {
-    if (m_worker)
+    if (m_running)
         return -1;
-    m_abort = false;
     int bufferSize = BufferSize;
     if (bufferSize <= 0) {
         emit Error(-3, QStringLiteral("Buffer size has not set. Set to 8192"));
@@ -83,22 +74,19 @@ int FileJoiner::start(const QStringList &sources, const QString &destination, bo
     probe->cancelWriting();
     probe.reset();
 
-    auto outcome = std::make_shared<Outcome>();
-    m_worker = QThread::create([this, sources, destination, bufferSize, joining, outcome] {
-        *outcome = copyAll(sources, destination, bufferSize, joining);
-    });
-    connect(m_worker, &QThread::finished, this, [this, outcome] {
-        m_worker->deleteLater();
-        m_worker = nullptr;
-        finish(*outcome);
-    });
-    m_worker->start();
+    m_running = true;
+    m_worker.start(
+        [this, sources, destination, bufferSize, joining](std::stop_token stop) {
+            const Outcome outcome = copyAll(sources, destination, bufferSize, joining, stop);
+            m_worker.post([this, outcome] { finish(outcome); });
+        },
+        [this](const QString &what) { finish({int(QFileDevice::FatalError), what}); });
     return 0;
 }
 
-// Runs on the worker thread; only the atomic flag and queued signals cross over.
+// Runs on the worker's thread; progress and the outcome are posted back.
 FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QString &destination, int bufferSize,
-                                        bool joining)
+                                        bool joining, std::stop_token stop)
 {
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -112,7 +100,7 @@ FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QStrin
         const qint64 size = in.size();
         qint64 copied = 0;
         int shownPercent = -1;
-        while (copied < size && !m_abort) {
+        while (copied < size && !stop.stop_requested()) {
             const qint64 wanted = qMin<qint64>(bufferSize, size - copied);
             const qint64 got = in.read(buffer.data(), wanted);
             if (got <= 0)
@@ -127,13 +115,13 @@ FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QStrin
             if (percent != shownPercent || copied == size) {
                 shownPercent = percent;
                 if (joining)
-                    emit ProgressFileJoin(path, i + 1, percent, copied);
+                    m_worker.post([this, path, i, percent, copied] { emit ProgressFileJoin(path, i + 1, percent, copied); });
                 else
-                    emit ProgressFileCopy(path, percent, copied);
+                    m_worker.post([this, path, percent, copied] { emit ProgressFileCopy(path, percent, copied); });
             }
         }
     }
-    if (m_abort) {
+    if (stop.stop_requested()) {
         out.cancelWriting();
         return {0, QString(), true};
     }
@@ -144,6 +132,7 @@ FileJoiner::Outcome FileJoiner::copyAll(const QStringList &sources, const QStrin
 
 void FileJoiner::finish(const Outcome &outcome)
 {
+    m_running = false;
     if (outcome.number != 0) {
         emit Error(outcome.number, outcome.description);
         return;

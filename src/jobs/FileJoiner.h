@@ -1,9 +1,7 @@
 #pragma once
 #include <QObject>
+#include "support/Worker.h"
 #include <QStringList>
-#include <atomic>
-
-class QThread;
 
 // Concatenates files byte by byte, chunk after chunk, into one destination. The copying
 // runs on a worker thread so the window stays responsive and "Abort" is read between
@@ -32,7 +30,7 @@ public:
     // One file the same way, with ProgressFileCopy: 0 started, -1 an empty path, -4, -5.
     int CopyFile(const QString &source, const QString &destination);
     void Abort();
-    bool isBusy() const { return m_worker != nullptr; }
+    bool isBusy() const { return m_running; }
 
     static constexpr int DefaultBufferSize = 8192;
 
@@ -51,10 +49,11 @@ private:
         bool aborted = false;
     };
     int start(const QStringList &sources, const QString &destination, bool joining);
-    Outcome copyAll(const QStringList &sources, const QString &destination, int bufferSize, bool joining);
+    Outcome copyAll(const QStringList &sources, const QString &destination, int bufferSize, bool joining,
+                    std::stop_token stop);
     void finish(const Outcome &outcome);
 
     QStringList m_files;
-    std::atomic<bool> m_abort{false};
-    QThread *m_worker = nullptr;
+    bool m_running = false; // from start until the outcome is delivered
+    Worker m_worker{this};
 };

@@ -3,6 +3,8 @@
 // The main window's layout rule, in twips (15 to a pixel). Given the window's outer size
 // and the fixed heights of its bars, it places the tree pane, the title bars, the grid,
 // the empty-list message, the player panel and the bottom panel.
+constexpr int TwipsPerPixel = 15;
+
 struct TwipsRect {
     int left = 0, top = 0, width = 0, height = 0;
     bool operator==(const TwipsRect &) const = default;

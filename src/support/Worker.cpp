@@ -1,9 +1,26 @@
 #include "support/Worker.h"
 #include <QEventLoop>
 
+// Lives on the owner's thread and takes the worker's wake-ups there. The worker calls
+// it by name, so nothing the worker's thread builds crosses over inside Qt's event
+// queue: race checkers cannot see Qt's own locks, and see ours.
+class WorkerRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit WorkerRelay(std::function<void()> deliver) : m_deliver(std::move(deliver)) {}
+    // A copy runs: the event may end the worker, and this relay with it.
+    Q_INVOKABLE void deliver()
+    {
+        const auto deliver = m_deliver;
+        deliver();
+    }
+
+private:
+    std::function<void()> m_deliver;
+};
+
 // What the worker's thread and the owner's thread share. Events pass through the queue
-// under the lock rather than inside Qt's posted events alone, so the hand-over is
-// visible to race checkers that do not see into Qt.
+// under the lock rather than inside Qt's posted events.
 struct Worker::Link {
     explicit Link(QObject *owner) : queued(owner != nullptr), owner(owner) {}
 
@@ -37,8 +54,11 @@ struct Worker::Link {
 
 Worker::Worker(QObject *owner) : m_link(std::make_shared<Link>(owner))
 {
-    if (owner)
-        m_ownerGone = QObject::connect(owner, &QObject::destroyed, [link = m_link] { link->drop(); });
+    if (!owner)
+        return;
+    m_ownerGone = QObject::connect(owner, &QObject::destroyed, [link = m_link] { link->drop(); });
+    m_relay = std::make_unique<WorkerRelay>([link = m_link] { link->deliverOne(); });
+    m_relay->moveToThread(owner->thread());
 }
 
 Worker::~Worker()
@@ -71,7 +91,7 @@ void Worker::run(const std::function<void()> &work, const Failure &failed)
     std::lock_guard guard(m_link->lock);
     m_link->workEnded = true;
     if (m_link->waiting)
-        QMetaObject::invokeMethod(m_link->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_link->waiting, "quit", Qt::QueuedConnection);
 }
 
 void Worker::requestStop()
@@ -113,5 +133,7 @@ void Worker::post(Event event)
     if (!m_link->owner)
         return;
     m_link->events.push_back(std::move(event));
-    QMetaObject::invokeMethod(m_link->owner, [link = m_link] { link->deliverOne(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_relay.get(), "deliver", Qt::QueuedConnection);
 }
+
+#include "Worker.moc"

@@ -8,6 +8,8 @@
 #include <stop_token>
 #include <thread>
 
+class WorkerRelay;
+
 // Runs one piece of work at a time on a thread of its own. The work is handed a stop
 // token; what it posts runs later on the thread of the owner given at construction, in
 // the order posted, and is dropped once the owner or this worker is gone. An exception
@@ -55,5 +57,6 @@ private:
 
     std::shared_ptr<Link> m_link;
     QMetaObject::Connection m_ownerGone;
+    std::unique_ptr<WorkerRelay> m_relay; // on the owner's thread
     std::jthread m_thread;
 };

@@ -29,9 +29,13 @@ QString mpegScenarioFormat() { return QStringLiteral("MPEG - Moving Picture Expe
 // Each fake run writes its source's name, so a joined file shows the order of its parts.
 void writeSourceName(FakeEngine &e)
 {
-    QFile f(e.lastRun().DestinationFile);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(QFileInfo(e.lastRun().SourceFile).fileName().toUtf8() + ";");
+    // Closed before Done, as a real engine's output is: the job may go on to read it
+    // before this function returns.
+    {
+        QFile f(e.lastRun().DestinationFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(QFileInfo(e.lastRun().SourceFile).fileName().toUtf8() + ";");
+    }
     emit e.ConvertProgress(100, e.durationSeconds, 30.0);
     emit e.ConvertDone();
 }

@@ -21,8 +21,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kTwips = 15;
-int px(int twips) { return twips / kTwips; }
+int px(int twips) { return twips / TwipsPerPixel; }
 QRect toPixels(const TwipsRect &r) { return QRect(px(r.left), px(r.top), px(r.width), px(r.height)); }
 
 QFrame *panel(const char *name, QWidget *parent)
@@ -142,11 +141,11 @@ LayoutInput MainLayout::layoutInput() const
     // The window's size as it is stored and restored (its client area with the menu and
     // status bars); the rule's margins leave room for what frames it.
     const QSize outer = window()->size();
-    in.W = outer.width() * kTwips;
-    in.H = outer.height() * kTwips;
+    in.W = outer.width() * TwipsPerPixel;
+    in.H = outer.height() * TwipsPerPixel;
     in.Ht = m_toolbarHostTwips;
     in.Hb = m_bottomTwips;
-    in.Hs = m_status ? m_status->height() * kTwips : 375;
+    in.Hs = m_status ? m_status->height() * TwipsPerPixel : 375;
     in.listTitle = FeatureFlags::on(m_features.ListTitle);
     in.displayTitle = m_options.DisplayTitle;
     in.displayPlayer = m_options.DisplayPlayer;
@@ -194,7 +193,7 @@ void MainLayout::resizeEvent(QResizeEvent *event)
 void MainLayout::updateEmptyMessage()
 {
     const bool empty = m_list->rowCount() == 0;
-    m_emptyMsg->setVisible(empty && window()->height() * kTwips >= 6000);
+    m_emptyMsg->setVisible(empty && window()->height() * TwipsPerPixel >= 6000);
     if (empty)
         m_emptyMsg->raise();
 }
@@ -300,7 +299,7 @@ bool MainLayout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_resizer && event->type() == QEvent::MouseButtonRelease) {
         const auto *me = static_cast<QMouseEvent *>(event);
-        splitterDropped(m_resizer->mapTo(this, me->position().toPoint()).x() * kTwips);
+        splitterDropped(m_resizer->mapTo(this, me->position().toPoint()).x() * TwipsPerPixel);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -1,4 +1,5 @@
 #include "mainwindow/ui/MainToolbars.h"
+#include "mainwindow/LayoutRule.h"
 #include "support/ui/AppIcons.h"
 #include <QHBoxLayout>
 #include <QMenu>
@@ -8,7 +9,6 @@
 #include <QToolBar>
 
 namespace {
-constexpr int kTwips = 15;
 
 QToolBar *makeBar(const char *name, QWidget *host)
 {
@@ -119,8 +119,8 @@ MainToolbars::MainToolbars(QWidget *topHost, QWidget *treeFrame, QWidget *listBa
     int buttons = 0;
     for (const ToolButtonDef &b : controls)
         buttons += b.Separator ? 0 : 1;
-    controlHost->setFixedHeight(kControlHostTwips / kTwips);
-    controlHost->resize(buttons * kControlButtonTwips / kTwips, controlHost->height());
+    controlHost->setFixedHeight(kControlHostTwips / TwipsPerPixel);
+    controlHost->resize(buttons * kControlButtonTwips / TwipsPerPixel, controlHost->height());
 }
 
 DropDownToolButton *MainToolbars::topButton(const QString &key) const

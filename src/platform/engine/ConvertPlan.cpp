@@ -502,7 +502,7 @@ constexpr MuxOverhead muxOverheads[] = {
     {"3g2", 12, 0},      {"matroska", 14, 0},   {"webm", 14, 0},    {"flv", 15, 0}, {"asf", 0, 0.03},
     {"ogg", 0, 0.012},   {"mp3", 0, 0},         {"adts", 7, 0},     {"ac3", 0, 0},  {"mp2", 0, 0},
 };
-constexpr int HeaderBytes = 4096;
+constexpr int ContainerHeaderBytes = 4096;
 // Below this a picture falls apart; a target that leaves less for the video is refused.
 constexpr double MinVideoRate = 32000, MinBitsPerPixel = 0.01;
 // Far beyond any encoder's use; a larger target only gives a smaller file than asked.
@@ -540,7 +540,7 @@ void Planner::planTarget()
     if (m_plan.audio)
         packetsPerSecond += (m_plan.audio->sampleRate ? m_plan.audio->sampleRate : m_source.audio->sampleRate) / 1024.0;
     const MuxOverhead mux = overheadOf(m_plan.muxer);
-    const double streamBytes = bytes * (1 - mux.share) - HeaderBytes - mux.packetBytes * packetsPerSecond * seconds;
+    const double streamBytes = bytes * (1 - mux.share) - ContainerHeaderBytes - mux.packetBytes * packetsPerSecond * seconds;
     const double streamRate = std::max(0.0, streamBytes * 8 / seconds);
     m_plan.targetBytes = int64_t(bytes);
     if (m_plan.video && !m_plan.video->copy)
