@@ -38,7 +38,8 @@ ItemRow itemOf(const QString &path)
 class TestSplitJoinMedia : public QObject {
     Q_OBJECT
 private slots:
-    // Every piece is cut from the one source, and the pieces add up to it.
+    // Every piece is cut from the one source, the parts are of equal length, and the
+    // pieces add up to the source.
     void splitPiecesAddUp()
     {
         TestEnv env;
@@ -52,20 +53,21 @@ private slots:
         setup.DestinationFolder = env.path("pieces/");
         QDir().mkpath(setup.DestinationFolder);
         setup.Settings = ReadScenario(kAvi, &engine).value();
-        setup.BoxText = "2";
+        setup.BoxText = "3";
         job.start(setup, itemOf(source), 1);
         QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 120000));
         QVERIFY(!job.jobFailed());
         double total = 0;
-        for (const char *name : {"1.AVI", "2.AVI"}) {
+        for (const char *name : {"1.AVI", "2.AVI", "3.AVI"}) {
             const auto probed = enginetest::probeFile(setup.DestinationFolder + QLatin1String(name));
             QVERIFY2(probed.ok, name);
             QCOMPARE(probed.format, QString("avi"));
-            QVERIFY2(probed.duration > 1.5 && probed.duration < 3.5, qPrintable(QString::number(probed.duration)));
+            // 5 s in three: 1.67 s each, to a frame or two (whole seconds would give 2, 2 and 1).
+            QVERIFY2(qAbs(probed.duration - 5.0 / 3) < 0.15, qPrintable(QStringLiteral("%1 lasts %2 s").arg(name).arg(probed.duration)));
             total += probed.duration;
         }
-        QVERIFY2(qAbs(total - 5.0) <= 1.0, qPrintable(QString::number(total)));
-        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files).size(), 2);
+        QVERIFY2(qAbs(total - 5.0) <= 0.2, qPrintable(QString::number(total)));
+        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files).size(), 3);
     }
 
     // Two clips bridged with the shipped bridge, joined byte by byte and converted: the

@@ -221,8 +221,8 @@ bool ConversionRun::openSource()
         return failAv(ErrorSource, QStringLiteral("Cannot open the source %1").arg(run.SourceFile), err);
     m_inputStart = m_in->start_time == AV_NOPTS_VALUE ? 0 : m_in->start_time;
     const double duration = m_in->duration > 0 ? double(m_in->duration) / AV_TIME_BASE : 0;
-    m_startSeconds = std::max(0, run.RangeStart);
-    m_lengthSeconds = std::max(0, run.RangeLength);
+    m_startSeconds = std::max(0.0, run.RangeStart);
+    m_lengthSeconds = std::max(0.0, run.RangeLength);
     if (duration > 0 && m_startSeconds >= duration)
         return fail(ErrorSettings, QStringLiteral("The range starts at %1 s, after the end of the source (%2 s).")
                                        .arg(m_startSeconds).arg(duration, 0, 'f', 1));

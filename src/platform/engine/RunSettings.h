@@ -38,8 +38,8 @@ struct EngineNumbers {
 struct EngineRunData {
     QString SourceFile;
     QString DestinationFile;
-    int RangeStart = 0;      // seconds
-    int RangeLength = 0;     // seconds, 0 = to the end
+    double RangeStart = 0;   // seconds
+    double RangeLength = 0;  // seconds, 0 = to the end
     int RangeSizeMB = 0;     // 0 = no size limit
     QString MetaTitle, MetaAuthor, MetaComment;
     bool OverwriteOutput = false;
