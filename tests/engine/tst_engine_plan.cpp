@@ -25,6 +25,7 @@ struct Source {
     AVCodecID audioCodec = AV_CODEC_ID_AAC;
     int sampleRate = 48000, channels = 2;
     int rotation = 0;
+    bool rendered = false; // an effects script's frames
 };
 
 struct Ask {
@@ -138,6 +139,11 @@ const Case cases[] = {
     {"WebM takes the same codecs as its own", {}, {.format = FormatWebM, .video = VideoSame, .audio = AudioSame},
      {.video = "libvpx-vp9", .audio = "libopus", .adjustments = {"video encoded with the WEBM default", "audio encoded with the WEBM default"}}},
     {"MKV copies the same codecs", {}, {.format = FormatMKV, .video = VideoSame, .audio = AudioSame}, {.video = "copy", .audio = "copy"}},
+    {"a script's frames take the format's own codecs",
+     {.videoCodec = AV_CODEC_ID_RAWVIDEO, .lengthPrefixed = false, .audioCodec = AV_CODEC_ID_PCM_S16LE, .rendered = true},
+     {.format = FormatAVI, .video = VideoSame, .audio = AudioSame},
+     {.video = "mpeg4", .audio = "libmp3lame", .adjustments = {"video encoded with the AVI default: a script's pictures have no codec to keep",
+                                                               "audio encoded with the AVI default: a script's sound has no codec to keep"}}},
     {"phone video turned upright", {.width = 1920, .height = 1080, .rotation = 90}, {},
      {.width = 1080, .height = 1920, .adjustments = {"picture turned 90 degrees"}}},
     {"upside down keeps its sides", {.rotation = 180}, {}, {.width = 1280, .height = 720, .adjustments = {"picture turned 180 degrees"}}},
@@ -185,6 +191,7 @@ SourceStreams sourceOf(const Source &s, double seconds)
     if (s.audio)
         streams.audio = AudioSource{s.audioCodec, s.sampleRate, AV_SAMPLE_FMT_FLTP, s.channels, 0};
     streams.seconds = seconds;
+    streams.rendered = s.rendered;
     return streams;
 }
 

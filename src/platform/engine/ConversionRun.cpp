@@ -239,6 +239,7 @@ bool ConversionRun::plan()
     const int audioIn = MediaProbe::bestAudioStream(m_in.get());
     SourceStreams source = SourceStreams::read(m_in.get(), videoIn, audioIn);
     source.seconds = m_totalSeconds;
+    source.rendered = FrameServer::isScript(m_set.run.SourceFile);
     m_plan = planConversion(source, m_set);
     if (m_pass != 2) // the second pass plans the same again
         for (const QString &adjustment : m_plan.adjustments)

@@ -217,7 +217,9 @@ bool Planner::planVideo(const VideoCodecRow &choice)
     VideoPlan v;
     const VideoCodecRow *row = choice.plan == StreamPlan::Encode ? &choice : defaultVideoCodec(*m_plan.format);
     v.codec = findEncoder(*row);
-    if (choice.plan == StreamPlan::Same) {
+    if (choice.plan == StreamPlan::Same && m_source.rendered) {
+        adjust(QStringLiteral("video encoded with the %1 default: a script's pictures have no codec to keep").arg(formatName(m_set)));
+    } else if (choice.plan == StreamPlan::Same) {
         const int ratePreset = m_set.choice(EngineChoice::VideoRatePreset);
         const int resolution = m_set.choice(EngineChoice::VideoResolution);
         const bool unchanged = m_set.run.RangeStart <= 0 && (resolution == VideoAsDefault || resolution == ResolutionSame) &&
@@ -402,7 +404,9 @@ bool Planner::planAudio(const AudioCodecRow &choice)
     AudioPlan a;
     const AudioCodecRow *row = choice.plan == StreamPlan::Encode ? &choice : &at(audioCodecs(), m_plan.format->audioCodec);
     a.codec = avcodec_find_encoder_by_name(row->encoder);
-    if (choice.plan == StreamPlan::Same) {
+    if (choice.plan == StreamPlan::Same && m_source.rendered) {
+        adjust(QStringLiteral("audio encoded with the %1 default: a script's sound has no codec to keep").arg(formatName(m_set)));
+    } else if (choice.plan == StreamPlan::Same) {
         const EngineNumbers &n = m_set.numbers;
         // With no video, a target size is the audio's to meet.
         const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0 &&

@@ -51,6 +51,9 @@ struct SourceStreams {
     std::optional<VideoSource> video;
     std::optional<AudioSource> audio;
     double seconds = 0; // what the run converts: the source's length within the range (0 = unknown)
+    // Pictures and sound rendered by the frame server from an effects script: plain
+    // frames with no codec of their own, so "same codec" means the format's own.
+    bool rendered = false;
     // The best streams of an opened file; a cover picture is not video.
     static SourceStreams read(const AVFormatContext *input, int videoStream, int audioStream);
 };
