@@ -24,6 +24,8 @@ struct RunTarget {
     ItemRow item;
     int row = 1;
     int codecThreads = 0; // 0 = one a core
+    // Every picture made this size, whatever the scenario's resolution; none: the scenario's.
+    QSize videoSize;
 };
 
 // The range an item's row asks for, in whole seconds; all of the source when it asks for none.

@@ -258,6 +258,7 @@ const Told toldFields[] = {
     {"fps preset", [](RunSettings &s) { s.choices[int(EngineChoice::VideoFPSPreset)] = 9; },
      "   + frame rate: preset 9 \"29.97 fps (NTSC TV)\", auto"},
     {"frame rate", [](RunSettings &s) { s.numbers.VideoFrameRate = 12.5; }, "   + frame rate: preset 1 \"As Default\", 12.5 fps"},
+    {"picture size", [](RunSettings &s) { s.numbers.VideoWidth = 640, s.numbers.VideoHeight = 360; }, "   + picture size: 640x360"},
     {"audio codec", [](RunSettings &s) { s.choices[int(EngineChoice::AudioCodec)] = 8; }, " * audio: codec 8 \"MP3 (LAME)\""},
     {"channels", [](RunSettings &s) { s.numbers.AudioChannels = 1; }, "channels mono"},
     {"audio rate preset", [](RunSettings &s) { s.choices[int(EngineChoice::AudioRatePreset)] = 8; },

@@ -109,6 +109,42 @@ private slots:
         QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"joined.avi"});
     }
+
+    // The shipped bridge keeps the first item's picture: a 1280x720 clip joined with a
+    // 320x240 one is bridged, joined and converted at 1280x720, not at a bridge size of its own.
+    void joinKeepsTheFirstItemsSize()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QVERIFY(installScenarios());
+        const QString a = env.path("wide.avi"), b = env.path("small.avi");
+        for (const auto &[path, size] : {std::pair{a, "1280x720"}, std::pair{b, "320x240"}})
+            QVERIFY(enginetest::makeClip(path, {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=1").arg(QLatin1String(size)),
+                                                "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "mp3"}));
+        FFmpegVideoEngine engine;
+        ItemRowList rows({itemOf(a), itemOf(b)});
+        JoinJob job(engine, rows, nullptr);
+        JoinSetup setup;
+        setup.DestinationFolder = env.path("joined/");
+        QList<QSize> bridged;
+        QObject::connect(&job, &JoinJob::phaseChanged, [&](JoinJob::Phase phase) {
+            if (phase == JoinJob::Phase::Joining)
+                for (const char *name : {"1.mpeg", "2.mpeg"}) {
+                    const auto probed = enginetest::probeFile(job.workFolder() + QLatin1String(name));
+                    bridged << QSize(probed.width, probed.height);
+                }
+        });
+        setup.Bridge = ReadScenario(kBridge, &engine).value();
+        setup.Destination = ReadScenario(kAvi, &engine).value();
+        setup.JoinedNameTemplate = "joined.[dest_extension]";
+        QVERIFY(job.start(setup));
+        QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));
+        QVERIFY2(!job.jobFailed(), qPrintable(prompt.texts().join('|')));
+        QCOMPARE(bridged, (QList<QSize>{QSize(1280, 720), QSize(1280, 720)}));
+        const auto joined = enginetest::probeFile(job.joinedFile());
+        QVERIFY(joined.ok);
+        QCOMPARE(QSize(joined.width, joined.height), QSize(1280, 720));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSplitJoinMedia)

@@ -267,14 +267,18 @@ bool Planner::planVideo(const VideoCodecRow &choice)
     return true;
 }
 
-// The chosen preset, the format's own size, or the source's; then the codec's rules.
+// The size set, the chosen preset, the format's own size, or the source's; then the
+// codec's rules.
 void Planner::planVideoSize(VideoPlan &v, const VideoCodecRow &row)
 {
     const VideoSource &src = *m_source.video;
     const ResolutionRow &res = at(resolutions(), m_set.choice(EngineChoice::VideoResolution));
     const bool sideways = v.rotation == 90 || v.rotation == 270;
     int width = sideways ? src.height : src.width, height = sideways ? src.width : src.height;
-    if (res.width) {
+    if (m_set.numbers.VideoWidth > 0 && m_set.numbers.VideoHeight > 0) {
+        width = std::min(m_set.numbers.VideoWidth, MaxSourceSide);
+        height = std::min(m_set.numbers.VideoHeight, MaxSourceSide);
+    } else if (res.width) {
         width = res.width;
         height = res.height;
         v.pictureWidth = res.pictureWidth;
