@@ -139,6 +139,8 @@ private slots:
         QTest::newRow("VP9 in WebM") << 20 << 20 << 1 << "vp9" << "opus";
         QTest::newRow("AV1 in WebM") << 20 << 21 << 1 << "av1" << "opus";
         QTest::newRow("AV1 in MKV") << 19 << 21 << 1 << "av1" << "opus";
+        QTest::newRow("H.264 in MKV") << 19 << 22 << 1 << "h264" << "opus";
+        QTest::newRow("H.264 in AVI") << 1 << 22 << 1 << "h264" << "mp3";
         QTest::newRow("Opus in MKV") << 19 << 1 << 19 << "h264" << "opus";
         QTest::newRow("Vorbis in WebM") << 20 << 1 << 12 << "vp9" << "vorbis";
         QTest::newRow("FLAC in MKV") << 19 << 1 << 20 << "h264" << "flac";

@@ -126,6 +126,7 @@ const Case cases[] = {
     {"WebM defaults", {}, {.format = FormatWebM}, {.video = "libvpx-vp9", .bitrate = 0, .rateFactor = 32, .audio = "libopus"}},
     {"H.265 in MKV is a rate factor", {}, {.format = FormatMKV, .video = VideoHEVC}, {.video = "libx265", .bitrate = 0, .rateFactor = -1}},
     {"AV1 in WebM", {}, {.format = FormatWebM, .video = VideoAV1, .videoKbps = 1500}, {.video = "libsvtav1", .bitrate = 1500000}},
+    {"H.264 chosen for MKV is a rate factor", {}, {.format = FormatMKV, .video = VideoAVC}, {.video = "libx264", .bitrate = 0}},
     {"FLAC in MKV keeps every bit", {.sampleRate = 96000}, {.format = FormatMKV, .audio = AudioFLAC},
      {.audio = "flac", .sampleRate = 96000, .audioBitrate = 0}},
     {"Opus from 44.1 kHz", {.sampleRate = 44100}, {.format = FormatMKV, .audio = AudioOpus, .audioKbps = 96},

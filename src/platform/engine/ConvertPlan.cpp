@@ -682,6 +682,36 @@ SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream,
     return s;
 }
 
+QString codecPairRefusal(int format, int videoCodec, int audioCodec)
+{
+    const FormatRow &row = at(formats(), format);
+    const AVOutputFormat *muxer = av_guess_format(row.muxer, nullptr, nullptr);
+    if (!muxer)
+        return QString();
+    // A codec this build cannot encode is refused when the run plans it.
+    const auto refusal = [&](const char *entry, const AVCodec *codec, AVMediaType type) -> QString {
+        if (!codec || acceptsCodec(muxer, codec->id, type))
+            return QString();
+        const QString kind = QLatin1String(av_get_media_type_string(type));
+        QString text = QStringLiteral("%1 files cannot hold \"%2\" %3. Choose another %3 codec or another format.")
+                           .arg(ConvertToExtension(format).toUpper(), QLatin1String(entry), kind);
+        if (row.holds)
+            text += QLatin1Char(' ') + QLatin1String(row.holds);
+        return text;
+    };
+    // Formats without pictures drop the video, whatever its codec.
+    const VideoCodecRow &video = at(videoCodecs(), videoCodec);
+    if (row.videoCodec != 0 && video.plan == StreamPlan::Encode) {
+        const QString text = refusal(video.entry, findEncoder(video), AVMEDIA_TYPE_VIDEO);
+        if (!text.isEmpty())
+            return text;
+    }
+    const AudioCodecRow &audio = at(audioCodecs(), audioCodec);
+    if (audio.plan != StreamPlan::Encode)
+        return QString();
+    return refusal(audio.entry, audio.encoder ? avcodec_find_encoder_by_name(audio.encoder) : nullptr, AVMEDIA_TYPE_AUDIO);
+}
+
 ConvertPlan planConversion(const SourceStreams &source, const RunSettings &settings)
 {
     ConvertPlan plan;

@@ -101,3 +101,7 @@ struct ConvertPlan {
 };
 
 ConvertPlan planConversion(const SourceStreams &source, const RunSettings &settings);
+
+// Why the format cannot hold a codec chosen for it, naming both, or empty: a pair that
+// would only fail at conversion. Positions in the lists, as chosen (1 = "As Default").
+QString codecPairRefusal(int format, int videoCodec, int audioCodec);
