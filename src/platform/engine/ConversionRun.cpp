@@ -509,8 +509,19 @@ bool ConversionRun::openOutput()
         err = avio_open2(&raw->pb, url.constData(), AVIO_FLAG_WRITE, &raw->interrupt_callback, nullptr);
         if (err < 0)
             return failAv(ErrorOutput, QStringLiteral("Cannot write %1").arg(m_file->path()), err);
+        // The QuickTime family's muxer reads its own file back to move the index.
+        av_freep(&raw->url);
+        if (!(raw->url = av_strdup(url.constData())))
+            return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), AVERROR(ENOMEM));
     }
-    err = avformat_write_header(raw, nullptr);
+    // MP4, MOV and 3GP files put their index first, so they play while they download.
+    AVDictionary *muxerOptions = nullptr;
+    const AVClass *muxerClass = raw->oformat->priv_class;
+    if (muxerClass && av_opt_find(&muxerClass, "movflags", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)
+        && (err = av_dict_set(&muxerOptions, "movflags", "+faststart", 0)) < 0)
+        return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), err);
+    err = avformat_write_header(raw, &muxerOptions);
+    av_dict_free(&muxerOptions);
     if (err < 0)
         return failAv(ErrorSettings, QStringLiteral("%1 files cannot hold these streams")
                                          .arg(ConvertToExtension(m_set.choice(EngineChoice::OutputFormat)).toUpper()), err);
