@@ -123,6 +123,27 @@ int keepRecording(const QString &command, OutputFile &output, const char *verb, 
     return kept == RecordingKept::Kept && !faulted ? Done : Failed;
 }
 
+// The recorder window's rates and 48000, the rate PulseAudio and PipeWire run at, so a
+// recording made from the command line need not be resampled.
+QStringList recordRates() { return SamplesPerSecChoices() << QStringLiteral("48000"); }
+
+// "8, 16 or 24" from {"8", "16", "24"}.
+QString choicesText(const QStringList &choices)
+{
+    return choices.size() < 2 ? choices.join(QString())
+                              : choices.mid(0, choices.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + choices.last();
+}
+
+// Why a value of the format options cannot be recorded, naming the values that can; empty
+// when it can.
+QString formatRefusal(const QCommandLineParser &parser, const QString &option, const QStringList &choices)
+{
+    const QString value = parser.value(option);
+    if (choices.contains(value))
+        return QString();
+    return QStringLiteral("--%1 takes %2, not \"%3\"").arg(option, choicesText(choices), value);
+}
+
 // The options both commands share.
 QList<QCommandLineOption> commonOptions()
 {
@@ -137,7 +158,8 @@ QList<QCommandLineOption> SoundRecordingCommand::options()
 {
     return commonOptions() + QList<QCommandLineOption>{
         {QStringLiteral("bits"), QStringLiteral("8 or 16 (16)."), QStringLiteral("n"), QStringLiteral("16")},
-        {QStringLiteral("rate"), QStringLiteral("Samples per second (44100)."), QStringLiteral("hz"), QStringLiteral("44100")},
+        {QStringLiteral("rate"), QStringLiteral("Samples per second: %1 (44100).").arg(choicesText(recordRates())),
+         QStringLiteral("hz"), QStringLiteral("44100")},
         {QStringLiteral("channels"), QStringLiteral("1 or 2 (2)."), QStringLiteral("n"), QStringLiteral("2")}};
 }
 
@@ -148,13 +170,17 @@ std::optional<int> SoundRecordingCommand::plan(const QCommandLineParser &parser,
         listDevices("Sound devices:", m_devices);
         return Done;
     }
+    for (const auto &[option, choices] : {std::pair{QStringLiteral("bits"), BitsPerSampleChoices()},
+                                          std::pair{QStringLiteral("rate"), recordRates()},
+                                          std::pair{QStringLiteral("channels"), QStringList{QStringLiteral("1"), QStringLiteral("2")}}})
+        if (const QString refusal = formatRefusal(parser, option, choices); !refusal.isEmpty())
+            return fail(command, refusal, Usage);
     const int bits = parser.value(QStringLiteral("bits")).toInt();
     const int rate = parser.value(QStringLiteral("rate")).toInt();
     const int channels = parser.value(QStringLiteral("channels")).toInt();
     m_seconds = parser.value(QStringLiteral("seconds")).toInt();
     m_device = deviceIndex(m_devices, parser.value(QStringLiteral("device")));
-    if ((bits != 8 && bits != 16) || !SamplesPerSecChoices().contains(QString::number(rate))
-        || (channels != 1 && channels != 2) || m_seconds <= 0 || parser.positionalArguments().size() != 1)
+    if (m_seconds <= 0 || parser.positionalArguments().size() != 1)
         return fail(command, QStringLiteral("record needs --device, --seconds and one FILE.wav; see --help"), Usage);
     if (m_device < 0)
         return fail(command, QStringLiteral("no sound device named \"%1\"").arg(parser.value(QStringLiteral("device"))), Usage);

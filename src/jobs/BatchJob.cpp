@@ -376,10 +376,10 @@ void BatchJob::launchItem(Lane &lane)
     target.range = itemRunRange(item);
     // The time left counts within the range: the engine reports positions in the source,
     // so a run that starts late would otherwise seem nearly done or barely begun.
-    run.RangeStartSeconds = qMax(0, target.range.start);
+    run.RangeStartSeconds = qMax(0, RoundToWhole(target.range.start));
     run.RunSeconds = qMax(0, run.SourceSeconds - run.RangeStartSeconds);
     if (target.range.length > 0 && (run.RunSeconds == 0 || target.range.length < run.RunSeconds))
-        run.RunSeconds = target.range.length;
+        run.RunSeconds = RoundToWhole(target.range.length);
     // One item at a time, its codecs spread over every core; side by side, the items share them.
     target.codecThreads = m_laneCount > 1 ? qMax(1, m_cores / m_laneCount) : 0;
     m_journalState.InWork.insert(row, lane.destination);

@@ -165,8 +165,13 @@ void CdBurnJob::onConversionsFinished(bool aborted)
     m_burner.ClearTracks();
     for (int row = 1; row <= m_rows.count(); ++row) {
         const QString path = m_trackFiles.value(row);
-        if (path.isEmpty() || !m_burner.AddTrack(path))
+        QString warning;
+        if (path.isEmpty() || !m_burner.AddTrack(path, nullptr, &warning)) {
             emit logLine(QStringLiteral("Cannot add ") + m_rows.row(row - 1).ItemName);
+        } else if (!warning.isEmpty()) {
+            emit logLine(QStringLiteral(" - ") + m_rows.row(row - 1).ItemName + QStringLiteral(": ") + warning);
+            emit trackWarning(row, warning);
+        }
     }
     BurnDisk();
 }

@@ -70,6 +70,8 @@ signals:
     void totalCaption(const QString &text);
     void currentBar(int percent, const QString &text);
     void jobBar(int value, int maximum, const QString &text);
+    // A track was taken with a change the user should know of (row counts from 1).
+    void trackWarning(int row, const QString &text);
     // A burn started or ended: the drive controls follow.
     void burningChanged(bool burning);
     // The conversions ended with nothing to burn, or a burn ended.

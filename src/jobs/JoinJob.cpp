@@ -64,6 +64,7 @@ bool JoinJob::start(const JoinSetup &setup)
     m_endEvents = m_setup.EndEvents;
     m_overwrite = m_setup.Overwrite;
     m_joinedFile.clear();
+    m_bridgeSize = QSize();
     if (MakeFolderPath(m_setup.DestinationFolder) != 0) {
         showMessage(QStringLiteral("The path: ") + m_setup.DestinationFolder + QStringLiteral(" cannot be created."));
         return false;
@@ -163,6 +164,14 @@ bool JoinJob::startBridge()
     }
     emit currentCaption(QStringLiteral("Bridging - ") + shownName(item.Source));
     target.range = itemRunRange(item);
+    // The bridged files are joined into one stream, so their pictures must agree: each
+    // takes the first item's size, unless the bridging scenario sets a size of its own.
+    const std::optional<VideoStreamFacts> video = m_engine.sourceInfo().facts.video;
+    if (video && !m_bridgeSize.isValid())
+        m_bridgeSize = QSize(video->width, video->height);
+    const int resolution = ScenarioListPosition(ScenarioField::VideoResolution, m_setup.Bridge.VideoResolution);
+    if (resolution <= 1) // "As Default" or "Same Video Resolution"
+        target.videoSize = m_bridgeSize;
     startRun(m_run, runSettingsFor(m_setup.Bridge, target, m_engine), QStringLiteral(" - Start bridging..."));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "scenarios/Scenario.h"
 #include "support/WorkArea.h"
 #include <QDateTime>
+#include <QSize>
 #include <memory>
 
 class JobRows;
@@ -84,5 +85,6 @@ private:
     PlannedOutput m_joined; // the joined file's destination, planned when the job starts
     std::unique_ptr<FileJoiner> FileTools;
     QString m_joinedFile;
+    QSize m_bridgeSize; // the first bridged item's picture size
     int CurrentRow = 1;
 };

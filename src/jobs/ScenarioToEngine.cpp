@@ -86,6 +86,10 @@ RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const Vid
     // A text, a negative or an endless number is no target.
     double targetMB = 0;
     n.TargetSizeMB = numberIsSet(s.TargetSizeMB, targetMB) && std::isfinite(targetMB) && targetMB > 0 ? targetMB : 0;
+    if (target.videoSize.isValid() && !target.videoSize.isEmpty()) {
+        n.VideoWidth = target.videoSize.width();
+        n.VideoHeight = target.videoSize.height();
+    }
 
     EngineRunData &run = settings.run;
     run.SourceFile = target.source;

@@ -2,13 +2,14 @@
 #include "items/ItemRow.h"
 #include "platform/engine/RunSettings.h"
 #include "scenarios/Scenario.h"
+#include <QSize>
 
 class VideoEngine;
 
 // Seconds of the source a run converts, and the size it stops at.
 struct RunRange {
-    int start = 0;
-    int length = 0; // 0 = to the end
+    double start = 0;
+    double length = 0; // 0 = to the end
     int sizeMB = 0; // 0 = no size limit
 };
 
@@ -23,6 +24,8 @@ struct RunTarget {
     ItemRow item;
     int row = 1;
     int codecThreads = 0; // 0 = one a core
+    // Every picture made this size, whatever the scenario's resolution; none: the scenario's.
+    QSize videoSize;
 };
 
 // The range an item's row asks for, in whole seconds; all of the source when it asks for none.

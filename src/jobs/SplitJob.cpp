@@ -30,7 +30,7 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
         return;
     }
     PieceNumber = 1;
-    m_plan = PlanSplit(m_run.SourceSeconds, m_setup.Mode, m_setup.BoxText);
+    m_plan = PlanSplit(m_engine.sourceInfo().facts.durationSeconds, m_setup.Mode, m_setup.BoxText);
     if (m_plan.Refused) {
         showMessage(QStringLiteral("Source file length is to small.") + QString(7, QLatin1Char(' ')));
         JobFailed = true;
@@ -49,8 +49,8 @@ void SplitJob::start(const SplitSetup &setup, const ItemRow &item, int row)
         m_pieces << planner.claim(m_setup.DestinationFolder + PieceName(piece, m_setup.Settings.ConvertTo));
         ItemRow row = item;
         row.RangeAll = QStringLiteral("0");
-        row.RangeStart = QString::number(m_plan.start(piece));
-        row.RangeLen = QString::number(m_plan.length(piece));
+        row.RangeStart = QString::number(m_plan.start(piece), 'f', 3);
+        row.RangeLen = QString::number(m_plan.length(piece), 'f', 3);
         row.RangeMB.clear();
         m_journalState.Rows << row;
         m_journalState.Done << false;

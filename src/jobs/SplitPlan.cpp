@@ -1,7 +1,7 @@
 #include "jobs/SplitPlan.h"
 #include <cmath>
 
-SplitPlan PlanSplit(int sourceSeconds, SplitMode mode, const QString &boxText)
+SplitPlan PlanSplit(double sourceSeconds, SplitMode mode, const QString &boxText)
 {
     SplitPlan plan;
     bool numeric = false;
@@ -10,21 +10,19 @@ SplitPlan PlanSplit(int sourceSeconds, SplitMode mode, const QString &boxText)
         return plan;
     if (mode == SplitMode::Parts) {
         const int parts = int(std::nearbyint(value));
-        int length = int(std::nearbyint(double(sourceSeconds) / parts));
-        // Rounding up may leave no source for the last parts: 10 s in 6 parts gives 2 s,
-        // and a sixth part would start at 10 s.
-        if (qint64(length) * (parts - 1) >= sourceSeconds)
-            length = sourceSeconds / parts;
+        // Whole milliseconds, so the pieces' ranges read the same when written as text.
+        const double length = std::floor(sourceSeconds * 1000.0 / parts) / 1000.0;
         if (length < 1)
             return plan;
         plan.PieceLength = length;
         plan.PieceCount = parts;
     } else {
         const int seconds = int(value);
-        if (seconds < 1 || sourceSeconds <= seconds)
+        const int whole = int(std::nearbyint(sourceSeconds));
+        if (seconds < 1 || whole <= seconds)
             return plan;
         plan.PieceLength = seconds;
-        plan.PieceCount = (sourceSeconds + seconds - 1) / seconds;
+        plan.PieceCount = (whole + seconds - 1) / seconds;
     }
     plan.Refused = false;
     return plan;

@@ -8,17 +8,17 @@ enum class SplitMode { Parts, Seconds };
 // is shown what is made.
 struct SplitPlan {
     bool Refused = true; // "Source file length is to small."
-    int PieceLength = 0;
+    double PieceLength = 0;
     int PieceCount = 0;
 
-    int start(int pieceNumber) const { return (pieceNumber - 1) * PieceLength; }
-    // 0 for the last piece: it runs to the end, whatever the source's fraction of a second.
-    int length(int pieceNumber) const { return pieceNumber < PieceCount ? PieceLength : 0; }
+    double start(int pieceNumber) const { return (pieceNumber - 1) * PieceLength; }
+    // 0 for the last piece: it runs to the end, whatever is left of the source.
+    double length(int pieceNumber) const { return pieceNumber < PieceCount ? PieceLength : 0; }
 };
 
 // boxText: the parts box for SplitMode::Parts, the seconds box for SplitMode::Seconds.
-// Parts: the length is the source's seconds divided by the parts, to the nearest whole
-// number (halves to even), shortened when that would leave the last part without any of
-// the source. Seconds: pieces of that length. Refused when a piece would be shorter than
-// a second, or the source is not longer than one piece.
-SplitPlan PlanSplit(int sourceSeconds, SplitMode mode, const QString &boxText);
+// Parts: that many pieces of equal length, to the millisecond (10 s in 6 parts: six of
+// 1.667 s). Seconds: pieces of that many whole seconds of the source's whole seconds.
+// Refused when a piece would be shorter than a second, or the source is not longer than
+// one piece.
+SplitPlan PlanSplit(double sourceSeconds, SplitMode mode, const QString &boxText);

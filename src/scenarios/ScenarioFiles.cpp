@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
+#include "platform/engine/ConvertPlan.h"
 #include <QDir>
 #include <QFile>
 #include "support/OutputFile.h"
@@ -204,13 +205,26 @@ bool IsScenarioChanged(const Scenario &current, const QString &name)
     return false;
 }
 
+QString CodecPairRefusal(const Scenario &values)
+{
+    const auto position = [](ScenarioField field, const QString &entry) { return qMax(0, ScenarioListIndex(field, entry)) + 1; };
+    return codecPairRefusal(position(ScenarioField::ConvertTo, values.ConvertTo),
+                            position(ScenarioField::VideoCodec, values.VideoCodec),
+                            position(ScenarioField::AudioCodec, values.AudioCodec));
+}
+
 PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name)
 {
     const PromptAnswer answer = askQuestion(
         QStringLiteral("Save current values to the '") + name + QStringLiteral("' scenario?") + spaces(43),
         PromptButtons::YesNoCancel);
-    if (answer == PromptAnswer::Yes)
-        WriteScenarioFile(values, name);
+    if (answer != PromptAnswer::Yes)
+        return answer;
+    if (const QString refusal = CodecPairRefusal(values); !refusal.isEmpty()) {
+        showMessage(refusal);
+        return PromptAnswer::Cancel;
+    }
+    WriteScenarioFile(values, name);
     return answer;
 }
 

@@ -55,7 +55,11 @@ QString ReadScenarioValue(const QString &tag, const QString &name);
 std::optional<Scenario> ReadScenario(const QString &name, VideoEngine *presetEngine, QString *message = nullptr);
 // The values against the stored file of the name.
 bool IsScenarioChanged(const Scenario &values, const QString &name);
-// Asks, and on Yes writes the values under the name. Returns the answer.
+// Why the format cannot hold the codec chosen for it, naming both; empty when it can.
+// Such a scenario is never saved: it would fail every conversion.
+QString CodecPairRefusal(const Scenario &values);
+// Asks, and on Yes writes the values under the name. Returns the answer; a pair the
+// format cannot hold is shown with CodecPairRefusal instead of written, and gives Cancel.
 PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name);
 // Refuses "A General", asks, deletes. True when the list of scenarios has to be refreshed.
 bool EraseScenario(const QString &name);

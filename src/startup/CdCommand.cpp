@@ -183,6 +183,9 @@ int runCdJob(Command::Context &context, ItemRowList &rows, AudioCdBurner &burner
                              std::fprintf(stderr, "tarvelo cd: %s: %s\n", qPrintable(rows.row(row - 1).ItemName),
                                           qPrintable(reason));
                      });
+    QObject::connect(&job, &CdBurnJob::trackWarning, [&](int row, const QString &text) {
+        std::fprintf(stderr, "tarvelo cd: %s: %s\n", qPrintable(rows.row(row - 1).ItemName), qPrintable(text));
+    });
     bool ended = false;
     QObject::connect(&job, &CdBurnJob::finished, &context.app, [&](bool written) {
         burned = written;

@@ -121,19 +121,26 @@ private slots:
             QVERIFY(!why.isEmpty());
     }
 
+    // Every track of the image is whole sectors of its PCM and silence; a track shorter than
+    // the 4 s a disc takes is made up to them with silence, and a warning says so.
     void imageHoldsTheSessionByteForByte()
     {
-        // One second (whole sectors), a size that needs padding, and ten whole sectors.
-        const int frames[] = {44100, 588 * 3 + 17, 588 * 10};
+        // Four seconds (whole sectors), a size that needs padding, and ten sectors.
+        const int frames[] = {4 * 44100, 4 * 44100 + 588 * 3 + 17, 588 * 10};
         const QString folder = env.path("three/");
         AudioCdBurner burner(imageDrive(folder));
         QVector<QByteArray> pcm;
+        QStringList warnings;
         for (int i = 0; i < 3; ++i) {
             const QByteArray wav = wavBytes(frames[i], 44100, 2, 16, i + 1);
             pcm << pcmOf(wav);
             QVERIFY(writeFile(env.path(QStringLiteral("t%1.wav").arg(i)), wav));
-            QVERIFY(burner.AddTrack(env.path(QStringLiteral("t%1.wav").arg(i))));
+            QString warning;
+            QVERIFY(burner.AddTrack(env.path(QStringLiteral("t%1.wav").arg(i)), nullptr, &warning));
+            warnings << warning;
         }
+        QCOMPARE(warnings, (QStringList{QString(), QString(),
+                                        "the track lasts 0.13 s; silence makes it up to 4 s, the shortest a CD track may be"}));
         QCOMPARE(burner.DriveCount(), 1);
         QCOMPARE(burner.DriveName(1), QStringLiteral("Disc image (CUE/BIN)"));
         QCOMPARE(burner.DiscCapacity(1), qint64(737280000));
@@ -144,8 +151,8 @@ private slots:
                                         "caching", "writing", "closing track", "closing session", "done"}));
 
         const QByteArray bin = readFile(folder + "audiocd.bin");
-        const qint64 sectors[] = {(44100 * 4 + 2351) / 2352, (588 * 3 + 17) * 4 / 2352 + 1, 10};
-        QCOMPARE(sectors[0], qint64(CdSectorsPerSecond)); // one second fills whole sectors
+        const qint64 sectors[] = {(4 * 44100 * 4 + 2351) / 2352, (4 * 44100 + 588 * 3 + 17) * 4 / 2352 + 1, 4 * 75};
+        QCOMPARE(sectors[0], qint64(4 * CdSectorsPerSecond)); // four seconds fill whole sectors
         QCOMPARE(bin.size(), (sectors[0] + sectors[1] + sectors[2] + 2 * 150) * 2352);
         qint64 at = 0;
         for (int i = 0; i < 3; ++i) {
@@ -161,8 +168,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(folder + "audiocd.cue")),
                  QStringLiteral("FILE \"audiocd.bin\" BINARY\r\n"
                                 "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
-                                "  TRACK 02 AUDIO\r\n    INDEX 00 00:01:00\r\n    INDEX 01 00:03:00\r\n"
-                                "  TRACK 03 AUDIO\r\n    INDEX 00 00:03:04\r\n    INDEX 01 00:05:04\r\n"));
+                                "  TRACK 02 AUDIO\r\n    INDEX 00 00:04:00\r\n    INDEX 01 00:06:00\r\n"
+                                "  TRACK 03 AUDIO\r\n    INDEX 00 00:10:04\r\n    INDEX 01 00:12:04\r\n"));
 
         // A second image never replaces the first.
         QCOMPARE(burn(burner, AudioCdBurner::HighestSpeed, 1).events.last(), QStringLiteral("done"));

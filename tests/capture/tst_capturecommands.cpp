@@ -73,6 +73,38 @@ private slots:
             QSKIP("TARVELO_BIN names the program under test");
     }
 
+    void recordFormat_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("rate"); // in the file's header; 0: refused
+        QTest::addColumn<QString>("told");
+        QTest::newRow("48000, as PipeWire runs") << QStringList{"--rate", "48000"} << 48000 << QString();
+        QTest::newRow("8 bits mono") << QStringList{"--bits", "8", "--channels", "1", "--rate", "22050"} << 22050 << QString();
+        QTest::newRow("24 bits") << QStringList{"--bits", "24"} << 0 << "--bits takes 8 or 16, not \"24\"";
+        QTest::newRow("96000") << QStringList{"--rate", "96000"} << 0
+                               << "--rate takes 8000, 11025, 22050, 44100 or 48000, not \"96000\"";
+        QTest::newRow("six channels") << QStringList{"--channels", "6"} << 0 << "--channels takes 1 or 2, not \"6\"";
+    }
+    // The format options record what they say, or are refused naming the values they take.
+    void recordFormat()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, rate);
+        QFETCH(QString, told);
+        const QString path = env.path(QStringLiteral("format-%1.wav").arg(QString::fromLatin1(QTest::currentDataTag()).remove(' ').remove(',')));
+        const ProgramRun r = run(recording(QStringLiteral("record"), path) + options);
+        if (rate == 0) {
+            QCOMPARE(r.status, 2);
+            QCOMPARE(r.stdErr, QStringLiteral("tarvelo record: %1\n").arg(told));
+            QVERIFY(!QFileInfo::exists(path));
+            return;
+        }
+        QVERIFY2(r.status == 0, qPrintable(r.stdErr));
+        QCOMPARE(enginetest::probeFile(path).sampleRate, rate);
+        double seconds = 0;
+        QVERIFY(waveSizesMatch(path, &seconds) && seconds > 0.5);
+    }
+
     void existingFileRule_data()
     {
         QTest::addColumn<QString>("command");

@@ -4,6 +4,7 @@
 #include "platform/engine/EnginePresets.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace enginetest;
@@ -99,6 +100,40 @@ private slots:
             QVERIFY2(std::abs(p.duration - 2.0) < 0.25, qPrintable(QString::number(p.duration)));
     }
 
+    // The QuickTime family's files hold their index ahead of the pictures and sound, so a
+    // player can start before the whole file is there.
+    void indexComesFirst_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("MOV") << 4;
+        QTest::newRow("MP4") << 7;
+        QTest::newRow("3GP") << 9;
+        QTest::newRow("3GP2") << 10;
+    }
+    void indexComesFirst()
+    {
+        QFETCH(int, format);
+        QVERIFY(convert(QStringLiteral("index%1").arg(format), format, 1, 1).ok);
+        QFile file(m_dir.filePath(QStringLiteral("index%1/out.").arg(format) + EnginePresets::ConvertToExtension(format)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The top-level boxes in file order: 32-bit size, then the four-letter type.
+        QStringList boxes;
+        for (qint64 at = 0; at + 8 <= file.size();) {
+            QVERIFY(file.seek(at));
+            const QByteArray head = file.read(8);
+            quint64 size = qFromBigEndian<quint32>(head.constData());
+            if (size == 1) {
+                const QByteArray large = file.read(8);
+                size = qFromBigEndian<quint64>(large.constData());
+            }
+            boxes << QString::fromLatin1(head.mid(4, 4));
+            QVERIFY2(size >= 8, qPrintable(boxes.join(' ')));
+            at += qint64(size);
+        }
+        QVERIFY2(boxes.contains("moov") && boxes.contains("mdat") && boxes.indexOf("moov") < boxes.indexOf("mdat"),
+                 qPrintable(boxes.join(' ')));
+    }
+
     void everyCodecEntry_data()
     {
         QTest::addColumn<int>("format");
@@ -139,6 +174,8 @@ private slots:
         QTest::newRow("VP9 in WebM") << 20 << 20 << 1 << "vp9" << "opus";
         QTest::newRow("AV1 in WebM") << 20 << 21 << 1 << "av1" << "opus";
         QTest::newRow("AV1 in MKV") << 19 << 21 << 1 << "av1" << "opus";
+        QTest::newRow("H.264 in MKV") << 19 << 22 << 1 << "h264" << "opus";
+        QTest::newRow("H.264 in AVI") << 1 << 22 << 1 << "h264" << "mp3";
         QTest::newRow("Opus in MKV") << 19 << 1 << 19 << "h264" << "opus";
         QTest::newRow("Vorbis in WebM") << 20 << 1 << 12 << "vp9" << "vorbis";
         QTest::newRow("FLAC in MKV") << 19 << 1 << 20 << "h264" << "flac";

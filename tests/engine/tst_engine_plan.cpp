@@ -25,6 +25,7 @@ struct Source {
     AVCodecID audioCodec = AV_CODEC_ID_AAC;
     int sampleRate = 48000, channels = 2;
     int rotation = 0;
+    bool rendered = false; // an effects script's frames
 };
 
 struct Ask {
@@ -125,6 +126,7 @@ const Case cases[] = {
     {"WebM defaults", {}, {.format = FormatWebM}, {.video = "libvpx-vp9", .bitrate = 0, .rateFactor = 32, .audio = "libopus"}},
     {"H.265 in MKV is a rate factor", {}, {.format = FormatMKV, .video = VideoHEVC}, {.video = "libx265", .bitrate = 0, .rateFactor = -1}},
     {"AV1 in WebM", {}, {.format = FormatWebM, .video = VideoAV1, .videoKbps = 1500}, {.video = "libsvtav1", .bitrate = 1500000}},
+    {"H.264 chosen for MKV is a rate factor", {}, {.format = FormatMKV, .video = VideoAVC}, {.video = "libx264", .bitrate = 0}},
     {"FLAC in MKV keeps every bit", {.sampleRate = 96000}, {.format = FormatMKV, .audio = AudioFLAC},
      {.audio = "flac", .sampleRate = 96000, .audioBitrate = 0}},
     {"Opus from 44.1 kHz", {.sampleRate = 44100}, {.format = FormatMKV, .audio = AudioOpus, .audioKbps = 96},
@@ -138,6 +140,11 @@ const Case cases[] = {
     {"WebM takes the same codecs as its own", {}, {.format = FormatWebM, .video = VideoSame, .audio = AudioSame},
      {.video = "libvpx-vp9", .audio = "libopus", .adjustments = {"video encoded with the WEBM default", "audio encoded with the WEBM default"}}},
     {"MKV copies the same codecs", {}, {.format = FormatMKV, .video = VideoSame, .audio = AudioSame}, {.video = "copy", .audio = "copy"}},
+    {"a script's frames take the format's own codecs",
+     {.videoCodec = AV_CODEC_ID_RAWVIDEO, .lengthPrefixed = false, .audioCodec = AV_CODEC_ID_PCM_S16LE, .rendered = true},
+     {.format = FormatAVI, .video = VideoSame, .audio = AudioSame},
+     {.video = "mpeg4", .audio = "libmp3lame", .adjustments = {"video encoded with the AVI default: a script's pictures have no codec to keep",
+                                                               "audio encoded with the AVI default: a script's sound has no codec to keep"}}},
     {"phone video turned upright", {.width = 1920, .height = 1080, .rotation = 90}, {},
      {.width = 1080, .height = 1920, .adjustments = {"picture turned 90 degrees"}}},
     {"upside down keeps its sides", {.rotation = 180}, {}, {.width = 1280, .height = 720, .adjustments = {"picture turned 180 degrees"}}},
@@ -185,6 +192,7 @@ SourceStreams sourceOf(const Source &s, double seconds)
     if (s.audio)
         streams.audio = AudioSource{s.audioCodec, s.sampleRate, AV_SAMPLE_FMT_FLTP, s.channels, 0};
     streams.seconds = seconds;
+    streams.rendered = s.rendered;
     return streams;
 }
 
@@ -251,6 +259,7 @@ const Told toldFields[] = {
     {"fps preset", [](RunSettings &s) { s.choices[int(EngineChoice::VideoFPSPreset)] = 9; },
      "   + frame rate: preset 9 \"29.97 fps (NTSC TV)\", auto"},
     {"frame rate", [](RunSettings &s) { s.numbers.VideoFrameRate = 12.5; }, "   + frame rate: preset 1 \"As Default\", 12.5 fps"},
+    {"picture size", [](RunSettings &s) { s.numbers.VideoWidth = 640, s.numbers.VideoHeight = 360; }, "   + picture size: 640x360"},
     {"audio codec", [](RunSettings &s) { s.choices[int(EngineChoice::AudioCodec)] = 8; }, " * audio: codec 8 \"MP3 (LAME)\""},
     {"channels", [](RunSettings &s) { s.numbers.AudioChannels = 1; }, "channels mono"},
     {"audio rate preset", [](RunSettings &s) { s.choices[int(EngineChoice::AudioRatePreset)] = 8; },

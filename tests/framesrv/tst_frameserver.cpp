@@ -227,6 +227,45 @@ private slots:
         }
     }
 
+    // Blur and Sharpen on a one-pixel line: the line's spread over the rows above and below
+    // is the kernel's column, (w, 1 - 2w, w) with w = (1 - 2^-a) / 2 and Sharpen(a) = Blur(-a).
+    void kernelsSpreadALine()
+    {
+        const QString lined = m_dir.filePath("line.mkv");
+        const int Line = 8, Back = 100, Lit = 160;
+        QVERIFY(makeClip(lined, {"-f", "lavfi", "-i",
+                                 QStringLiteral("nullsrc=size=32x16:rate=25,format=yuv420p,geq=lum='if(eq(Y,%1),%2,%3)':cb=128:cr=128")
+                                     .arg(Line).arg(Lit).arg(Back),
+                                 "-t", "0.2", "-c:v", "ffv1"}));
+        const struct {
+            const char *effect;
+            double side; // w of the kernel's column
+        } rows[] = {
+            {"Blur (videoclip, 1.58)", 1.0 / 3.0}, // the plain 3x3 average
+            {"Blur (videoclip, 1)", 0.25},
+            {"Blur (videoclip, -1)", -0.5},
+            {"Sharpen (videoclip, 1)", -0.5},      // centre 2, sides -1/2
+            {"Sharpen (videoclip, 0.5)", (1.0 - std::sqrt(2.0)) / 2.0},
+            {"Sharpen (videoclip, -1.58)", 1.0 / 3.0},
+        };
+        for (const auto &row : rows) {
+            const QString text = QStringLiteral("File1 = Directshowsource(\"%1\")\r\nvideoclip = File1\r\nvideoclip = %2\r\n"
+                                                "return videoclip\r\n").arg(lined, QLatin1String(row.effect));
+            const Rendered out = render(writeScript("line.avs", text));
+            QVERIFY2(out.error == 0, qPrintable(QStringLiteral("%1: %2").arg(row.effect, out.reason)));
+            const double step = Lit - Back;
+            const double want[] = {Back + step * row.side, Back + step * (1 - 2 * row.side), Back + step * row.side};
+            for (int x = 0; x < out.width; ++x) {
+                for (int d = -1; d <= 1; ++d)
+                    QVERIFY2(std::abs(out.luma(0, x, Line + d) - want[d + 1]) <= 1.0,
+                             qPrintable(QStringLiteral("%1: row %2 column %3 is %4, not %5")
+                                            .arg(row.effect).arg(Line + d).arg(x).arg(out.luma(0, x, Line + d)).arg(want[d + 1])));
+                QCOMPARE(out.luma(0, x, Line - 2), Back);
+                QCOMPARE(out.luma(0, x, Line + 2), Back);
+            }
+        }
+    }
+
     // Reverse plays the sound backwards as well; a fade lowers it at the start.
     void effectsChangeTheClipsSound()
     {

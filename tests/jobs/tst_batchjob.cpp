@@ -193,7 +193,9 @@ private slots:
         f.run();
         QCOMPARE(f.engine.started.size(), 1);
         const EngineRunData &run = f.engine.started[0].run;
-        QCOMPARE((QList<int>{run.RangeStart, run.RangeLength, run.RangeSizeMB}), expected);
+        QCOMPARE(run.RangeStart, double(expected[0]));
+        QCOMPARE(run.RangeLength, double(expected[1]));
+        QCOMPARE(run.RangeSizeMB, expected[2]);
     }
 
     void overwriteQuestion_data()

@@ -24,8 +24,9 @@
 #include <QtTest>
 
 namespace {
-// A valid CD WAV of a few frames, as the engine would leave one.
-void writeWav(const QString &path, int frames = 588)
+// A valid CD WAV of four seconds, the shortest track a disc takes, as the engine would
+// leave one.
+void writeWav(const QString &path, int frames = 4 * 44100)
 {
     QByteArray out("RIFF");
     const auto u32 = [&out](quint32 v) { char b[4]; qToLittleEndian(v, b); out.append(b, 4); };

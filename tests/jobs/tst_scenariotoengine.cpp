@@ -107,7 +107,7 @@ private slots:
         FakeEngine engine;
         const EngineRunData run = runSettingsFor(s, target, engine).run;
         QCOMPARE(run.SourceFile, target.source);
-        QCOMPARE((QList<int>{run.RangeStart, run.RangeLength, run.RangeSizeMB}), (QList<int>{5, 7, 3}));
+        QCOMPARE((QList<double>{run.RangeStart, run.RangeLength, double(run.RangeSizeMB)}), (QList<double>{5, 7, 3}));
         QCOMPARE(run.DestinationFile, target.destination);
         QVERIFY(run.OverwriteOutput);
         QVERIFY(run.ReplaceableFile == target.replaceable);

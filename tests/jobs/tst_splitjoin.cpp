@@ -60,9 +60,9 @@ struct SplitFixture {
         setup.EndEvents.PlaySound = true;
         setup.EndEvents.PlayAtEndFile = QStringLiteral("/snd/notify.wav");
     }
-    QList<QPair<int, int>> ranges() const
+    QList<QPair<double, double>> ranges() const
     {
-        QList<QPair<int, int>> out;
+        QList<QPair<double, double>> out;
         for (const auto &r : engine.started)
             out << qMakePair(r.run.RangeStart, r.run.RangeLength);
         return out;
@@ -116,43 +116,45 @@ class TestSplitJoin : public QObject {
 private slots:
     void splitPlan_data()
     {
-        QTest::addColumn<int>("seconds");
+        QTest::addColumn<double>("seconds");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("box");
-        QTest::addColumn<QList<int>>("starts"); // empty: refused
+        QTest::addColumn<QList<double>>("starts"); // empty: refused
         const int parts = int(SplitMode::Parts), secs = int(SplitMode::Seconds);
-        QTest::newRow("100 s in 6 parts") << 100 << parts << "6" << QList<int>{0, 17, 34, 51, 68, 85};
-        QTest::newRow("100 s in 8 parts: exactly 8") << 100 << parts << "8" << QList<int>{0, 12, 24, 36, 48, 60, 72, 84};
-        QTest::newRow("10 s in 6 parts: no empty part") << 10 << parts << "6" << QList<int>{0, 1, 2, 3, 4, 5};
-        QTest::newRow("1 part") << 100 << parts << "1" << QList<int>{0};
-        QTest::newRow("150 s in 60 s pieces") << 150 << secs << "60" << QList<int>{0, 60, 120};
-        QTest::newRow("120 s in 60 s pieces") << 120 << secs << "60" << QList<int>{0, 60};
-        QTest::newRow("60 s in 60 s pieces refused") << 60 << secs << "60" << QList<int>{};
-        QTest::newRow("10 s in 15 parts refused") << 10 << parts << "15" << QList<int>{};
-        QTest::newRow("0 parts refused") << 100 << parts << "0" << QList<int>{};
-        QTest::newRow("empty box refused") << 100 << parts << "" << QList<int>{};
-        QTest::newRow("letters refused") << 100 << secs << "ten" << QList<int>{};
-        QTest::newRow("negative refused") << 100 << secs << "-5" << QList<int>{};
-        QTest::newRow("0 seconds refused") << 100 << secs << "0" << QList<int>{};
-        QTest::newRow("source of 0 s refused") << 0 << parts << "6" << QList<int>{};
+        // Parts are equal, to the millisecond; the last runs to the end.
+        QTest::newRow("100 s in 6 parts") << 100.0 << parts << "6" << QList<double>{0, 16.666, 33.332, 49.998, 66.664, 83.33};
+        QTest::newRow("100 s in 8 parts: exactly 8") << 100.0 << parts << "8" << QList<double>{0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5};
+        QTest::newRow("10 s in 6 parts: six of 1.67 s") << 10.0 << parts << "6" << QList<double>{0, 1.666, 3.332, 4.998, 6.664, 8.33};
+        QTest::newRow("10.4 s in 2 parts") << 10.4 << parts << "2" << QList<double>{0, 5.2};
+        QTest::newRow("1 part") << 100.0 << parts << "1" << QList<double>{0};
+        QTest::newRow("150 s in 60 s pieces") << 150.0 << secs << "60" << QList<double>{0, 60, 120};
+        QTest::newRow("120 s in 60 s pieces") << 120.0 << secs << "60" << QList<double>{0, 60};
+        QTest::newRow("120.4 s in 60 s pieces") << 120.4 << secs << "60" << QList<double>{0, 60};
+        QTest::newRow("60 s in 60 s pieces refused") << 60.0 << secs << "60" << QList<double>{};
+        QTest::newRow("10 s in 15 parts refused") << 10.0 << parts << "15" << QList<double>{};
+        QTest::newRow("0 parts refused") << 100.0 << parts << "0" << QList<double>{};
+        QTest::newRow("empty box refused") << 100.0 << parts << "" << QList<double>{};
+        QTest::newRow("letters refused") << 100.0 << secs << "ten" << QList<double>{};
+        QTest::newRow("negative refused") << 100.0 << secs << "-5" << QList<double>{};
+        QTest::newRow("0 seconds refused") << 100.0 << secs << "0" << QList<double>{};
+        QTest::newRow("source of 0 s refused") << 0.0 << parts << "6" << QList<double>{};
     }
     void splitPlan()
     {
-        QFETCH(int, seconds);
+        QFETCH(double, seconds);
         QFETCH(int, mode);
         QFETCH(QString, box);
-        QFETCH(QList<int>, starts);
+        QFETCH(QList<double>, starts);
         const SplitPlan plan = PlanSplit(seconds, SplitMode(mode), box);
         QCOMPARE(plan.Refused, starts.isEmpty());
         if (plan.Refused)
             return;
-        QList<int> made;
+        QCOMPARE(plan.PieceCount, starts.size());
         for (int n = 1; n <= plan.PieceCount; ++n) {
-            made << plan.start(n);
+            QCOMPARE(plan.start(n), starts[n - 1]);
             QVERIFY(plan.start(n) < seconds);
             QCOMPARE(plan.length(n), n == plan.PieceCount ? 0 : plan.PieceLength);
         }
-        QCOMPARE(made, starts);
     }
 
     // One opened source for every piece; pieces 1.AVI, 2.AVI... with their ranges, the
@@ -165,7 +167,13 @@ private slots:
         it.TagTitle = "[file_name] row [123]";
         f.job.start(f.setup, it, 4);
         QCOMPARE(f.engine.calls.count("openSource /media/Trip.mp4"), 1);
-        QCOMPARE(f.ranges(), (QList<QPair<int, int>>{{0, 17}, {17, 17}, {34, 17}, {51, 17}, {68, 17}, {85, 0}}));
+        const QList<QPair<double, double>> ranges{{0, 16.666}, {16.666, 16.666}, {33.332, 16.666},
+                                                  {49.998, 16.666}, {66.664, 16.666}, {83.33, 0}};
+        QCOMPARE(f.ranges().size(), ranges.size());
+        for (int n = 0; n < ranges.size(); ++n) {
+            QCOMPARE(f.ranges()[n].first, ranges[n].first);
+            QCOMPARE(f.ranges()[n].second, ranges[n].second);
+        }
         for (int n = 1; n <= 6; ++n) {
             QCOMPARE(f.engine.started[n - 1].run.DestinationFile, f.setup.DestinationFolder + QString::number(n) + ".AVI");
             QCOMPARE(f.engine.started[n - 1].run.SourceFile, QString("/media/Trip.mp4"));

@@ -38,7 +38,8 @@ ItemRow itemOf(const QString &path)
 class TestSplitJoinMedia : public QObject {
     Q_OBJECT
 private slots:
-    // Every piece is cut from the one source, and the pieces add up to it.
+    // Every piece is cut from the one source, the parts are of equal length, and the
+    // pieces add up to the source.
     void splitPiecesAddUp()
     {
         TestEnv env;
@@ -52,20 +53,21 @@ private slots:
         setup.DestinationFolder = env.path("pieces/");
         QDir().mkpath(setup.DestinationFolder);
         setup.Settings = ReadScenario(kAvi, &engine).value();
-        setup.BoxText = "2";
+        setup.BoxText = "3";
         job.start(setup, itemOf(source), 1);
         QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 120000));
         QVERIFY(!job.jobFailed());
         double total = 0;
-        for (const char *name : {"1.AVI", "2.AVI"}) {
+        for (const char *name : {"1.AVI", "2.AVI", "3.AVI"}) {
             const auto probed = enginetest::probeFile(setup.DestinationFolder + QLatin1String(name));
             QVERIFY2(probed.ok, name);
             QCOMPARE(probed.format, QString("avi"));
-            QVERIFY2(probed.duration > 1.5 && probed.duration < 3.5, qPrintable(QString::number(probed.duration)));
+            // 5 s in three: 1.67 s each, to a frame or two (whole seconds would give 2, 2 and 1).
+            QVERIFY2(qAbs(probed.duration - 5.0 / 3) < 0.15, qPrintable(QStringLiteral("%1 lasts %2 s").arg(name).arg(probed.duration)));
             total += probed.duration;
         }
-        QVERIFY2(qAbs(total - 5.0) <= 1.0, qPrintable(QString::number(total)));
-        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files).size(), 2);
+        QVERIFY2(qAbs(total - 5.0) <= 0.2, qPrintable(QString::number(total)));
+        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files).size(), 3);
     }
 
     // Two clips bridged with the shipped bridge, joined byte by byte and converted: the
@@ -106,6 +108,42 @@ private slots:
         // The work folder went with the job: the destination holds the joined file alone.
         QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"joined.avi"});
+    }
+
+    // The shipped bridge keeps the first item's picture: a 1280x720 clip joined with a
+    // 320x240 one is bridged, joined and converted at 1280x720, not at a bridge size of its own.
+    void joinKeepsTheFirstItemsSize()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QVERIFY(installScenarios());
+        const QString a = env.path("wide.avi"), b = env.path("small.avi");
+        for (const auto &[path, size] : {std::pair{a, "1280x720"}, std::pair{b, "320x240"}})
+            QVERIFY(enginetest::makeClip(path, {"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=1").arg(QLatin1String(size)),
+                                                "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", "-c:a", "mp3"}));
+        FFmpegVideoEngine engine;
+        ItemRowList rows({itemOf(a), itemOf(b)});
+        JoinJob job(engine, rows, nullptr);
+        JoinSetup setup;
+        setup.DestinationFolder = env.path("joined/");
+        QList<QSize> bridged;
+        QObject::connect(&job, &JoinJob::phaseChanged, [&](JoinJob::Phase phase) {
+            if (phase == JoinJob::Phase::Joining)
+                for (const char *name : {"1.mpeg", "2.mpeg"}) {
+                    const auto probed = enginetest::probeFile(job.workFolder() + QLatin1String(name));
+                    bridged << QSize(probed.width, probed.height);
+                }
+        });
+        setup.Bridge = ReadScenario(kBridge, &engine).value();
+        setup.Destination = ReadScenario(kAvi, &engine).value();
+        setup.JoinedNameTemplate = "joined.[dest_extension]";
+        QVERIFY(job.start(setup));
+        QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));
+        QVERIFY2(!job.jobFailed(), qPrintable(prompt.texts().join('|')));
+        QCOMPARE(bridged, (QList<QSize>{QSize(1280, 720), QSize(1280, 720)}));
+        const auto joined = enginetest::probeFile(job.joinedFile());
+        QVERIFY(joined.ok);
+        QCOMPARE(QSize(joined.width, joined.height), QSize(1280, 720));
     }
 };
 

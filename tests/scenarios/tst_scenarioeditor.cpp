@@ -360,6 +360,53 @@ private slots:
         QCOMPARE(DefaultScenarioName(), QStringLiteral("A General"));
     }
 
+    // H.264 is offered beside the newer codecs; a codec the format cannot hold is refused by
+    // Save, OK and New Scenario alike, naming the pair, and nothing is written.
+    void pairsTheFormatCannotHoldAreNotSaved()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        const QComboBox *codecs = combo("cboVideoCodec");
+        QCOMPARE(codecs->findText(QStringLiteral("H.264/AVC")), codecs->findText(QStringLiteral("AV1")) + 1);
+        choose("cboConvertTo", QStringLiteral("WEBM - WebM Web Video"));
+        choose("cboVideoCodec", QStringLiteral("Windows Media Video v2"));
+        const QByteArray before = fileBytes(QStringLiteral("Mine"));
+        const QString refusal = QStringLiteral("WEBM files cannot hold \"Windows Media Video v2\" video. Choose another video "
+                                               "codec or another format. WEBM files hold VP8, VP9 or AV1 video with Vorbis or "
+                                               "Opus audio.");
+        const QString question = QStringLiteral("Save current values to the 'Mine' scenario?") + QString(43, QLatin1Char(' '));
+
+        m_prompt->answers = {PromptAnswer::Yes};
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        QCOMPARE(m_prompt->texts(), (QStringList{question, refusal}));
+        QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
+
+        m_prompt->shown.clear();
+        m_prompt->answers = {PromptAnswer::Yes};
+        QTest::mouseClick(find<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        QCOMPARE(m_prompt->texts(), (QStringList{question, refusal}));
+        QVERIFY(m_editor->isVisible());
+        QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
+
+        m_prompt->shown.clear();
+        onModal([](QWidget *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("txtScenarioName"))->setText(QStringLiteral("Web WMV"));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        });
+        find<QAction>(QStringLiteral("NewScenario"))->trigger();
+        QCOMPARE(m_prompt->texts(), QStringList{refusal});
+        QVERIFY(!ScenarioExists(QStringLiteral("Web WMV")));
+
+        // A pair the format holds saves as before.
+        m_prompt->shown.clear();
+        choose("cboConvertTo", QStringLiteral("MKV - Matroska Multimedia Container"));
+        choose("cboVideoCodec", QStringLiteral("H.264/AVC"));
+        m_prompt->answers = {PromptAnswer::Yes};
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        QCOMPARE(m_prompt->texts(), QStringList{question});
+        QCOMPARE(ReadScenarioValue(QStringLiteral("VideoCodec"), QStringLiteral("Mine")), QStringLiteral("H.264/AVC"));
+    }
+
     void newScenarioChecksTheName_data()
     {
         QTest::addColumn<QString>("name");

@@ -88,7 +88,7 @@ private slots:
     {
         // Entry counts and the texts whose blanks matter.
         const QList<QPair<ScenarioField, int>> counts = {
-            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 20}, {ScenarioField::VideoCodec, 21},
+            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 20}, {ScenarioField::VideoCodec, 22},
             {ScenarioField::VideoResolution, 20}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
             {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 20}, {ScenarioField::AudioRate, 13},
             {ScenarioField::AudioSample, 7}, {ScenarioField::AudioChannels, 3}, {ScenarioField::AudioProfile, 3}};

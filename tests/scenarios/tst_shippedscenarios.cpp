@@ -96,7 +96,7 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("sampleRate");
         QTest::newRow("general") << shippedNames().at(0) << "mov,mp4,m4a,3gp,3g2,mj2" << "" << "" << 160 << 0;
-        QTest::newRow("bridge") << shippedNames().at(1) << "mpeg" << "mpeg1video" << "mp2" << 352 << 44100;
+        QTest::newRow("bridge") << shippedNames().at(1) << "mpeg" << "mpeg1video" << "mp2" << 160 << 44100;
         QTest::newRow("avi") << shippedNames().at(2) << "avi" << "mpeg4" << "mp3" << 160 << 44100;
         QTest::newRow("mkv") << shippedNames().at(3) << "matroska,webm" << "hevc" << "opus" << 160 << 48000;
         QTest::newRow("mpeg") << shippedNames().at(4) << "mpeg" << "mpeg2video" << "mp2" << 160 << 48000;

@@ -20,7 +20,8 @@ private slots:
         if (qEnvironmentVariableIsEmpty("TARVELO_BIN"))
             QSKIP("TARVELO_BIN names the program under test");
         env.writeSettings("[General]\nMainScen=A General\n[Events]\n[IDv%20Tags]\n");
-        QVERIFY(enginetest::makeClip(env.path("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+        // Longer than the shortest track a disc takes, so nothing is made up to it.
+        QVERIFY(enginetest::makeClip(env.path("tone.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=5"}));
     }
 
     void quietWhenAllGoesWell()
@@ -37,6 +38,22 @@ private slots:
         const ProgramRun verbose = run({"--verbose", "--image", image, "tone.wav"});
         QCOMPARE(verbose.status, 0);
         QVERIFY2(verbose.stdOut.contains("Writing track..."), qPrintable(verbose.stdOut));
+    }
+
+    // A track shorter than the 4 s a disc takes is made up to them with silence, with a
+    // warning, so disc writers take the image; the job leaves no folder behind.
+    void aShortTrackIsMadeUpToFourSeconds()
+    {
+        QVERIFY(enginetest::makeClip(env.path("blip.wav"), {"-f", "lavfi", "-i", "sine=frequency=440:duration=1"}));
+        const QString image = env.path("short/");
+        const ProgramRun r = run({"--image", image, "blip.wav"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(r.stdErr, QString("tarvelo cd: blip.wav: the track lasts 1.00 s; silence makes it up to 4 s, "
+                                   "the shortest a CD track may be\n"));
+        QCOMPARE(QFileInfo(image + "audiocd.bin").size(), qint64(4 * 75 * 2352));
+        QCOMPARE(QDir(image).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"audiocd.bin", "audiocd.cue"}));
+        QCOMPARE(QDir(env.home()).entryList({".tarvelo-work-*", "tmp*"}, QDir::Dirs | QDir::Hidden), QStringList());
     }
 
     // A job stopped while it writes the image: a signal ends it cleanly with nothing left

@@ -110,6 +110,7 @@ private slots:
                 " * format: 12 \"MP3 - MPEG-1 Audio Layer 3\"",
                 " * video: codec 2 \"Empty\", resolution 1 \"As Default\", aspect 1 \"As Default\"",
                 "   + rate: preset 1 \"As Default\", bitrate auto, min auto, max auto, buffer auto, qmin auto, qmax auto",
+                "   + picture size: by the resolution",
                 "   + frame rate: preset 1 \"As Default\", auto",
                 " * audio: codec 8 \"MP3 (LAME)\", channels mono",
                 "   + rate: preset 6 \"192 kbps\", bitrate 192 kb/s",

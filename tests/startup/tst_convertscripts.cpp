@@ -91,6 +91,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(out + "broken.mp4"));
         QCOMPARE(pictures(out + "turned.mp4"), 50);
     }
+
+    // A script's frames have no codec to keep: "Same Video Codec" and "Same Audio Codec"
+    // take the format's own, so the AVI holds MPEG-4 video and MP3 sound, not raw frames.
+    void sameCodecsOfAScriptAreTheFormatsOwn()
+    {
+        Scenario same;
+        same.ConvertTo = "AVI - Audio-Video Interleave";
+        same.VideoCodec = "Same Video Codec";
+        same.AudioCodec = "Same Audio Codec";
+        QVERIFY(WriteScenarioFile(same, "Same AVI"));
+        QVERIFY(!script("same.avs", env.path("clip.mp4"), "videoclip = TurnLeft (videoclip)").isEmpty());
+        const QString out = env.path("same/");
+        const ProgramRun r = run({"--scenario", "Same AVI", "--to", out, "same.avs"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        const enginetest::Probed p = enginetest::probeFile(out + "same.avi");
+        QVERIFY(p.ok);
+        QCOMPARE(p.format, QString("avi"));
+        QCOMPARE(p.video, QString("mpeg4"));
+        QCOMPARE(p.audio, QString("mp3"));
+        QCOMPARE(QSize(p.width, p.height), QSize(120, 160));
+        QCOMPARE(pictures(out + "same.avi"), 50);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConvertScripts)

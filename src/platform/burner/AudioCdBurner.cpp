@@ -158,11 +158,17 @@ void AudioCdBurner::ClearTracks()
     m_tracks.clear();
 }
 
-bool AudioCdBurner::AddTrack(const QString &path, QString *why)
+bool AudioCdBurner::AddTrack(const QString &path, QString *why, QString *warning)
 {
     const std::optional<CdAudioTrack> track = ReadCdAudioTrack(path, why);
     if (!track)
         return false;
+    if (warning)
+        *warning = track->madeUpToShortest()
+                       ? QStringLiteral("the track lasts %1 s; silence makes it up to %2 s, the shortest a CD track may be")
+                             .arg(double(track->dataBytes) / (CdSectorBytes * CdSectorsPerSecond), 0, 'f', 2)
+                             .arg(CdMinTrackSectors / CdSectorsPerSecond)
+                       : QString();
     m_tracks.append(*track);
     return true;
 }

@@ -43,7 +43,9 @@ public:
 
     void ClearTracks();
     // False, with the reason in why, for a file that is not 44100 Hz 16-bit stereo PCM.
-    bool AddTrack(const QString &path, QString *why = nullptr);
+    // A track shorter than a disc's shortest is taken and made up to it with silence;
+    // warning then says so.
+    bool AddTrack(const QString &path, QString *why = nullptr, QString *warning = nullptr);
     int TrackCount() const { return int(m_tracks.size()); }
     const QVector<CdAudioTrack> &tracks() const { return m_tracks; }
 

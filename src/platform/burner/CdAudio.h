@@ -11,6 +11,8 @@ inline constexpr int CdPregapSectors = 2 * CdSectorsPerSecond;
 inline constexpr int CdDataBlockBytes = 2048;
 // The one format a disc plays: 44100 Hz, 16-bit little-endian, two channels.
 inline constexpr int CdSampleRate = 44100;
+// The shortest track the disc format allows, 4 seconds; disc writers refuse shorter ones.
+inline constexpr int CdMinTrackSectors = 4 * CdSectorsPerSecond;
 
 // The PCM of one WAV file as a disc track.
 struct CdAudioTrack {
@@ -18,8 +20,11 @@ struct CdAudioTrack {
     qint64 dataOffset = 0; // the first PCM byte in the file
     qint64 dataBytes = 0;
 
-    // The last sector is padded with silence.
-    qint64 sectors() const { return (dataBytes + CdSectorBytes - 1) / CdSectorBytes; }
+    // Silence follows the PCM to the end of its last sector, and makes a track shorter
+    // than the format's shortest up to it.
+    qint64 sectors() const { return qMax<qint64>(CdMinTrackSectors, (dataBytes + CdSectorBytes - 1) / CdSectorBytes); }
+    qint64 silenceBytes() const { return sectors() * CdSectorBytes - dataBytes; }
+    bool madeUpToShortest() const { return dataBytes < qint64(CdMinTrackSectors) * CdSectorBytes; }
 };
 
 // Reads a WAV file's chunks. The track when it holds 44100 Hz 16-bit stereo PCM, else

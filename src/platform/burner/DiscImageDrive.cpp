@@ -110,15 +110,15 @@ BurnerDrive::Failure DiscImageDrive::write(const QVector<CdAudioTrack> &tracks, 
             return fail(tracks[i].path + QStringLiteral(": ") + source.errorString());
         qint64 left = tracks[i].dataBytes;
         while (left > 0) {
-            QByteArray chunk = source.read(qMin(left, ChunkSectors * CdSectorBytes));
+            const QByteArray chunk = source.read(qMin(left, ChunkSectors * CdSectorBytes));
             if (chunk.isEmpty())
                 return fail(tracks[i].path + QStringLiteral(": the file ended early"));
             left -= chunk.size();
-            if (left == 0 && chunk.size() % CdSectorBytes)
-                chunk.append(QByteArray(CdSectorBytes - chunk.size() % CdSectorBytes, '\0'));
             if (!put(chunk, number))
                 return fail(failText(bin.fileName()));
         }
+        if (tracks[i].silenceBytes() > 0 && !put(QByteArray(tracks[i].silenceBytes(), '\0'), number))
+            return fail(failText(bin.fileName()));
         reporter.stage(Stage::ClosingTrack, number);
     }
     reporter.stage(Stage::ClosingSession, int(tracks.size()));

@@ -117,8 +117,9 @@ public:
         for (int i = 0; i < tracks.size(); ++i) {
             const CdAudioTrack &track = tracks[i];
             burn_track *t = burn_track_create();
-            // Samples stay little-endian as in the WAV file; the last sector is padded.
-            burn_track_define_data(t, 0, 0, 1, BURN_AUDIO);
+            // Samples stay little-endian as in the WAV file; the silence after them fills the
+            // last sector and makes a short track up to the shortest a disc takes.
+            burn_track_define_data(t, 0, int(track.silenceBytes()), 1, BURN_AUDIO);
             if (i > 0)
                 burn_track_set_pregap_size(t, CdPregapSectors, 0);
             burn_source *file = burn_file_source_new(QFile::encodeName(track.path).constData(), nullptr);

@@ -221,8 +221,8 @@ bool ConversionRun::openSource()
         return failAv(ErrorSource, QStringLiteral("Cannot open the source %1").arg(run.SourceFile), err);
     m_inputStart = m_in->start_time == AV_NOPTS_VALUE ? 0 : m_in->start_time;
     const double duration = m_in->duration > 0 ? double(m_in->duration) / AV_TIME_BASE : 0;
-    m_startSeconds = std::max(0, run.RangeStart);
-    m_lengthSeconds = std::max(0, run.RangeLength);
+    m_startSeconds = std::max(0.0, run.RangeStart);
+    m_lengthSeconds = std::max(0.0, run.RangeLength);
     if (duration > 0 && m_startSeconds >= duration)
         return fail(ErrorSettings, QStringLiteral("The range starts at %1 s, after the end of the source (%2 s).")
                                        .arg(m_startSeconds).arg(duration, 0, 'f', 1));
@@ -239,6 +239,7 @@ bool ConversionRun::plan()
     const int audioIn = MediaProbe::bestAudioStream(m_in.get());
     SourceStreams source = SourceStreams::read(m_in.get(), videoIn, audioIn);
     source.seconds = m_totalSeconds;
+    source.rendered = FrameServer::isScript(m_set.run.SourceFile);
     m_plan = planConversion(source, m_set);
     if (m_pass != 2) // the second pass plans the same again
         for (const QString &adjustment : m_plan.adjustments)
@@ -508,8 +509,19 @@ bool ConversionRun::openOutput()
         err = avio_open2(&raw->pb, url.constData(), AVIO_FLAG_WRITE, &raw->interrupt_callback, nullptr);
         if (err < 0)
             return failAv(ErrorOutput, QStringLiteral("Cannot write %1").arg(m_file->path()), err);
+        // The QuickTime family's muxer reads its own file back to move the index.
+        av_freep(&raw->url);
+        if (!(raw->url = av_strdup(url.constData())))
+            return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), AVERROR(ENOMEM));
     }
-    err = avformat_write_header(raw, nullptr);
+    // MP4, MOV and 3GP files put their index first, so they play while they download.
+    AVDictionary *muxerOptions = nullptr;
+    const AVClass *muxerClass = raw->oformat->priv_class;
+    if (muxerClass && av_opt_find(&muxerClass, "movflags", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)
+        && (err = av_dict_set(&muxerOptions, "movflags", "+faststart", 0)) < 0)
+        return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), err);
+    err = avformat_write_header(raw, &muxerOptions);
+    av_dict_free(&muxerOptions);
     if (err < 0)
         return failAv(ErrorSettings, QStringLiteral("%1 files cannot hold these streams")
                                          .arg(ConvertToExtension(m_set.choice(EngineChoice::OutputFormat)).toUpper()), err);

@@ -217,7 +217,9 @@ bool Planner::planVideo(const VideoCodecRow &choice)
     VideoPlan v;
     const VideoCodecRow *row = choice.plan == StreamPlan::Encode ? &choice : defaultVideoCodec(*m_plan.format);
     v.codec = findEncoder(*row);
-    if (choice.plan == StreamPlan::Same) {
+    if (choice.plan == StreamPlan::Same && m_source.rendered) {
+        adjust(QStringLiteral("video encoded with the %1 default: a script's pictures have no codec to keep").arg(formatName(m_set)));
+    } else if (choice.plan == StreamPlan::Same) {
         const int ratePreset = m_set.choice(EngineChoice::VideoRatePreset);
         const int resolution = m_set.choice(EngineChoice::VideoResolution);
         const bool unchanged = m_set.run.RangeStart <= 0 && (resolution == VideoAsDefault || resolution == ResolutionSame) &&
@@ -265,14 +267,18 @@ bool Planner::planVideo(const VideoCodecRow &choice)
     return true;
 }
 
-// The chosen preset, the format's own size, or the source's; then the codec's rules.
+// The size set, the chosen preset, the format's own size, or the source's; then the
+// codec's rules.
 void Planner::planVideoSize(VideoPlan &v, const VideoCodecRow &row)
 {
     const VideoSource &src = *m_source.video;
     const ResolutionRow &res = at(resolutions(), m_set.choice(EngineChoice::VideoResolution));
     const bool sideways = v.rotation == 90 || v.rotation == 270;
     int width = sideways ? src.height : src.width, height = sideways ? src.width : src.height;
-    if (res.width) {
+    if (m_set.numbers.VideoWidth > 0 && m_set.numbers.VideoHeight > 0) {
+        width = std::min(m_set.numbers.VideoWidth, MaxSourceSide);
+        height = std::min(m_set.numbers.VideoHeight, MaxSourceSide);
+    } else if (res.width) {
         width = res.width;
         height = res.height;
         v.pictureWidth = res.pictureWidth;
@@ -402,7 +408,9 @@ bool Planner::planAudio(const AudioCodecRow &choice)
     AudioPlan a;
     const AudioCodecRow *row = choice.plan == StreamPlan::Encode ? &choice : &at(audioCodecs(), m_plan.format->audioCodec);
     a.codec = avcodec_find_encoder_by_name(row->encoder);
-    if (choice.plan == StreamPlan::Same) {
+    if (choice.plan == StreamPlan::Same && m_source.rendered) {
+        adjust(QStringLiteral("audio encoded with the %1 default: a script's sound has no codec to keep").arg(formatName(m_set)));
+    } else if (choice.plan == StreamPlan::Same) {
         const EngineNumbers &n = m_set.numbers;
         // With no video, a target size is the audio's to meet.
         const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0 &&
@@ -672,6 +680,36 @@ SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream,
         s.audio = a;
     }
     return s;
+}
+
+QString codecPairRefusal(int format, int videoCodec, int audioCodec)
+{
+    const FormatRow &row = at(formats(), format);
+    const AVOutputFormat *muxer = av_guess_format(row.muxer, nullptr, nullptr);
+    if (!muxer)
+        return QString();
+    // A codec this build cannot encode is refused when the run plans it.
+    const auto refusal = [&](const char *entry, const AVCodec *codec, AVMediaType type) -> QString {
+        if (!codec || acceptsCodec(muxer, codec->id, type))
+            return QString();
+        const QString kind = QLatin1String(av_get_media_type_string(type));
+        QString text = QStringLiteral("%1 files cannot hold \"%2\" %3. Choose another %3 codec or another format.")
+                           .arg(ConvertToExtension(format).toUpper(), QLatin1String(entry), kind);
+        if (row.holds)
+            text += QLatin1Char(' ') + QLatin1String(row.holds);
+        return text;
+    };
+    // Formats without pictures drop the video, whatever its codec.
+    const VideoCodecRow &video = at(videoCodecs(), videoCodec);
+    if (row.videoCodec != 0 && video.plan == StreamPlan::Encode) {
+        const QString text = refusal(video.entry, findEncoder(video), AVMEDIA_TYPE_VIDEO);
+        if (!text.isEmpty())
+            return text;
+    }
+    const AudioCodecRow &audio = at(audioCodecs(), audioCodec);
+    if (audio.plan != StreamPlan::Encode)
+        return QString();
+    return refusal(audio.entry, audio.encoder ? avcodec_find_encoder_by_name(audio.encoder) : nullptr, AVMEDIA_TYPE_AUDIO);
 }
 
 ConvertPlan planConversion(const SourceStreams &source, const RunSettings &settings)

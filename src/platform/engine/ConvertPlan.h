@@ -51,6 +51,9 @@ struct SourceStreams {
     std::optional<VideoSource> video;
     std::optional<AudioSource> audio;
     double seconds = 0; // what the run converts: the source's length within the range (0 = unknown)
+    // Pictures and sound rendered by the frame server from an effects script: plain
+    // frames with no codec of their own, so "same codec" means the format's own.
+    bool rendered = false;
     // The best streams of an opened file; a cover picture is not video.
     static SourceStreams read(const AVFormatContext *input, int videoStream, int audioStream);
 };
@@ -98,3 +101,7 @@ struct ConvertPlan {
 };
 
 ConvertPlan planConversion(const SourceStreams &source, const RunSettings &settings);
+
+// Why the format cannot hold a codec chosen for it, naming both, or empty: a pair that
+// would only fail at conversion. Positions in the lists, as chosen (1 = "As Default").
+QString codecPairRefusal(int format, int videoCodec, int audioCodec);

@@ -80,6 +80,10 @@ constexpr VideoCodecRow videoCodecRows[] = {
     // for builds without it.
     {.entry = "AV1", .plan = StreamPlan::Encode, .encoders = {"libsvtav1", "libaom-av1"}, .quality = VideoQuality::RateFactor,
      .fillsCores = true},
+    // Chosen by name, H.264 is libx264 or nothing: MPEG-4 Part 2 in its place would be
+    // another codec under this one's name.
+    {.entry = "H.264/AVC", .plan = StreamPlan::Encode, .encoders = {"libx264"}, .quality = VideoQuality::RateFactor,
+     .fillsCores = true},
 };
 
 constexpr AudioCodecRow audioCodecRows[] = {

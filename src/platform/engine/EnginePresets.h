@@ -120,7 +120,8 @@ bool runFillsCores(int format, int videoCodec, int resolution, int sourceWidth, 
 // Positions of the entries the engine itself refers to.
 inline constexpr int FormatAVI = 1, FormatMPEG = 2, FormatMP4 = 7, FormatMP3 = 12, FormatWAV = 13, FormatMKV = 19,
                      FormatWebM = 20;
-inline constexpr int VideoAsDefault = 1, VideoEmpty = 2, VideoSame = 3, VideoHEVC = 19, VideoVP9 = 20, VideoAV1 = 21;
+inline constexpr int VideoAsDefault = 1, VideoEmpty = 2, VideoSame = 3, VideoHEVC = 19, VideoVP9 = 20, VideoAV1 = 21,
+                     VideoAVC = 22;
 inline constexpr int AudioAsDefault = 1, AudioEmpty = 2, AudioSame = 3, AudioOpus = 19, AudioFLAC = 20;
 inline constexpr int RateSame = 2, ResolutionSame = 2;
 

@@ -58,6 +58,10 @@ QString RunSettings::describe() const
                       numberText(numbers.VideoMinRate, "kb/s"), numberText(numbers.VideoMaxRate, "kb/s"),
                       numberText(numbers.VideoBufferSize, "kbit"), numberText(numbers.VideoQMin),
                       numberText(numbers.VideoQMax))
+          << QStringLiteral("   + picture size: ") +
+                 (numbers.VideoWidth > 0 && numbers.VideoHeight > 0
+                      ? QStringLiteral("%1x%2").arg(numbers.VideoWidth).arg(numbers.VideoHeight)
+                      : QStringLiteral("by the resolution"))
           << QStringLiteral("   + frame rate: preset %1, %2")
                  .arg(entry(EngineChoice::VideoFPSPreset, frameRates()), numberText(numbers.VideoFrameRate, "fps"))
           << QStringLiteral(" * audio: codec %1, channels %2")

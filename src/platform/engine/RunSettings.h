@@ -28,6 +28,8 @@ struct EngineNumbers {
     int AudioBitrate = -1;    // kb/s
     int AudioSampleRate = -1; // Hz
     double VideoFrameRate = -1;
+    // The picture's size in pixels, over the resolution's; -1 for the resolution's.
+    int VideoWidth = -1, VideoHeight = -1;
     int AudioChannels = 0;    // 0 as source, 1 mono, 2 stereo
     // The whole file's size to aim at, in MB of 1048576 bytes: the video rate (or, with no
     // video, the audio rate) is worked out from it. 0 = none.
@@ -38,8 +40,8 @@ struct EngineNumbers {
 struct EngineRunData {
     QString SourceFile;
     QString DestinationFile;
-    int RangeStart = 0;      // seconds
-    int RangeLength = 0;     // seconds, 0 = to the end
+    double RangeStart = 0;   // seconds
+    double RangeLength = 0;  // seconds, 0 = to the end
     int RangeSizeMB = 0;     // 0 = no size limit
     QString MetaTitle, MetaAuthor, MetaComment;
     bool OverwriteOutput = false;

@@ -258,11 +258,16 @@ double realNumber(const Argument &arg, int line, const QString &what, double low
     return value;
 }
 
-// The 3x3 kernel: the outer product of (w, 1 - 2w, w) with itself, in 64ths.
+// The 3x3 kernel at an amount: the outer product of (w, 1 - 2w, w) with itself, where
+// w = (1 - 2^-amount) / 2. Each step of 1 halves (or doubles) what the centre keeps of the
+// difference from its neighbours: 1.58 (log2 3) is an even average of the 3x3 square, and a
+// negative amount sharpens by the same measure. Sides in KernelScale-ths, so the weights
+// land within 0.2 % of the curve.
+constexpr int KernelScale = 256;
 std::string kernel(double amount)
 {
-    const int side = int(std::lround(64.0 * amount / 4.0));
-    const int centre = 64 - 2 * side;
+    const int side = int(std::lround(KernelScale * (1.0 - std::exp2(-amount)) / 2.0));
+    const int centre = KernelScale - 2 * side;
     const int row[3] = {side, centre, side};
     std::string text;
     for (int y = 0; y < 3; ++y)
@@ -347,7 +352,8 @@ void Render::addEffect(FilterChain &video, FilterChain *audio, const AvsScript::
         const double amount = realNumber(arg(1), line, QStringLiteral("The amount"), blur ? -1.0 : -1.58, blur ? 1.58 : 1.0);
         if (amount != 0) {
             const std::string matrix = kernel(blur ? amount : -amount);
-            const std::string rdiv = number(1.0 / 4096.0);
+            // As a fraction: six decimals would lose 2 % of a divisor this small.
+            const std::string rdiv = "1/" + std::to_string(KernelScale * KernelScale);
             video.add("convolution", {{"0m", matrix}, {"1m", matrix}, {"2m", matrix},
                                       {"0rdiv", rdiv}, {"1rdiv", rdiv}, {"2rdiv", rdiv}});
         }

@@ -1,4 +1,5 @@
 #include "scenarios/ui/NewScenarioDialog.h"
+#include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioFiles.h"
 #include "scenarios/ui/ScenarioBoxes.h"
 #include <QComboBox>
@@ -53,6 +54,8 @@ void NewScenarioDialog::accept()
         refusal = QStringLiteral("Scenario name cannot contain \"/\" and cannot be \".\" or \"..\".");
     else if (ScenarioExists(name))
         refusal = QStringLiteral("Scenario name is already exists.");
+    else if (const QString unholdable = CodecPairRefusal(m_scenario.values()); !unholdable.isEmpty())
+        refusal = unholdable;
     else if (!SaveScenarioAs(m_scenario, m_scenarioBox, name))
         refusal = QStringLiteral("Cannot save the scenario under this name.");
     if (!refusal.isEmpty()) {
