@@ -243,6 +243,17 @@ private slots:
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
     }
 
+    // The folder given with --to is where the next job without one writes.
+    void theFolderGivenIsProposedNextTime()
+    {
+        const QString chosen = env.path("chosen/");
+        Result r = run({"--overwrite", "--to", chosen, "a.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        r = run({"--overwrite", "b.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdOut.contains("[1/1] b.avi -> " + chosen + "b.mp3 ... done\n"), qPrintable(r.stdOut));
+    }
+
     // A list file, with the scenario and folder given: a missing source fails its item.
     void convertsAList()
     {
