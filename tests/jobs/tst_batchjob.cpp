@@ -445,9 +445,11 @@ private slots:
         Fixture f({item("bad.avi"), item("good.avi")});
         f.engine.unopenable << "/media/bad.avi";
         f.run();
-        QCOMPARE(f.prompt.texts(), QStringList({"Error opening the source file."}));
-        QVERIFY(f.log.contains("Error opening the source file."));
-        QCOMPARE(f.rows.rows()[0].Progress, QString("Error opening the source file."));
+        // The box and the log name the file, and each tells the engine's reason.
+        QCOMPARE(f.prompt.texts(), QStringList({"Error opening the source file.\r\n\r\n/media/bad.avi\r\n"
+                                                "Invalid data found when processing input"}));
+        QVERIFY(f.log.contains("Error opening the source file /media/bad.avi: Invalid data found when processing input"));
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Error opening the source file: Invalid data found when processing input"));
         QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
         QCOMPARE(f.engine.started.size(), 1);
         QVERIFY(!f.job.isRunning());
@@ -1123,9 +1125,12 @@ private slots:
                                          "long.avi 6 mpeg4 mp3"}));
         QCOMPARE(two.files, one.files);
         QCOMPARE(two.log, one.log);
-        QCOMPARE(one.prompts, QStringList{"Error opening the source file."});
+        QCOMPARE(one.prompts.size(), 1);
+        const QString opening = "Error opening the source file.\r\n\r\n" + env.path("x/broken.avi") + "\r\n";
+        QVERIFY2(one.prompts.first().startsWith(opening) && one.prompts.first().size() > opening.size(),
+                 qPrintable(one.prompts.first()));
         QCOMPARE(two.prompts, one.prompts);
-        QCOMPARE(one.endings.at(2), QString("3 broken.avi 2 Error opening the source file."));
+        QVERIFY2(one.endings.at(2).startsWith("3 broken.avi 2 Error opening the source file: "), qPrintable(one.endings.at(2)));
         QCOMPARE(two.endings, one.endings);
         // One by one the second row waits for the first; side by side it was taken up with it.
         QCOMPARE(one.secondRowAtFirstEnd, QString("Ready."));

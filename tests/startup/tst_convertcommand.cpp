@@ -272,7 +272,7 @@ private slots:
         r = run({"--overwrite", "--scenario", "A General", "--to", env.path("listed"), "--list", "two.flst"});
         QCOMPARE(r.status, 1);
         QVERIFY(r.stdOut.contains("[1/2] gone.avi -> " + env.path("listed/gone.avi") +
-                                  " ... failed: Error opening the source file.\n"));
+                                  " ... failed: Error opening the source file: No such file or directory\n"));
         QVERIFY(r.stdOut.contains("[2/2] a.avi -> " + env.path("listed/a.avi") + " ... done\n"));
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
     }
