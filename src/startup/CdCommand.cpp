@@ -113,7 +113,7 @@ std::optional<int> planCd(Command::Context &context, CdPlan &plan)
     if (parser.isSet(listOption)) {
         if (!QFileInfo(parser.value(listOption)).isFile())
             return context.usageError(QStringLiteral("cannot read the list %1").arg(parser.value(listOption)));
-        for (ItemRow row : ParseItemsListText(ReadTextFile(parser.value(listOption))).rows) {
+        for (ItemRow row : RowsTakingPart(ParseItemsListText(ReadTextFile(parser.value(listOption))).rows)) {
             ProbeItemFacts(row, engine);
             rows.append(row);
         }

@@ -457,6 +457,45 @@ private slots:
         QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav"}));
     }
 
+    // The rows the user marked are converted, and only they are counted; a list without
+    // marks is converted whole. Progress lands on the row converted.
+    void onlyMarkedRowsTakePart_data()
+    {
+        QTest::addColumn<QString>("marks"); // one digit a row: a, b, c
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("first and last marked") << "101" << QStringList{"a", "c"} << "Total (2/2)";
+        QTest::newRow("middle marked") << "010" << QStringList{"b"} << "Total (1/1)";
+        QTest::newRow("none marked") << "000" << QStringList{"a", "b", "c"} << "Total (3/3)";
+        QTest::newRow("all marked") << "111" << QStringList{"a", "b", "c"} << "Total (3/3)";
+    }
+    void onlyMarkedRowsTakePart()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QStringList, opened);
+        Fixture f({});
+        QVector<ItemRow> items;
+        for (int i = 0; i < marks.size(); ++i) {
+            items << item(QString(QChar('a' + i)));
+            items.last().Inc = marks.at(i) == QLatin1Char('1') ? 1 : 0;
+        }
+        ItemRowList all(items);
+        MarkedRows taking(all);
+        BatchJob job(f.engine, taking, &f.actions);
+        QStringList totals;
+        QObject::connect(&job, &BatchJob::totalCaption, [&](const QString &t) { totals << t; });
+        job.start(f.setup);
+
+        QStringList openedNames;
+        for (const QString &call : f.engine.calls)
+            if (call.startsWith(QLatin1String("openSource /media/")))
+                openedNames << call.mid(int(qstrlen("openSource /media/")));
+        QCOMPARE(openedNames, opened);
+        QTEST(totals.value(totals.size() - 1), "total");
+        for (const ItemRow &r : all.rows())
+            QCOMPARE(r.Progress, opened.contains(r.ItemName) ? QString("Done.") : QString("Ready."));
+    }
+
     void progressMovesBarsAndCaptions()
     {
         Fixture f({item("a.avi"), item("b.avi")});

@@ -277,6 +277,25 @@ private slots:
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
     }
 
+    // A list whose user unmarked a row converts the marked rows only.
+    void unmarkedListRowsAreLeftOut()
+    {
+        ItemRow a;
+        a.ItemName = "a.avi";
+        a.Source = env.path("a.avi");
+        ItemRow b = a;
+        b.ItemName = "b.avi";
+        b.Source = env.path("b.avi");
+        b.Inc = 0;
+        QVERIFY(SaveTextFile(ItemsListText({a, b}), env.path("marked.flst")));
+        const QString folder = env.path("marked/");
+        Result r = run({"--scenario", "A General", "--to", folder, "--list", "marked.flst"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(r.stdOut, QString("created " + folder + "\n[1/1] a.avi -> " + folder +
+                                   "a.avi ... done\n1 of 1 converted, 0 skipped, 0 failed\n"));
+        QVERIFY(!QFileInfo::exists(folder + "b.avi"));
+    }
+
     // Sources whose names meet in the folder keep both outputs, --overwrite or not; a long
     // name converts (the temporary name stays short), a name without a dot keeps it all,
     // and a name too long for the file system fails with the reason.
