@@ -22,7 +22,7 @@ constexpr OptionRow kRows[] = {
     // 1: Qt Multimedia over the system's media framework; 0: our player over FFmpeg.
     {General, "VideoPlayerMode",                   T::Choice, &O::VideoPlayerMode,                "0",     "0",   "fraVideoPlayer", 0, 1},
     {General, "chkOpenAddMenu",                    T::Flag,   &O::OpenAddMenu,                    "0",     "0",   "chkOpenAddMenu"},
-    {General, "chkDisplayPlayer",                  T::Flag,   &O::DisplayPlayer,                  "0",     "0",   "chkDisplayPlayer"},
+    {General, "chkDisplayPlayer",                  T::Flag,   &O::DisplayPlayer,                  "0",     "1",   "chkDisplayPlayer"},
     {General, "chkDisplayGridLine",                T::Flag,   &O::DisplayGridLine,                "0",     "1",   "chkDisplayGridLine"},
     {General, "chkDisplayGridHotTrack",            T::Flag,   &O::DisplayGridHotTrack,            "0",     "0",   "chkDisplayGridHotTrack"},
     {General, "chkDisplayTitle",                   T::Flag,   &O::DisplayTitle,                   "0",     "1",   "chkDisplayTitle"},
@@ -115,6 +115,8 @@ void put(const OptionRow &row, const QString &text, AppOptions &o)
         o.*(*flag) = numberIn(row, text).value_or(0) != 0;
     else if (const auto number = std::get_if<int O::*>(&row.field))
         o.*(*number) = numberIn(row, text).value_or(0);
+    else if (row.type == T::Folder)
+        o.*std::get<QString O::*>(row.field) = WithSlash(text); // file names are joined straight onto it
     else
         o.*std::get<QString O::*>(row.field) = text;
 }

@@ -4,8 +4,10 @@
 #include "items/ItemsListFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
+#include "support/OutputFile.h"
 #include "support/Prompt.h"
 #include <QFileInfo>
+#include <cerrno>
 
 QStringList AddableFiles(const QStringList &paths)
 {
@@ -34,24 +36,56 @@ ItemRow NewItemRow(const QString &path, qint64 size, const MediaFacts &facts, co
     return r;
 }
 
+namespace {
+// Why a file cannot be added, in words the user can act on; empty when it can be.
+QString refusal(const QString &path, VideoEngine *engine)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        return errnoText(ENOENT);
+    if (fi.isDir())
+        return errnoText(EISDIR);
+    if (!fi.isFile())
+        return QStringLiteral("not a normal file");
+    if (fi.size() < 1)
+        return QStringLiteral("the file is empty");
+    if (!engine || engine->openSource(path) != 0) {
+        const QString cause = engine ? engine->sourceInfo().ErrorText : QString();
+        return cause.isEmpty() ? QStringLiteral("not a media file this program can read") : cause;
+    }
+    if (!CheckFormatSupported(path))
+        return QStringLiteral("Format is not supported.");
+    return QString();
+}
+
+// Every file refused, each with its reason; a long run of them is cut short.
+QString refusalsText(const QStringList &lines)
+{
+    constexpr int kShown = 20;
+    QString text = QStringLiteral("Cannot add: ");
+    for (const QString &line : lines.mid(0, kShown))
+        text += QStringLiteral("\r\n") + line;
+    if (lines.size() > kShown)
+        text += QStringLiteral("\r\n... and %1 more.").arg(lines.size() - kShown);
+    return text;
+}
+}
+
 int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress,
                    const ItemTags &tags)
 {
     progress.setRange(1, int(files.size()) + 1);
     progress.setValue(1);
     int added = 0;
+    QStringList refused;
     for (int i = 1; i <= files.size(); ++i) {
         if (progress.cancelled())
             break;
         const QString &path = files.at(i - 1);
-        const QFileInfo fi(path);
-        if (!fi.isFile() || fi.size() < 1)
-            continue;
-        const bool opened = engine && engine->openSource(path) == 0;
-        if (!opened || !CheckFormatSupported(path)) {
-            const QString text = QStringLiteral("Cannot add: \r\n") + path + QStringLiteral("\r\n\r\nFormat is not supported.");
-            if (askQuestion(text, PromptButtons::OkCancel) == PromptAnswer::Cancel)
-                break;
+        // A file that cannot be added is told at the end; the rest of the selection goes on.
+        if (const QString why = refusal(path, engine); !why.isEmpty()) {
+            refused << path + QStringLiteral(": ") + why;
+            progress.setValue(i);
             continue;
         }
         progress.setStatus(QStringLiteral("Adding ") + path);
@@ -70,10 +104,12 @@ int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engin
             if (a != PromptAnswer::Yes)
                 continue;
         }
-        list.model()->appendRow(NewItemRow(path, fi.size(), engine->sourceInfo().facts, tags));
+        list.model()->appendRow(NewItemRow(path, QFileInfo(path).size(), engine->sourceInfo().facts, tags));
         ++added;
         progress.setValue(i);
     }
     list.SaveGridToFile();
+    if (!refused.isEmpty())
+        showMessage(refusalsText(refused));
     return added;
 }

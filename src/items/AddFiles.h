@@ -29,7 +29,9 @@ QStringList AddableFiles(const QStringList &paths);
 // The row a probed file becomes.
 ItemRow NewItemRow(const QString &path, qint64 size, const MediaFacts &facts, const ItemTags &tags = {});
 
-// Probes, checks and appends each file to the list, asking about unsupported files and
-// duplicates, then saves the list. Returns the number of rows added.
+// Probes, checks and appends each file to the list, asking about duplicates, then saves
+// the list. Files that cannot be added (missing, empty, unreadable, damaged, of a kind not
+// taken) are passed over and named afterwards in one message, each with its reason.
+// Returns the number of rows added.
 int AddFilesToList(const QStringList &files, ItemsList &list, VideoEngine *engine, AddingProgress &progress,
                    const ItemTags &tags = {});

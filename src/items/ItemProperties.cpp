@@ -43,23 +43,25 @@ void GetRangeOptions(const ItemRow &row, ItemPropertiesForm &form)
 
 bool ApplyItemProperties(ItemRow &row, const ItemPropertiesForm &form)
 {
-    row.RangeAll = QStringLiteral("0");
-    row.RangeStart.clear();
-    row.RangeLen.clear();
-    row.RangeMB.clear();
-    row.Range = QStringLiteral("All");
+    // Worked on a copy: a refused input leaves the item's range and tags as they were.
+    ItemRow next = row;
+    next.RangeAll = QStringLiteral("0");
+    next.RangeStart.clear();
+    next.RangeLen.clear();
+    next.RangeMB.clear();
+    next.Range = QStringLiteral("All");
     switch (form.kind) {
     case RangeKind::All:
-        row.RangeAll = QStringLiteral("1");
+        next.RangeAll = QStringLiteral("1");
         break;
     case RangeKind::ByTime:
         if (form.startSeconds >= form.untilSeconds) {
             showMessage(QStringLiteral("'Start after' field is more or an equel to the 'Until' field.") + kNineSpaces);
             return true;
         }
-        row.RangeStart = QString::number(form.startSeconds);
-        row.RangeLen = QString::number(form.untilSeconds - form.startSeconds);
-        row.Range = TimeOfDayText(form.startSeconds) + QStringLiteral(" - ") + TimeOfDayText(form.untilSeconds);
+        next.RangeStart = QString::number(form.startSeconds);
+        next.RangeLen = QString::number(form.untilSeconds - form.startSeconds);
+        next.Range = TimeOfDayText(form.startSeconds) + QStringLiteral(" - ") + TimeOfDayText(form.untilSeconds);
         break;
     case RangeKind::BySize: {
         if (form.sizeText.isEmpty()) {
@@ -72,14 +74,15 @@ bool ApplyItemProperties(ItemRow &row, const ItemPropertiesForm &form)
             showMessage(QStringLiteral("'File size limit (MB)' field is to long.") + kNineSpaces);
             return true;
         }
-        row.RangeMB = form.sizeText;
-        row.Range = form.sizeText + QStringLiteral(" MB");
+        next.RangeMB = form.sizeText;
+        next.Range = form.sizeText + QStringLiteral(" MB");
         break;
     }
     }
-    row.TagTitle = form.tagTitle;
-    row.TagAuth = form.tagAuth;
-    row.TagComment = form.tagComment;
+    next.TagTitle = form.tagTitle;
+    next.TagAuth = form.tagAuth;
+    next.TagComment = form.tagComment;
+    row = next;
     return false;
 }
 

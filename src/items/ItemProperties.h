@@ -34,8 +34,9 @@ QString FileInfoName(const QString &itemName);
 void GetRangeOptions(const ItemRow &row, ItemPropertiesForm &form);
 
 // Writes the form's range and tags into the row. Returns the refusal flag: true when a
-// check refused the input (its message shown through the prompt service); the row then
-// holds the whole-file range reset of the first step and its old tags.
+// check refused the input (its message, saying why, shown through the prompt service);
+// the row is then left as it was. (The window's pickers keep a time range within the
+// item's length.)
 bool ApplyItemProperties(ItemRow &row, const ItemPropertiesForm &form);
 
 // The size presets, in list order, and the number each puts into the size box.

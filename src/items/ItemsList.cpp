@@ -106,11 +106,7 @@ int ItemsList::MoveToLast(int selected)
 
 void ItemsList::MarkUnmarkAll()
 {
-    const int mark = AnyMarked() ? 0 : 1;
-    QVector<ItemRow> rows = m_model.rows();
-    for (ItemRow &r : rows)
-        r.Inc = mark;
-    m_model.setRows(std::move(rows));
+    m_model.setAllMarks(AnyMarked() ? 0 : 1);
     SaveGridToFile();
 }
 

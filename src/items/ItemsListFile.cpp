@@ -183,9 +183,7 @@ QString ItemInfoText(const ItemRow &row)
 
 QList<QPair<QString, QString>> SupportedInputFilterPairs()
 {
-    return {
-        {QStringLiteral("All supported audio files (*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;)"),
-         QStringLiteral("*.avi;*.avs;*.flv;*.hdmov;*.mpg;*.m2v;*.mpeg;*.mpv;*.mp4;*.m4v;*.*.qt;*.mov;*.wmv;*.asf;")},
+    QList<QPair<QString, QString>> kinds{
         {QStringLiteral("AVI files (*.avi)"), QStringLiteral("*.avi")},
         {QStringLiteral("AviSynth script files (*.avs)"), QStringLiteral("*.avs")},
         {QStringLiteral("Flash Video files (*.flv)"), QStringLiteral("*.flv")},
@@ -201,8 +199,18 @@ QList<QPair<QString, QString>> SupportedInputFilterPairs()
         {QStringLiteral("Phone and camera files (*.3gp;*.3g2;*.m4v;*.mov)"), QStringLiteral("*.3gp;*.3g2;*.m4v;*.mov")},
         {QStringLiteral("DV files (*.dv)"), QStringLiteral("*.dv")},
         {QStringLiteral("DVD video files (*.vob)"), QStringLiteral("*.vob")},
-        {QStringLiteral("All files (*)"), QStringLiteral("*")},
     };
+    // The entry the dialog opens on takes every pattern of the kinds above, so that
+    // every file the adding takes is shown at first, sound and scripts as well as video.
+    QStringList every;
+    for (const auto &kind : std::as_const(kinds))
+        for (const QString &pattern : kind.second.split(QLatin1Char(';')))
+            if (!every.contains(pattern))
+                every << pattern;
+    const QString all = every.join(QLatin1Char(';')) + QLatin1Char(';');
+    kinds.prepend({QStringLiteral("All supported audio files (") + all + QLatin1Char(')'), all});
+    kinds.append({QStringLiteral("All files (*)"), QStringLiteral("*")});
+    return kinds;
 }
 
 const QString &SupportedInputFilter()

@@ -51,6 +51,15 @@ void ItemsModel::setRows(QVector<ItemRow> rows)
     endResetModel();
 }
 
+void ItemsModel::setAllMarks(int mark)
+{
+    if (m_rows.isEmpty())
+        return;
+    for (ItemRow &r : m_rows)
+        r.Inc = mark;
+    emit dataChanged(index(0, COL_INC), index(int(m_rows.size()) - 1, COL_INC), {IconIndexRole});
+}
+
 void ItemsModel::appendRow(const ItemRow &row)
 {
     const int at = int(m_rows.size());

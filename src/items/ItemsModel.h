@@ -23,6 +23,8 @@ public:
     const ItemRow &row(int r) const { return m_rows.at(r); }
     void setRow(int r, const ItemRow &row);
     void setRows(QVector<ItemRow> rows);
+    // Every row's Inc mark, as one change of that column: views keep their selection.
+    void setAllMarks(int mark);
     void appendRow(const ItemRow &row);
     void removeRowAt(int r);
     void swapRows(int a, int b);

@@ -364,9 +364,9 @@ void BatchJob::launchItem(Lane &lane)
     });
     if (engine.openSource(item.Source) != 0) {
         // The item is marked and counted as failed, and the job goes on with the next one.
-        const QString message = QStringLiteral("Error opening the source file.");
+        const QString message = openFailureMessage(item.Source, engine);
         say(row, [message] { showMessage(message); });
-        failWithoutRun(lane, message, message);
+        failWithoutRun(lane, openFailureRowText(engine), openFailureLogText(item.Source, engine));
         return;
     }
 

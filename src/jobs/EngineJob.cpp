@@ -122,12 +122,35 @@ void EngineJob::refuseSourceDestination(const QString &destination)
     JobFailed = true;
 }
 
+namespace {
+QString openFailureCause(const VideoEngine &engine)
+{
+    const QString cause = engine.sourceInfo().ErrorText;
+    return cause.isEmpty() ? QStringLiteral("not a media file this program can read") : cause;
+}
+}
+
+QString EngineJob::openFailureMessage(const QString &path, const VideoEngine &engine)
+{
+    return QStringLiteral("Error opening the source file.\r\n\r\n") + path + QStringLiteral("\r\n") + openFailureCause(engine);
+}
+
+QString EngineJob::openFailureLogText(const QString &path, const VideoEngine &engine)
+{
+    return QStringLiteral("Error opening the source file ") + path + QStringLiteral(": ") + openFailureCause(engine);
+}
+
+QString EngineJob::openFailureRowText(const VideoEngine &engine)
+{
+    return QStringLiteral("Error opening the source file: ") + openFailureCause(engine);
+}
+
 bool EngineJob::openRunSource(const QString &path)
 {
     if (m_engine.openSource(path) != 0) {
-        const QString message = QStringLiteral("Error opening the source file.");
+        const QString message = openFailureMessage(path, m_engine);
         showMessage(message);
-        emit logLine(message);
+        emit logLine(openFailureLogText(path, m_engine));
         JobFailed = true;
         return false;
     }

@@ -114,6 +114,11 @@ protected:
     bool meetsExistingFile(const PlannedOutput &planned) const;
     // The name as the progress caption shows it: at most 50 characters and "...".
     static QString shownName(const QString &path);
+    // A source the engine could not open, told with the file and the engine's reason: the
+    // message box's text, the log's line, and the short text of the item's row.
+    static QString openFailureMessage(const QString &path, const VideoEngine &engine);
+    static QString openFailureLogText(const QString &path, const VideoEngine &engine);
+    static QString openFailureRowText(const VideoEngine &engine);
     // The log line, the timer and the run of these settings on the run's engine. Nothing may
     // follow a call: the engine may finish the run, and the job, inside it.
     void startRun(EngineRun &run, const RunSettings &settings, const QString &logText);

@@ -33,3 +33,29 @@ public:
 private:
     QVector<ItemRow> m_rows;
 };
+
+// The rows a job takes part in: the marked ones when any row is marked, every row when
+// none is (lists made elsewhere carry no marks). Progress reaches the row underneath.
+// The choice is made again on each call, so rows marked or added while a window that
+// stays open waits are taken as they are when its job starts.
+class MarkedRows final : public JobRows {
+public:
+    explicit MarkedRows(JobRows &all) : m_all(all) {}
+
+    int count() const override { return int(taking().size()); }
+    ItemRow row(int index) const override { return m_all.row(underneath(index)); }
+    void setRowProgress(int index, const QString &text) override { m_all.setRowProgress(underneath(index), text); }
+    void setRowProgress(int index, int percent) override { m_all.setRowProgress(underneath(index), percent); }
+
+private:
+    QVector<int> taking() const;
+    int underneath(int index) const;
+
+    JobRows &m_all;
+};
+
+// The rows' lengths added up, each in whole seconds.
+qint64 TotalSeconds(const JobRows &rows);
+
+// The same choice over rows held as values (a list file read by a command).
+QVector<ItemRow> RowsTakingPart(const QVector<ItemRow> &rows);

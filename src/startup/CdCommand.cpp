@@ -113,7 +113,7 @@ std::optional<int> planCd(Command::Context &context, CdPlan &plan)
     if (parser.isSet(listOption)) {
         if (!QFileInfo(parser.value(listOption)).isFile())
             return context.usageError(QStringLiteral("cannot read the list %1").arg(parser.value(listOption)));
-        for (ItemRow row : ParseItemsListText(ReadTextFile(parser.value(listOption))).rows) {
+        for (ItemRow row : RowsTakingPart(ParseItemsListText(ReadTextFile(parser.value(listOption))).rows)) {
             ProbeItemFacts(row, engine);
             rows.append(row);
         }
@@ -141,8 +141,8 @@ int runCdCommand(int argc, char **argv)
     Command::Description<CdPlan> cd;
     cd.name = QStringLiteral("cd");
     cd.about = QStringLiteral(
-        "Converts every item of a list, or the files given, into CD tracks and writes them as an audio CD\n"
-        "or as a CUE/BIN disc image.");
+        "Converts every item of a list (its marked items, when any is marked), or the files given, into CD\n"
+        "tracks and writes them as an audio CD or as a CUE/BIN disc image.");
     cd.verboseHelp = QStringLiteral("Print the conversions' log, the writer's stages and the engine's run lines.");
     cd.options = {driveOption, imageOption, speedOption, listOption, drivesOption};
     cd.positionals = {{QStringLiteral("files"), QStringLiteral("Media files, one track each."), QStringLiteral("[file...]")}};

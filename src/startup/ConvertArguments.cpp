@@ -29,7 +29,8 @@ Command::Info convertCommandInfo()
     Command::Info command;
     command.name = QStringLiteral("convert");
     command.about = QStringLiteral(
-        "Converts every item of a list, or the files given, with a converting scenario into a folder.\n"
+        "Converts every item of a list (its marked items, when any is marked), or the files given, with a\n"
+        "converting scenario into a folder.\n"
         "Exit status: 0 when every item converted or was skipped because its file exists, 1 when some failed,\n"
         "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT.");
     command.verboseHelp = QStringLiteral("Print the job's description, its log and the engine's run lines.");

@@ -56,6 +56,9 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
             rows.append(row);
     } else if (!JobCommand::readRows(command, given.listFile, given.files, engine, tags, rows, unusable, context.stop)) {
         return Command::Usage;
+    } else {
+        // The rows the user unmarked in the list are left out, as in the window.
+        rows = ItemRowList(RowsTakingPart(rows.rows()));
     }
     if (const std::optional<int> stopped = context.stoppedWhilePlanning(
             QStringLiteral("0 of %1 converted, 0 skipped, %2 failed").arg(rows.count() + unusable).arg(unusable)))

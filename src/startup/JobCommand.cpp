@@ -40,6 +40,10 @@ QString destinationFolder(const Command::Context &context, const QString &given)
         }
         context.line(QStringLiteral("created ") + folder);
     }
+    // A folder named on the command line is the one chosen last, as in the windows: the
+    // next job that names none is offered it.
+    if (!given.isEmpty())
+        SavePathHistory(folder);
     return folder;
 }
 

@@ -112,7 +112,8 @@ private slots:
         // The store's values are in the controls; the stored sound is the default one.
         QVERIFY(child<QRadioButton>(&dialog, "ptnBasedonMSDirectShow")->isChecked());
         QVERIFY(child<QCheckBox>(&dialog, "chkDisplaySplash")->isChecked());
-        QVERIFY(child<QCheckBox>(&dialog, "chkDisplayPlayer")->isHidden());
+        QVERIFY(!child<QCheckBox>(&dialog, "chkDisplayPlayer")->isHidden());
+        QVERIFY(child<QCheckBox>(&dialog, "chkDisplayPlayer")->isChecked());
         QCOMPARE(child<QLineEdit>(&dialog, "txtPlayAtEnd")->text(), QStringLiteral("notify.wav"));
         QCOMPARE(child<QLineEdit>(&dialog, "txtPlayAtEnd")->toolTip(), env.home() + QStringLiteral("sound/notify.wav"));
         // With an empty history the box falls back to the default folder.
@@ -241,21 +242,26 @@ private slots:
         QCOMPARE(applied.AppColor, 255);
     }
 
-    void playerOptionAndHiddenPlayerFlag_data()
+    void playerOptionAndDisplayPlayer_data()
     {
         QTest::addColumn<QString>("storedPlayer");
         QTest::addColumn<QString>("choose");
         QTest::addColumn<QString>("writtenMode");
         QTest::addColumn<QString>("storedDisplayPlayer");
-        QTest::newRow("FFmpeg player chosen") << "1" << "ptnBasedonFFMpeg" << "0" << "1";
-        QTest::newRow("system player chosen") << "0" << "ptnBasedonMSDirectShow" << "1" << "0";
-        QTest::newRow("left as stored") << "1" << "" << "1" << "0";
+        QTest::addColumn<bool>("tickPlayer"); // the user changes "Display player"
+        QTest::addColumn<QString>("writtenDisplayPlayer");
+        QTest::newRow("FFmpeg player chosen") << "1" << "ptnBasedonFFMpeg" << "0" << "1" << false << "1";
+        QTest::newRow("system player chosen") << "0" << "ptnBasedonMSDirectShow" << "1" << "0" << false << "0";
+        QTest::newRow("left as stored") << "1" << "" << "1" << "0" << false << "0";
+        QTest::newRow("player shown") << "1" << "" << "1" << "0" << true << "1";
+        QTest::newRow("player hidden") << "1" << "" << "1" << "1" << true << "0";
     }
-    void playerOptionAndHiddenPlayerFlag()
+    void playerOptionAndDisplayPlayer()
     {
         QFETCH(QString, storedPlayer);
         QFETCH(QString, choose);
         QFETCH(QString, storedDisplayPlayer);
+        QFETCH(bool, tickPlayer);
         env.writeSettings(QString::fromLatin1(kStore)
                               .replace("VideoPlayerMode=1", "VideoPlayerMode=" + storedPlayer)
                               .replace("chkDisplayPlayer=1", "chkDisplayPlayer=" + storedDisplayPlayer));
@@ -263,13 +269,20 @@ private slots:
         OptionsWindowHooks hooks;
         hooks.applyOptions = [&](const AppOptions &o) { applied = o; };
         OptionsDialog dialog(AppOptions{}, hooks);
+        dialog.show();
         if (!choose.isEmpty())
             child<QRadioButton>(&dialog, qPrintable(choose))->setChecked(true);
+        auto *displayPlayer = child<QCheckBox>(&dialog, "chkDisplayPlayer");
+        if (tickPlayer) {
+            dialog.showPage(QStringLiteral("View"));
+            QVERIFY(displayPlayer->isVisible());
+            displayPlayer->click();
+        }
         dialog.saveAndClose();
         QTEST(stored({}, QStringLiteral("VideoPlayerMode")), "writtenMode");
         QCOMPARE(QString::number(applied.VideoPlayerMode), stored({}, QStringLiteral("VideoPlayerMode")));
-        // Display player cannot be changed here: OK writes back what was loaded.
-        QCOMPARE(stored({}, QStringLiteral("chkDisplayPlayer")), storedDisplayPlayer);
+        QTEST(stored({}, QStringLiteral("chkDisplayPlayer")), "writtenDisplayPlayer");
+        QCOMPARE(applied.DisplayPlayer, stored({}, QStringLiteral("chkDisplayPlayer")) == QLatin1String("1"));
     }
 
     void cancelChangesNothing()
@@ -407,6 +420,38 @@ private slots:
         // The first list of the new folder was made and loaded.
         QCOMPARE(tree->root()->childCount(), 1);
         QVERIFY(tree->selectedKey().startsWith(used));
+    }
+
+    // A lists folder without its final "/", typed in the box or found so in the store,
+    // is that folder: its lists are made and found inside it, never beside it.
+    void listsFolderWithoutFinalSlash_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("typed in the box") << true;
+        QTest::newRow("stored") << false;
+    }
+    void listsFolderWithoutFinalSlash()
+    {
+        QFETCH(bool, typed);
+        const QString folder = env.home() + (typed ? "Typed" : "Stored");
+        env.writeSettings(QString::fromLatin1(kStore).replace(
+            "picColor=", "txtToPath=" + (typed ? env.home() + "Main/" : folder) + "\r\npicColor="));
+        MainWindow w(&engine);
+        w.load();
+        if (typed) {
+            whenModal([&](QWidget *modal) {
+                modal->findChild<QComboBox *>(QStringLiteral("txtToPath"))->setEditText(folder);
+                modal->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+            });
+            openToolWindow(w.toolWindows().options, QStringLiteral("General"));
+            QCOMPARE(stored({}, QStringLiteral("txtToPath")), folder + "/");
+        }
+        QCOMPARE(w.options().ItemsListDir, folder + "/");
+        ItemsListTree *tree = w.mainLayout()->tree();
+        QCOMPARE(ItemsListTree::key(tree->root()), QStringLiteral("##MAINITEMS") + folder + "/");
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"New Items List 1.flst"});
+        QVERIFY(tree->selectedKey().startsWith(folder + "/"));
+        QCOMPARE(QDir(env.home()).entryList({QFileInfo(folder).fileName() + "*.flst"}, QDir::Files), QStringList());
     }
 
     void fontColourTriedThenCancelled()

@@ -189,7 +189,7 @@ private slots:
         QVERIFY(runInstall(QString()).ok);
         const QByteArray expected = "[General]\r\n"
                                     "chkCloseAddWindowAfterAddingFiles=0\r\nchkDisplaySplash=1\r\nVideoPlayerMode=0\r\n"
-                                    "chkOpenAddMenu=0\r\nchkDisplayPlayer=0\r\nchkDisplayGridLine=1\r\n"
+                                    "chkOpenAddMenu=0\r\nchkDisplayPlayer=1\r\nchkDisplayGridLine=1\r\n"
                                     "chkDisplayGridHotTrack=0\r\nchkDisplayTitle=1\r\npicColor=12937777\r\n"
                                     "picTextColor=16777215\r\nMainScen=A General\r\n\r\n"
                                     "[Events]\r\nchkOpenDestFolder=0\r\nchkTurnOffComputer=0\r\nchkPlaySound=1\r\n"

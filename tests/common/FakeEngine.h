@@ -18,6 +18,7 @@ public:
     QStringList calls;
     QList<RunSettings> started; // each run's settings, as start was given them
     QSet<QString> unopenable;
+    QString openErrorText = QStringLiteral("Invalid data found when processing input"); // what they fail with
     int durationSeconds = 2;
     // What every preset stands for, whichever entry is chosen: a rate preset fills the
     // rates of its kind, a frame rate or sample preset its rate.
@@ -67,8 +68,11 @@ public:
     int openSource(const QString &path) override
     {
         calls << QStringLiteral("openSource ") + path;
-        if (unopenable.contains(path))
+        if (unopenable.contains(path)) {
+            m_info = SourceInfo{};
+            m_info.ErrorText = openErrorText;
             return 3;
+        }
         SourceInfo &info = m_info;
         info = SourceInfo{};
         if (!QFileInfo(path).fileName().contains(QLatin1String("audio")))

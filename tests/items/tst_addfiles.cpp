@@ -139,51 +139,61 @@ private slots:
         QVERIFY(loaded.row(0) == added);
     }
 
+    // A file that cannot be added is passed over and the rest of the selection is added;
+    // one box afterwards names each file refused with its reason, the engine's own where
+    // the engine refused it.
     void refusedFiles_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("bytes");
         QTest::addColumn<bool>("engineRefuses");
-        QTest::newRow("no dot") << "clipnodot" << false;
-        QTest::newRow("unknown extension") << "clip.xyz" << false;
-        QTest::newRow("engine cannot open") << "broken.avi" << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no dot") << "clipnodot" << 16 << false << "Format is not supported.";
+        QTest::newRow("unknown extension") << "clip.xyz" << 16 << false << "Format is not supported.";
+        QTest::newRow("damaged") << "broken.avi" << 16 << true << "damaged: no index found";
+        QTest::newRow("empty") << "empty.avi" << 0 << false << "the file is empty";
+        QTest::newRow("vanished") << "" << 0 << false << "No such file or directory";
     }
     void refusedFiles()
     {
         QFETCH(QString, name);
+        QFETCH(int, bytes);
         QFETCH(bool, engineRefuses);
-        const QString path = file(name);
-        if (engineRefuses)
+        QFETCH(QString, reason);
+        const QString path = name.isEmpty() ? env.path(QStringLiteral("vanished.avi")) : file(name, bytes);
+        if (engineRefuses) {
             engine.unopenable.insert(path);
-        const QString later = file(QStringLiteral("later.avi"));
+            engine.openErrorText = QStringLiteral("damaged: no index found");
+        }
+        const QString before = file(QStringLiteral("before.avi")), later = file(QStringLiteral("later.avi"));
         ItemsList *list = freshList();
         RecordingProgress progress;
         ScriptedPrompt prompt;
-        prompt.answers = {PromptAnswer::Ok};
-        QCOMPARE(AddFilesToList({path, later}, *list, &engine, progress), 1);
-        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Cannot add: \r\n") + path
-                                             + QStringLiteral("\r\n\r\nFormat is not supported.")});
-        QCOMPARE(prompt.shown.at(0).buttons, PromptButtons::OkCancel);
-        QCOMPARE(list->row(0).Source, later);
-
-        // Cancel on the question stops the adding; what came before stays and is saved.
-        ItemsList *again = freshList();
-        prompt.answers = {PromptAnswer::Cancel};
-        QCOMPARE(AddFilesToList({later, path, file(QStringLiteral("never.avi"))}, *again, &engine, progress), 1);
-        QCOMPARE(savedRows(*again), 1);
+        QCOMPARE(AddFilesToList({before, path, later}, *list, &engine, progress), 2);
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Cannot add: \r\n") + path + QStringLiteral(": ") + reason});
+        QCOMPARE(prompt.shown.at(0).buttons, PromptButtons::Ok);
+        QCOMPARE(list->row(0).Source, before);
+        QCOMPARE(list->row(1).Source, later);
+        QCOMPARE(savedRows(*list), 2);
+        QCOMPARE(progress.value, 3);
         engine.unopenable.clear();
     }
 
-    void emptyAndVanishedFilesAreSkippedSilently()
+    // Several refusals share the one box, in the order of the selection; a home folder
+    // dropped in is named too.
+    void refusalsShareOneBox()
     {
         ItemsList *list = freshList();
         RecordingProgress progress;
         ScriptedPrompt prompt;
-        const QString empty = file(QStringLiteral("empty.avi"), 0);
-        QCOMPARE(AddFilesToList({empty, env.path(QStringLiteral("vanished.avi")), env.home()}, *list, &engine, progress), 0);
-        QVERIFY(prompt.shown.isEmpty());
+        const QString empty = file(QStringLiteral("empty.avi"), 0), odd = file(QStringLiteral("odd.xyz")),
+                      good = file(QStringLiteral("good.avi"));
+        QCOMPARE(AddFilesToList({empty, env.home(), odd, good}, *list, &engine, progress), 1);
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Cannot add: \r\n") + empty + QStringLiteral(": the file is empty\r\n")
+                                             + env.home() + QStringLiteral(": Is a directory\r\n") + odd
+                                             + QStringLiteral(": Format is not supported.")});
         QVERIFY(!engine.probed().contains(empty));
-        QCOMPARE(AddableFiles({empty, env.path(QStringLiteral("vanished.avi")), env.home(), file(QStringLiteral("ok.avi"))}),
-                 QStringList{env.path(QStringLiteral("ok.avi"))});
+        QCOMPARE(AddableFiles({empty, env.path(QStringLiteral("vanished.avi")), env.home(), good}), QStringList{good});
     }
 
     void duplicates_data()

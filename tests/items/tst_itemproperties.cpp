@@ -164,7 +164,8 @@ private slots:
         QCOMPARE(tabs->currentIndex(), 1);
     }
 
-    // The range page written into the row and the list file, with each refusal's text.
+    // The range page written into the row and the list file, with each refusal's text; a
+    // refused input leaves the range the item had (350 MB) and its tags.
     void applies_data()
     {
         QTest::addColumn<QString>("option");
@@ -173,29 +174,31 @@ private slots:
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("message"); // empty: accepted
         QTest::addColumn<QStringList>("fields"); // RangeAll, RangeStart, RangeLen, RangeMB, Range
+        const QStringList kept{"0", "", "", "350", "350 MB"};
         QTest::newRow("whole file") << "ptnRangeAll" << 0 << 0 << "" << ""
                                     << QStringList{"1", "", "", "", "All"};
         QTest::newRow("1:00 to 3:30") << "ptnRangeByTime" << 60 << 210 << "" << ""
                                       << QStringList{"0", "60", "150", "", "00:01:00 - 00:03:30"};
+        QTest::newRow("until the end") << "ptnRangeByTime" << 240 << 300 << "" << ""
+                                       << QStringList{"0", "240", "60", "", "00:04:00 - 00:05:00"};
         QTest::newRow("start equals until")
             << "ptnRangeByTime" << 90 << 90 << ""
-            << "'Start after' field is more or an equel to the 'Until' field." + kNine
-            << QStringList{"0", "", "", "", "All"};
+            << "'Start after' field is more or an equel to the 'Until' field." + kNine << kept;
         QTest::newRow("start after until")
             << "ptnRangeByTime" << 100 << 90 << ""
-            << "'Start after' field is more or an equel to the 'Until' field." + kNine
-            << QStringList{"0", "", "", "", "All"};
+            << "'Start after' field is more or an equel to the 'Until' field." + kNine << kept;
+        // The pickers stop at the item's length: both times beyond it meet there.
+        QTest::newRow("both beyond the end")
+            << "ptnRangeByTime" << 400 << 500 << ""
+            << "'Start after' field is more or an equel to the 'Until' field." + kNine << kept;
         QTest::newRow("8616 MB") << "ptnRangeBySize" << 0 << 0 << "8616" << ""
                                  << QStringList{"0", "", "", "8616", "8616 MB"};
         QTest::newRow("8617 MB") << "ptnRangeBySize" << 0 << 0 << "8617"
-                                 << "'File size limit (MB)' field is to long." + kNine
-                                 << QStringList{"0", "", "", "", "All"};
+                                 << "'File size limit (MB)' field is to long." + kNine << kept;
         QTest::newRow("not a number") << "ptnRangeBySize" << 0 << 0 << "7x"
-                                      << "'File size limit (MB)' field is to long." + kNine
-                                      << QStringList{"0", "", "", "", "All"};
+                                      << "'File size limit (MB)' field is to long." + kNine << kept;
         QTest::newRow("empty size") << "ptnRangeBySize" << 0 << 0 << ""
-                                    << "'File size limit (MB)' field is empty." + kNine
-                                    << QStringList{"0", "", "", "", "All"};
+                                    << "'File size limit (MB)' field is empty." + kNine << kept;
     }
     void applies()
     {
@@ -209,8 +212,10 @@ private slots:
         ItemRow before = item("a.avi");
         before.RangeAll = "0";
         before.RangeMB = "350";
+        before.Range = "350 MB";
         before.TagTitle = "old";
         Rig rig(nextList(), {before});
+        QVERIFY(rig.list.SaveGridToFile());
         rig.window->show();
         rig.click(qPrintable(option));
         QVERIFY(rig.get<QPushButton>("cmdApply")->isEnabled());

@@ -89,6 +89,11 @@ private slots:
     {
         ItemsList list;
         fill(list, 3); // b is marked
+        // The user's selection and current row outlive the marks changing.
+        QItemSelectionModel selection(list.model());
+        const QModelIndex current = list.model()->index(2, COL_FILE);
+        selection.select(list.model()->index(1, COL_FILE), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
         list.MarkUnmarkAll();
         QVERIFY(!list.AnyMarked());
         list.MarkUnmarkAll();
@@ -96,6 +101,9 @@ private slots:
             QCOMPARE(r.Inc, 1);
         QVERIFY(ReadTextFile(list.listPath()).contains(QStringLiteral("<Inc>1</Inc>")));
         QVERIFY(!ReadTextFile(list.listPath()).contains(QStringLiteral("<Inc>0</Inc>")));
+        QCOMPARE(selection.currentIndex(), current);
+        QVERIFY(selection.isRowSelected(1));
+        QCOMPARE(selection.selectedRows().size(), 1);
     }
 
     void toggleMark()

@@ -447,14 +447,55 @@ private slots:
         Fixture f({item("bad.avi"), item("good.avi")});
         f.engine.unopenable << "/media/bad.avi";
         f.run();
-        QCOMPARE(f.prompt.texts(), QStringList({"Error opening the source file."}));
-        QVERIFY(f.log.contains("Error opening the source file."));
-        QCOMPARE(f.rows.rows()[0].Progress, QString("Error opening the source file."));
+        // The box and the log name the file, and each tells the engine's reason.
+        QCOMPARE(f.prompt.texts(), QStringList({"Error opening the source file.\r\n\r\n/media/bad.avi\r\n"
+                                                "Invalid data found when processing input"}));
+        QVERIFY(f.log.contains("Error opening the source file /media/bad.avi: Invalid data found when processing input"));
+        QCOMPARE(f.rows.rows()[0].Progress, QString("Error opening the source file: Invalid data found when processing input"));
         QCOMPARE(f.rows.rows()[1].Progress, QString("Done."));
         QCOMPARE(f.engine.started.size(), 1);
         QVERIFY(!f.job.isRunning());
         QVERIFY(f.job.jobFailed());
         QCOMPARE(f.actions.calls, QStringList({"sound /snd/notify.wav"}));
+    }
+
+    // The rows the user marked are converted, and only they are counted; a list without
+    // marks is converted whole. Progress lands on the row converted.
+    void onlyMarkedRowsTakePart_data()
+    {
+        QTest::addColumn<QString>("marks"); // one digit a row: a, b, c
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("first and last marked") << "101" << QStringList{"a", "c"} << "Total (2/2)";
+        QTest::newRow("middle marked") << "010" << QStringList{"b"} << "Total (1/1)";
+        QTest::newRow("none marked") << "000" << QStringList{"a", "b", "c"} << "Total (3/3)";
+        QTest::newRow("all marked") << "111" << QStringList{"a", "b", "c"} << "Total (3/3)";
+    }
+    void onlyMarkedRowsTakePart()
+    {
+        QFETCH(QString, marks);
+        QFETCH(QStringList, opened);
+        Fixture f({});
+        QVector<ItemRow> items;
+        for (int i = 0; i < marks.size(); ++i) {
+            items << item(QString(QChar('a' + i)));
+            items.last().Inc = marks.at(i) == QLatin1Char('1') ? 1 : 0;
+        }
+        ItemRowList all(items);
+        MarkedRows taking(all);
+        BatchJob job(f.engine, taking, &f.actions);
+        QStringList totals;
+        QObject::connect(&job, &BatchJob::totalCaption, [&](const QString &t) { totals << t; });
+        job.start(f.setup);
+
+        QStringList openedNames;
+        for (const QString &call : f.engine.calls)
+            if (call.startsWith(QLatin1String("openSource /media/")))
+                openedNames << call.mid(int(qstrlen("openSource /media/")));
+        QCOMPARE(openedNames, opened);
+        QTEST(totals.value(totals.size() - 1), "total");
+        for (const ItemRow &r : all.rows())
+            QCOMPARE(r.Progress, opened.contains(r.ItemName) ? QString("Done.") : QString("Ready."));
     }
 
     void progressMovesBarsAndCaptions()
@@ -1125,9 +1166,12 @@ private slots:
                                          "long.avi 6 mpeg4 mp3"}));
         QCOMPARE(two.files, one.files);
         QCOMPARE(two.log, one.log);
-        QCOMPARE(one.prompts, QStringList{"Error opening the source file."});
+        QCOMPARE(one.prompts.size(), 1);
+        const QString opening = "Error opening the source file.\r\n\r\n" + env.path("x/broken.avi") + "\r\n";
+        QVERIFY2(one.prompts.first().startsWith(opening) && one.prompts.first().size() > opening.size(),
+                 qPrintable(one.prompts.first()));
         QCOMPARE(two.prompts, one.prompts);
-        QCOMPARE(one.endings.at(2), QString("3 broken.avi 2 Error opening the source file."));
+        QVERIFY2(one.endings.at(2).startsWith("3 broken.avi 2 Error opening the source file: "), qPrintable(one.endings.at(2)));
         QCOMPARE(two.endings, one.endings);
         // One by one the second row waits for the first; side by side it was taken up with it.
         QCOMPARE(one.secondRowAtFirstEnd, QString("Ready."));

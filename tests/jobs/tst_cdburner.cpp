@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(rig.actions.calls, endEvents);
         QStringList infoBoxes;
         for (const auto &shown : prompt.shown)
-            if (shown.buttons == PromptButtons::Ok && !shown.text.startsWith("Erorr:") && shown.text != "Error opening the source file.")
+            if (shown.buttons == PromptButtons::Ok && !shown.text.startsWith("Erorr:") && !shown.text.startsWith("Error opening the source file."))
                 infoBoxes << shown.text;
         QCOMPARE(infoBoxes, boxes);
         // However the job ended, its work folder went with it, and the user's file stayed.

@@ -196,7 +196,9 @@ private slots:
         const QString tooSmall = QStringLiteral("Source file length is to small.       ");
         QTest::newRow("60 s in 60 s") << "60" << false << tooSmall;
         QTest::newRow("empty") << "" << false << tooSmall;
-        QTest::newRow("vanished source") << "20" << true << QString("Error opening the source file.");
+        QTest::newRow("vanished source") << "20" << true
+                                         << QString("Error opening the source file.\r\n\r\n/media/a.avi\r\n"
+                                                    "Invalid data found when processing input");
     }
     // A refused or failed start: its box, no run, idle again, no end events.
     void splitRefusals()

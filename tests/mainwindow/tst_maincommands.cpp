@@ -16,6 +16,8 @@
 #include "mainwindow/ui/MainToolbars.h"
 #include "scenarios/ui/ScenarioEditor.h"
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -245,6 +247,86 @@ private slots:
         QCOMPARE(w.items()->rowCount(), 3);
         QVERIFY(prompt.shown.isEmpty());
         QVERIFY(watch.opened.isEmpty());
+    }
+
+    // The CD burner is given the length of the rows taking part: the marked ones when any
+    // row is marked, every row otherwise.
+    void cdBurnerTimesTheRowsTakingPart_data()
+    {
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one unmarked") << "101" << "burner 4 s";
+        QTest::newRow("one marked") << "010" << "burner 2 s";
+        QTest::newRow("none marked") << "000" << "burner 6 s";
+    }
+    void cdBurnerTimesTheRowsTakingPart()
+    {
+        QFETCH(QString, marks);
+        ScriptedPrompt prompt;
+        MainWindow w(&engine);
+        w.load();
+        wire(w);
+        w.items()->model()->clear();
+        for (int i = 0; i < marks.size(); ++i) {
+            ItemRow r = itemRow(QString(QChar('a' + i)) + ".avi");
+            r.Inc = marks.at(i) == QLatin1Char('1') ? 1 : 0;
+            w.items()->model()->appendRow(r);
+        }
+        run(w, "Audio Burner");
+        QTEST(opened.join(","), "expected");
+    }
+
+    // The open dialog starts in the folder used last (the home folder before any) and
+    // shows every kind the adding takes at first; a file it cannot add is named with the
+    // engine's reason, and the rest of the selection is added.
+    void addFromLocal()
+    {
+        ScriptedPrompt prompt;
+        MainWindow w(&engine);
+        w.load();
+        w.items()->model()->clear();
+        const QString folder = env.path("picked");
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names{"good.avi", "bad.avi", "later.mp3"};
+        for (const QString &name : names) {
+            QFile f(folder + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("0123456789abcdef") == 16);
+        }
+        engine.unopenable.insert(folder + "/bad.avi");
+        QStringList startedIn;
+        QString firstFilter;
+        auto answer = [&](bool pick) {
+            QTimer::singleShot(0, [&, pick] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                startedIn << dialog->directory().absolutePath();
+                firstFilter = dialog->selectedNameFilter();
+                if (!pick) {
+                    dialog->reject();
+                    return;
+                }
+                dialog->setDirectory(folder);
+                dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText("\"" + names.join("\" \"") + "\"");
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        };
+        answer(true);
+        w.mainLayout()->AddFromLocal();
+        answer(false);
+        w.mainLayout()->AddFromLocal();
+        engine.unopenable.clear();
+
+        QCOMPARE(startedIn, (QStringList{QDir::homePath(), folder}));
+        for (const char *pattern : {"*.avi", "*.avs", "*.mp3", "*.flac", "*.mkv", "*.ts", "*.vob"})
+            QVERIFY2(firstFilter.contains(QLatin1String(pattern)), pattern);
+        QCOMPARE(prompt.texts(), QStringList{"Cannot add: \r\n" + folder + "/bad.avi: Invalid data found when processing input"});
+        QStringList added;
+        for (const ItemRow &r : w.items()->model()->rows())
+            added << r.ItemName;
+        QCOMPARE(added, (QStringList{"good.avi", "later.mp3"}));
+        // The list is shared with the tests that follow: leave it empty.
+        w.items()->model()->clear();
+        QVERIFY(w.items()->SaveGridToFile());
     }
 
     void jobButtonsFollowTheirSwitches()

@@ -73,7 +73,10 @@ private slots:
             QCOMPARE(grid->selectedRow(), 0);
             QCOMPARE(status->panelText(1), QStringLiteral("2 Items."));
             QCOMPARE(status->panelText(2), QStringLiteral("Total Time Length: 00:00:04"));
-            QVERIFY(prompt.shown.isEmpty());
+            // The empty file dropped with them is not added, and is named.
+            QCOMPARE(prompt.texts(), QStringList{QStringLiteral("Cannot add: \r\n") + files.at(2)
+                                                 + QStringLiteral(": the file is empty")});
+            prompt.shown.clear();
 
             // A click in the mark column unmarks the row and saves.
             const QRect markCell = grid->visualRect(grid->model()->index(1, COL_INC));

@@ -244,6 +244,17 @@ private slots:
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
     }
 
+    // The folder given with --to is where the next job without one writes.
+    void theFolderGivenIsProposedNextTime()
+    {
+        const QString chosen = env.path("chosen/");
+        Result r = run({"--overwrite", "--to", chosen, "a.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        r = run({"--overwrite", "b.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdOut.contains("[1/1] b.avi -> " + chosen + "b.mp3 ... done\n"), qPrintable(r.stdOut));
+    }
+
     // A list file, with the scenario and folder given: a missing source fails its item.
     void convertsAList()
     {
@@ -262,9 +273,28 @@ private slots:
         r = run({"--overwrite", "--scenario", "A General", "--to", env.path("listed"), "--list", "two.flst"});
         QCOMPARE(r.status, 1);
         QVERIFY(r.stdOut.contains("[1/2] gone.avi -> " + env.path("listed/gone.avi") +
-                                  " ... failed: Error opening the source file.\n"));
+                                  " ... failed: Error opening the source file: No such file or directory\n"));
         QVERIFY(r.stdOut.contains("[2/2] a.avi -> " + env.path("listed/a.avi") + " ... done\n"));
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
+    }
+
+    // A list whose user unmarked a row converts the marked rows only.
+    void unmarkedListRowsAreLeftOut()
+    {
+        ItemRow a;
+        a.ItemName = "a.avi";
+        a.Source = env.path("a.avi");
+        ItemRow b = a;
+        b.ItemName = "b.avi";
+        b.Source = env.path("b.avi");
+        b.Inc = 0;
+        QVERIFY(SaveTextFile(ItemsListText({a, b}), env.path("marked.flst")));
+        const QString folder = env.path("marked/");
+        Result r = run({"--scenario", "A General", "--to", folder, "--list", "marked.flst"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QCOMPARE(r.stdOut, QString("created " + folder + "\n[1/1] a.avi -> " + folder +
+                                   "a.avi ... done\n1 of 1 converted, 0 skipped, 0 failed\n"));
+        QVERIFY(!QFileInfo::exists(folder + "b.avi"));
     }
 
     // Sources whose names meet in the folder keep both outputs, --overwrite or not; a long

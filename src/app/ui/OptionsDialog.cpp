@@ -125,14 +125,19 @@ void takeFromControl(const QObject *control, const OptionRow &row, AppOptions &o
     case OptionType::Text: break;
     }
     QString &text = o.*std::get<QString AppOptions::*>(row.field);
-    if (auto *combo = qobject_cast<const QComboBox *>(control))
+    if (auto *combo = qobject_cast<const QComboBox *>(control); combo && row.type == OptionType::Folder) {
+        // A folder typed without its final "/" is that folder; an empty box is the default one.
+        const QString typed = combo->currentText();
+        text = typed.isEmpty() ? optionDefaultText(row) : WithSlash(typed);
+    } else if (combo) {
         text = combo->currentText();
-    else if (auto *lines = qobject_cast<const QPlainTextEdit *>(control))
+    } else if (auto *lines = qobject_cast<const QPlainTextEdit *>(control)) {
         text = lines->toPlainText();
-    else if (auto *line = qobject_cast<const QLineEdit *>(control); line && row.type == OptionType::File)
+    } else if (auto *line = qobject_cast<const QLineEdit *>(control); line && row.type == OptionType::File) {
         text = line->property("path").toString();
-    else if (line)
+    } else if (line) {
         text = line->text();
+    }
 }
 
 const char *const kExplanation[] = {"Explanation:", "", "[file_name] - The source file name.",
@@ -336,10 +341,7 @@ QWidget *OptionsDialog::buildView()
     v->addWidget(checkBox("chkDisplayTitle", QStringLiteral("Display Title")));
     v->addWidget(checkBox("chkDisplayGridHotTrack", QStringLiteral("Display grid hot track")));
     v->addWidget(checkBox("chkDisplayGridLine", QStringLiteral("Display grid lines")));
-    // Kept so OK writes back what was loaded; the user never changes it here.
-    QCheckBox *displayPlayer = checkBox("chkDisplayPlayer", QStringLiteral("Display player"));
-    displayPlayer->setVisible(false);
-    v->addWidget(displayPlayer);
+    v->addWidget(checkBox("chkDisplayPlayer", QStringLiteral("Display player")));
     v->addWidget(separator());
 
     auto *grid = new QGridLayout;

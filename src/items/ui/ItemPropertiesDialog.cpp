@@ -344,12 +344,13 @@ bool ItemPropertiesDialog::ApplyItemProperties()
     if (m_current < 0 || m_current >= items->rowCount())
         return false;
     ItemRow row = items->row(m_current);
-    const bool refused = ::ApplyItemProperties(row, form());
+    if (::ApplyItemProperties(row, form()))
+        return true;
     items->setRow(m_current, row);
     // What the window writes reaches the list file at once, so closing the application
     // right after loses nothing.
     items->SaveGridToFile();
-    return refused;
+    return false;
 }
 
 void ItemPropertiesDialog::move(int by)

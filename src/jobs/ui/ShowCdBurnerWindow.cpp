@@ -19,11 +19,15 @@ void ShowCdBurnerWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &o
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The image is written into the folder that holds the temporary one.
     const QString imageFolder = CdBurnerFolder();
-    auto *rows = new GridJobRows(grid);
+    auto *all = new GridJobRows(grid);
+    auto *rows = new MarkedRows(*all);
     auto *window = new CdBurnerWindow(*rows, std::make_unique<FFmpegVideoEngine>(), AudioCdBurner::ForThisMachine(imageFolder),
                                           options, owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(window, &QObject::destroyed, [rows] { delete rows; });
+    QObject::connect(window, &QObject::destroyed, [all, rows] {
+        delete rows;
+        delete all;
+    });
     if (setMainCaption)
         QObject::connect(window, &CdBurnerWindow::mainCaptionChanged, setMainCaption);
     window->setTotalSeconds(totalSeconds);

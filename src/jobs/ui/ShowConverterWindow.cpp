@@ -31,7 +31,8 @@ void runConverterWindow(QWidget *owner, JobRows &rows, const AppOptions &options
 void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &options,
                          const ConverterWindowHooks &hooks)
 {
-    GridJobRows rows(grid);
+    GridJobRows all(grid);
+    MarkedRows rows(all);
     runConverterWindow(owner, rows, options, hooks, nullptr, nullptr);
 }
 

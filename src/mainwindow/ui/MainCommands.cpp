@@ -5,6 +5,7 @@
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
 #include "items/ui/ItemsListTree.h"
+#include "jobs/GridJobRows.h"
 #include "jobs/JobJournal.h"
 #include "settings/AppPaths.h"
 #include "jobs/ui/ShowConverterWindow.h"
@@ -308,7 +309,8 @@ void MainCommands::cdBurnerCommand()
 {
     if (!offerAddingWhenEmpty())
         return;
-    openToolWindow(m_toolWindows.cdBurner, m_items->TotalSeconds());
+    GridJobRows all(*m_items);
+    openToolWindow(m_toolWindows.cdBurner, TotalSeconds(MarkedRows(all)));
 }
 
 ConverterWindowHooks MainCommands::jobWindowHooks()

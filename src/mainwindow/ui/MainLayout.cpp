@@ -261,9 +261,9 @@ void MainLayout::DisplayGridInfoStatusBar()
 
 void MainLayout::addDroppedFiles(const QStringList &paths)
 {
-    const QStringList files = AddableFiles(paths);
-    if (!files.isEmpty())
-        addFiles(files);
+    // Every path goes to the adding, which names those it cannot take.
+    if (!paths.isEmpty())
+        addFiles(paths);
 }
 
 void MainLayout::addFiles(const QStringList &files)
@@ -289,9 +289,8 @@ void MainLayout::AddFromLocal()
     const QString folder = WithSlash(result.Folder);
     for (const QString &name : result.Files)
         paths << folder + name;
-    const QStringList files = AddableFiles(paths);
-    if (!files.isEmpty())
-        addFiles(files);
+    if (!paths.isEmpty())
+        addFiles(paths);
     updateEmptyMessage();
 }
 

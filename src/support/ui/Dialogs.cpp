@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QEvent>
 #include <QFileDialog>
@@ -23,9 +25,13 @@ QSettings userSettings()
     return QSettings(AppPaths::settingsFile(), QSettings::IniFormat);
 }
 
-QString lastOpenedPath()
+// The folder the file dialogs start in: that of the file last opened, while it is there;
+// the home folder otherwise.
+QString startFolder()
 {
-    return userSettings().value(QStringLiteral("path/last_path"), QStringLiteral("/")).toString();
+    const QString last = userSettings().value(QStringLiteral("path/last_path")).toString();
+    const QString folder = QFileInfo(last).absolutePath();
+    return !last.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 QString filterText(const QList<QPair<QString, QString>> &filter)
@@ -74,7 +80,7 @@ public:
 
 FileDialogResult ShowOpenFileDialog(QWidget *owner, const FileDialogSettings &s, bool centreOverOwner)
 {
-    QFileDialog dialog(owner, s.Title, lastOpenedPath(), filterText(s.Filter));
+    QFileDialog dialog(owner, s.Title, startFolder(), filterText(s.Filter));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontResolveSymlinks);
     centre(&dialog, owner, centreOverOwner);
@@ -82,13 +88,13 @@ FileDialogResult ShowOpenFileDialog(QWidget *owner, const FileDialogSettings &s,
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return result;
     const QStringList chosen = dialog.selectedFiles();
+    // The next dialog starts where this one ended, whether one file was chosen or several.
+    userSettings().setValue(QStringLiteral("path/last_path"), chosen.first());
     if (chosen.size() == 1) {
         QString folder = FolderOfPath(chosen.first());
         folder.chop(1); // the separator that ends it; a file in "/" gives ""
         result.Folder = folder;
         result.Files = {FileNameOfPath(chosen.first())};
-        QSettings settings = userSettings();
-        settings.setValue(QStringLiteral("path/last_path"), chosen.first());
     } else {
         result.Folder = FolderOfPath(chosen.first());
         if (result.Folder.size() > 1)
@@ -106,7 +112,7 @@ FileDialogResult ShowSaveFileDialog(QWidget *owner, const FileDialogSettings &s,
 {
     QString start = initialName;
     if (!initialName.contains(QLatin1Char('/')))
-        start = FolderOfPath(lastOpenedPath()) + initialName;
+        start = WithSlash(startFolder()) + initialName;
     QFileDialog dialog(owner, s.Title, start, filterText(s.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
