@@ -1,8 +1,12 @@
 #pragma once
 #include <QStringList>
 
-// The desktop application from start to exit.
-int runDesktop(int &argc, char **argv);
+// The desktop application from start to exit; files (media files or items lists) are
+// added to the list once the window stands.
+int runDesktop(int &argc, char **argv, const QStringList &files = {});
+// The media files to add for the files the program was opened with: an items list
+// gives its items' sources, any other file itself.
+QStringList filesToAdd(const QStringList &files);
 // The settings-root check of start-up; shows the refusal and returns false when missing.
 bool checkSettingsRoot();
 // True only for the exact single word "-st".
