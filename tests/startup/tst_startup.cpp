@@ -55,6 +55,23 @@ private slots:
         QCOMPARE(prompt.shown.size(), 2);
     }
 
+    // The first start of a user sets the user up; a settings file without its General
+    // group is still refused.
+    void firstStartSetsTheUserUp()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        setUpFirstStart();
+        QVERIFY(checkSettingsRoot());
+        QVERIFY(QFile::exists(env.path(QStringLiteral("Scens/A General.xml"))));
+        QVERIFY(QFile::exists(env.path(QStringLiteral("help/index.html"))));
+
+        env.writeSettings(QStringLiteral("[Events]\n"));
+        setUpFirstStart();
+        QVERIFY(!checkSettingsRoot());
+        QCOMPARE(prompt.shown.size(), 1);
+    }
+
     void hiddenStartNeedsTheExactSwitch_data()
     {
         QTest::addColumn<QStringList>("words");

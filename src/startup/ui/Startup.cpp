@@ -37,6 +37,16 @@ bool startsHidden(const QStringList &words)
     return words == QStringList{QStringLiteral("-st")};
 }
 
+void setUpFirstStart()
+{
+    // A program installed for every user has no settings of this user yet.
+    if (QFileInfo::exists(AppPaths::settingsFile()))
+        return;
+    const InstallReport report = runInstall();
+    for (const QString &path : report.errors)
+        std::fprintf(stderr, "tarvelo: cannot write %s\n", qPrintable(path));
+}
+
 QStringList filesToAdd(const QStringList &files)
 {
     QStringList out;
@@ -67,13 +77,7 @@ int runDesktop(int &argc, char **argv, const QStringList &files)
     WindowHelp windowHelp;
     app.installEventFilter(&windowHelp);
 
-    // A program installed for every user has no settings of this user yet: the first
-    // start makes them as "tarvelo --install" does.
-    if (!QFileInfo::exists(AppPaths::settingsFile())) {
-        const InstallReport report = runInstall();
-        for (const QString &path : report.errors)
-            std::fprintf(stderr, "tarvelo: cannot write %s\n", qPrintable(path));
-    }
+    setUpFirstStart();
     if (!checkSettingsRoot())
         return 1;
 
