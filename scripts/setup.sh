@@ -17,6 +17,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
   ffmpeg xvfb xauth ccache pulseaudio dbus-daemon
+  appstream desktop-file-utils shared-mime-info zsh
 )
 [ "$mode" = bench ] && packages+=(handbrake-cli hyperfine time)
 
@@ -38,6 +39,8 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C
   -DCMAKE_INSTALL_PREFIX="$prefix" -DTARVELO_WERROR=$werror
 cmake --build "$build" --parallel "$(nproc)"
 cmake --install "$build"
+# The settings and home of the user running the script (the first start would make them too).
+"$prefix/bin/tarvelo" --install
 
 case "$mode" in
   run)   exec "$prefix/bin/tarvelo" ;;

@@ -68,15 +68,17 @@ int checkDestination(const QString &command, const QString &file, bool overwrite
 
 int stoppedBy(int signalNumber) { return 128 + signalNumber; }
 
-void printStopped(int signalNumber)
+// A stop is told with the errors, on stderr: it is not a result.
+void tellStopped(const QString &command, int signalNumber)
 {
-    std::printf("stopped by SIG%s\n", sigabbrev_np(signalNumber));
+    std::fflush(stdout);
+    tell(command, QStringLiteral("stopped by SIG") + QLatin1String(sigabbrev_np(signalNumber)));
 }
 
 // A signal came before anything was recorded.
-int stoppedEarly(const char *verb, int signalNumber)
+int stoppedEarly(const QString &command, const char *verb, int signalNumber)
 {
-    printStopped(signalNumber);
+    tellStopped(command, signalNumber);
     std::printf("nothing %s\n", verb);
     return stoppedBy(signalNumber);
 }
@@ -88,7 +90,7 @@ std::unique_ptr<OutputFile> openDestination(const QString &command, const QStrin
                                             const StopSignals &stop, const char *verb, int &status)
 {
     if (const int signalNumber = stop.received()) {
-        status = stoppedEarly(verb, signalNumber);
+        status = stoppedEarly(command, verb, signalNumber);
         return nullptr;
     }
     QString error;
@@ -102,7 +104,7 @@ std::unique_ptr<OutputFile> openDestination(const QString &command, const QStrin
 int keepRecording(const QString &command, OutputFile &output, const char *verb, int signalNumber, bool faulted)
 {
     if (signalNumber != 0)
-        printStopped(signalNumber);
+        tellStopped(command, signalNumber);
     const QString asked = output.destination();
     QString error;
     const RecordingKept kept = KeepRecording(output, error);

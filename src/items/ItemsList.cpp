@@ -4,6 +4,7 @@
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +12,7 @@ ItemsList::ItemsList(VideoEngine *prober, QObject *parent) : QObject(parent), m_
 
 int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
 {
-    ParsedItemsList parsed = ParseItemsListText(ReadTextFile(path));
+    ParsedItemsList parsed = ParseItemsListText(ReadTextFile(path), QFileInfo(path).absolutePath());
     QVector<ItemRow> kept;
     kept.reserve(parsed.rows.size());
     for (ItemRow &r : parsed.rows) {

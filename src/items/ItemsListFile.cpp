@@ -1,4 +1,5 @@
 #include "items/ItemsListFile.h"
+#include <QDir>
 #include "items/ItemColumns.h"
 #include <QList>
 #include <array>
@@ -137,7 +138,7 @@ QString ItemsListText(const QVector<ItemRow> &rows)
     return out;
 }
 
-ParsedItemsList ParseItemsListText(const QString &text)
+ParsedItemsList ParseItemsListText(const QString &text, const QString &folder)
 {
     ParsedItemsList out;
     const QList<QStringView> pieces = QStringView(text).split(kItemTag);
@@ -156,6 +157,10 @@ ParsedItemsList ParseItemsListText(const QString &text)
             else
                 *textField(r, c) = v.toString();
         }
+        // A list written by hand beside its media names them from where it lies, wherever
+        // the command that reads it runs.
+        if (!folder.isEmpty() && !r.Source.isEmpty() && QDir::isRelativePath(r.Source))
+            r.Source = QDir::cleanPath(QDir(folder).absoluteFilePath(r.Source));
         out.rows.append(std::move(r));
     }
     return out;

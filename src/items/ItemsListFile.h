@@ -11,13 +11,14 @@ void setItemText(ItemRow &row, int column, const QString &text);
 // The text of an ".flst" file without its final CR LF: one record per row, no separators.
 QString ItemsListText(const QVector<ItemRow> &rows);
 
-// One record read back from a list text. Rows come back exactly as stored; whether
-// their source still exists is the loader's business.
+// One record read back from a list text. Rows come back as stored, except that a
+// relative Source is taken from folder, the list file's own; whether their source still
+// exists is the loader's business.
 struct ParsedItemsList {
     int pieces = 0; // records found (the loader's progress maximum)
     QVector<ItemRow> rows;
 };
-ParsedItemsList ParseItemsListText(const QString &text);
+ParsedItemsList ParseItemsListText(const QString &text, const QString &folder = QString());
 
 // The display name of a source path: its file name with the first of each character
 // that a name cannot hold removed.

@@ -2,7 +2,6 @@
 #include "app/AppOptions.h"
 #include "items/AddFiles.h"
 #include "items/ItemFacts.h"
-#include "items/ItemsListFile.h"
 #include "jobs/CdBurnJob.h"
 #include "jobs/JobRows.h"
 #include "platform/burner/DiscImageDrive.h"
@@ -70,7 +69,7 @@ void listDrives(AudioCdBurner &burner)
                     qPrintable(state.isEmpty() ? QStringLiteral("ready") : state));
     }
     if (!burner.MissingDriveReason().isEmpty())
-        std::printf("%s\n", qPrintable(burner.MissingDriveReason()));
+        std::fprintf(stderr, "tarvelo cd: %s\n", qPrintable(burner.MissingDriveReason()));
 }
 
 std::optional<int> planCd(Command::Context &context, CdPlan &plan)
@@ -111,14 +110,15 @@ std::optional<int> planCd(Command::Context &context, CdPlan &plan)
     FFmpegVideoEngine engine;
     ItemRowList &rows = plan.rows;
     if (parser.isSet(listOption)) {
-        if (!QFileInfo(parser.value(listOption)).isFile())
-            return context.usageError(QStringLiteral("cannot read the list %1").arg(parser.value(listOption)));
-        for (ItemRow row : RowsTakingPart(ParseItemsListText(ReadTextFile(parser.value(listOption))).rows)) {
+        const std::optional<QVector<ItemRow>> listed = JobCommand::readItemsList(context.name, parser.value(listOption));
+        if (!listed)
+            return Command::Usage;
+        for (ItemRow row : RowsTakingPart(*listed)) {
             ProbeItemFacts(row, engine);
             rows.append(row);
         }
     } else {
-        for (const QString &file : files) {
+        for (const QString &file : JobCommand::filesGiven(files)) {
             if (context.stop.poll() != 0)
                 break;
             const QString path = QFileInfo(file).absoluteFilePath();
@@ -193,7 +193,7 @@ int runCdJob(Command::Context &context, ItemRowList &rows, AudioCdBurner &burner
         context.app.quit();
     }, Qt::QueuedConnection);
     QObject::connect(&context.stop, &TerminationSignals::caught, &job, [&](int number) {
-        context.summary(Command::stoppedText(number));
+        context.stopped(number);
         job.abort();
     });
     line(QStringLiteral("Writing to ") + burner.DriveName(drive));

@@ -26,7 +26,9 @@ void describe(QCommandLineParser &parser, const Info &command)
 
 bool asksForHelp(const QStringList &words)
 {
-    return words.contains(QStringLiteral("--help")) || words.contains(QStringLiteral("-h"));
+    // After "--" every word is a file, even one spelt like an option.
+    const QStringList options = words.mid(0, words.indexOf(QStringLiteral("--")));
+    return options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("-h"));
 }
 }
 
@@ -54,11 +56,16 @@ void Context::summary(const QString &text) const
     std::fflush(stdout);
 }
 
+void Context::stopped(int number) const
+{
+    std::fprintf(stderr, "tarvelo %s: %s\n", qPrintable(name), qPrintable(stoppedText(number)));
+}
+
 std::optional<int> Context::stoppedWhilePlanning(const QString &summaryText) const
 {
     if (stop.poll() == 0)
         return std::nullopt;
-    summary(stoppedText(stop.received()));
+    stopped(stop.received());
     summary(summaryText);
     return stoppedBy(stop.received());
 }
@@ -67,14 +74,15 @@ QString helpText(const Info &command)
 {
     QCommandLineParser parser;
     describe(parser, command);
-    // The parser names the program by its path alone; the usage line must show the command.
+    return namedHelp(parser, QStringLiteral("tarvelo ") + command.name);
+}
+
+QString namedHelp(const QCommandLineParser &parser, const QString &usageName)
+{
     QString help = parser.helpText();
-    const QString usage = QStringLiteral("Usage: ");
-    const qsizetype start = help.indexOf(usage);
-    if (start >= 0) {
-        const qsizetype end = help.indexOf(QLatin1Char(' '), start + usage.size());
-        help.replace(start + usage.size(), end - start - usage.size(), QStringLiteral("tarvelo ") + command.name);
-    }
+    const QString started = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+    if (help.startsWith(started))
+        help.replace(0, started.size(), QStringLiteral("Usage: ") + usageName);
     return help;
 }
 

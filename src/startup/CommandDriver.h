@@ -25,7 +25,7 @@ enum Status { Done = 0, Failed = 1, Usage = 2 };
 // The status of a command stopped by a signal.
 inline int stoppedBy(int signalNumber) { return 128 + signalNumber; }
 
-// The line a command prints when a signal stopped it.
+// What a command tells on stderr when a signal stopped it.
 inline QString stoppedText(int number)
 {
     return QStringLiteral("stopped by SIG%1").arg(QString::fromLatin1(sigabbrev_np(number)));
@@ -51,8 +51,10 @@ struct Context {
     void line(const QString &text) const;
     // A line only --verbose shows, as a run begins or a step is taken.
     void verboseLine(const QString &text) const;
-    // The summary of the command, and a stop: printed with --quiet too.
+    // The summary of the command: printed with --quiet too.
     void summary(const QString &text) const;
+    // A stop by signal number, on stderr with the errors: it is not a result.
+    void stopped(int number) const;
     // When a signal came while the command prepared its work: the stop and the summary
     // are printed and the status is 128 + n; nullopt when none came.
     std::optional<int> stoppedWhilePlanning(const QString &summaryText) const;
@@ -88,6 +90,10 @@ struct Description : Info {
 
 // The help of a command, its usage line naming "tarvelo COMMAND".
 QString helpText(const Info &command);
+
+// The parser's help with its usage line naming usageName ("tarvelo convert") where the
+// parser names the program by the path it was started as, whatever that path holds.
+QString namedHelp(const QCommandLineParser &parser, const QString &usageName);
 
 // Sets the parser up with the common options and the command's own, and reads words (the
 // program's name first, the command's word left out). False with the parser's error text.

@@ -45,10 +45,6 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
     const std::optional<Scenario> settings = JobCommand::readScenario(command, scenarioName, engine);
     if (!settings)
         return Command::Usage;
-    const QString folder = JobCommand::destinationFolder(context, resumed ? resumed->DestinationFolder : given.folder);
-    if (folder.isEmpty())
-        return Command::Usage;
-
     ItemRowList rows;
     int unusable = 0;
     if (resumed) {
@@ -65,6 +61,10 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
         return *stopped;
     if (rows.count() == 0)
         return context.usageError(QStringLiteral("nothing to convert"));
+    // Made only now: a command refused for its inputs leaves no folder behind.
+    const QString folder = JobCommand::destinationFolder(context, resumed ? resumed->DestinationFolder : given.folder);
+    if (folder.isEmpty())
+        return Command::Usage;
     if (!journal) {
         QString error;
         journal = JobJournal::begin(AppPaths::home(), &error);

@@ -129,7 +129,7 @@ QByteArray makeNotifyWave()
     return wav + pcm;
 }
 
-InstallReport runInstall(const QString &prefix)
+InstallReport runInstall()
 {
     InstallReport report;
     const QString home = AppPaths::home();
@@ -150,30 +150,5 @@ InstallReport runInstall(const QString &prefix)
     if (!QFileInfo::exists(home + QStringLiteral("sound/notify.wav")))
         writeNew(home + QStringLiteral("sound/notify.wav"), makeNotifyWave(), report);
 
-    if (!prefix.isEmpty()) {
-        const QString root = QDir(prefix).absolutePath();
-        const QString share = root + QStringLiteral("/share/");
-        const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Tarvelo\n"
-                                 "GenericName=Media Converter\n"
-                                 "Comment=Convert video and audio files in batches\n"
-                                 "Exec=\"" + (root + QStringLiteral("/bin/tarvelo")).toUtf8() + "\"\n"
-                                 "Icon=tarvelo\nTerminal=false\n"
-                                 "Categories=AudioVideo;Video;AudioVideoEditing;\n";
-        QFile icon(data + QStringLiteral("icons/tarvelo.svg"));
-        const QByteArray iconBytes = icon.open(QIODevice::ReadOnly) ? icon.readAll() : QByteArray();
-        if (iconBytes.isEmpty()) {
-            report.ok = false;
-            report.errors << icon.fileName();
-        }
-        const QList<QPair<QString, QByteArray>> files{
-            {share + QStringLiteral("applications/tarvelo.desktop"), entry},
-            {share + QStringLiteral("icons/hicolor/scalable/apps/tarvelo.svg"), iconBytes}};
-        for (const auto &[to, bytes] : files) {
-            QFile current(to);
-            if (bytes.isEmpty() || (current.open(QIODevice::ReadOnly) && current.readAll() == bytes))
-                continue;
-            writeNew(to, bytes, report);
-        }
-    }
     return report;
 }

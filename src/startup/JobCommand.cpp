@@ -9,6 +9,7 @@
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/OutputFile.h"
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
@@ -76,17 +77,57 @@ QString openError(const QString &path, VideoEngine &engine)
     return engine.sourceInfo().ErrorText.isEmpty() ? QStringLiteral("not a media file this program can read") : engine.sourceInfo().ErrorText;
 }
 
+namespace {
+const QString kStdin = QStringLiteral("-");
+
+QByteArray readStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return QByteArray();
+    return in.readAll();
+}
+}
+
+std::optional<QVector<ItemRow>> readItemsList(const QString &command, const QString &listFile)
+{
+    if (listFile == kStdin)
+        return ParseItemsListText(TextOfBytes(readStdin()), QDir::currentPath()).rows;
+    if (!QFileInfo(listFile).isFile()) {
+        usageError(command, QStringLiteral("cannot read the list %1: %2")
+                                .arg(listFile, QFileInfo::exists(listFile) ? QStringLiteral("not a file") : errnoText(ENOENT)));
+        return std::nullopt;
+    }
+    return ParseItemsListText(ReadTextFile(listFile), QFileInfo(listFile).absolutePath()).rows;
+}
+
+QStringList filesGiven(const QStringList &words)
+{
+    QStringList files;
+    for (const QString &word : words) {
+        if (word != kStdin) {
+            files << word;
+            continue;
+        }
+        for (QByteArray line : readStdin().split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.isEmpty())
+                files << QFile::decodeName(line);
+        }
+    }
+    return files;
+}
+
 bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
               const ItemTags &tags, ItemRowList &rows, int &unusable, TerminationSignals &stop)
 {
     if (!listFile.isEmpty()) {
-        if (!QFileInfo(listFile).isFile()) {
-            usageError(command, QStringLiteral("cannot read the list %1: %2")
-                                    .arg(listFile, QFileInfo::exists(listFile) ? QStringLiteral("not a file") : errnoText(ENOENT)));
+        const std::optional<QVector<ItemRow>> listed = readItemsList(command, listFile);
+        if (!listed)
             return false;
-        }
         // The list holds no facts: each source is probed once, as the desktop does on loading.
-        for (ItemRow row : ParseItemsListText(ReadTextFile(listFile)).rows) {
+        for (ItemRow row : *listed) {
             if (stop.poll() != 0)
                 break;
             ProbeItemFacts(row, engine);
@@ -95,7 +136,7 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
         return true;
     }
     // The same rows the desktop makes when files are added to a list.
-    for (const QString &file : files) {
+    for (const QString &file : filesGiven(files)) {
         if (stop.poll() != 0)
             break;
         const QString path = QFileInfo(file).absoluteFilePath();
@@ -110,7 +151,7 @@ bool readRows(const QString &command, const QString &listFile, const QStringList
 }
 
 ConsoleReport::ConsoleReport(const Command::Context &context, std::function<QString()> where)
-    : m_where(std::move(where)), m_quiet(context.quiet), m_terminal(isatty(fileno(stdout)) == 1)
+    : m_where(std::move(where)), m_context(context), m_quiet(context.quiet), m_terminal(isatty(fileno(stdout)) == 1)
 {
 }
 
@@ -125,6 +166,14 @@ void ConsoleReport::summary(const QString &text)
     clearProgress();
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
+    drawProgress();
+}
+
+void ConsoleReport::stopped(int number)
+{
+    clearProgress();
+    std::fflush(stdout);
+    m_context.stopped(number);
     drawProgress();
 }
 

@@ -26,8 +26,17 @@ QString destinationFolder(const Command::Context &context, const QString &given)
 // The named converting scenario, read; nullopt after the usage error is printed.
 std::optional<Scenario> readScenario(const QString &command, const QString &name, VideoEngine &engine);
 
-// The rows of a list file, each source probed once for its facts as the desktop loads
-// it, or of media files each probed as the desktop adds it. A file that cannot be opened is told on stderr
+// The rows of an items list file, or of the list read from stdin when the name is "-";
+// relative sources are taken from the list's folder (the working folder for stdin).
+// nullopt after the usage error is printed.
+std::optional<QVector<ItemRow>> readItemsList(const QString &command, const QString &listFile);
+
+// The media files named on the command line, each "-" replaced by the names read from
+// stdin, one a line.
+QStringList filesGiven(const QStringList &words);
+
+// The rows of a list file (see readItemsList), each source probed once for its facts as the desktop loads
+// it, or of media files (see filesGiven) each probed as the desktop adds it. A file that cannot be opened is told on stderr
 // with the reason and counted in unusable. False when the list cannot be read (the usage
 // error is printed then). Probing stops early when a termination signal comes.
 bool readRows(const QString &command, const QString &listFile, const QStringList &files, VideoEngine &engine,
@@ -58,8 +67,10 @@ public:
 
     // A line of the report; left out with --quiet.
     void line(const QString &text);
-    // A line of the summary, or a stop; printed with --quiet too.
+    // A line of the summary; printed with --quiet too.
     void summary(const QString &text);
+    // A stop by signal number, on stderr, under the progress line's place.
+    void stopped(int number);
     void finish();
 
 private:
@@ -71,6 +82,7 @@ private:
     void drawProgress();
 
     std::function<QString()> m_where;
+    const Command::Context &m_context;
     const bool m_quiet;
     const bool m_terminal;
     bool m_shown = false;
@@ -88,7 +100,7 @@ template <class Job>
 int runToEnd(QCoreApplication &app, Job &job, ConsoleReport &report, TerminationSignals &stop)
 {
     const auto onSignal = [&](int number) {
-        report.summary(Command::stoppedText(number));
+        report.stopped(number);
         job.abort();
     };
     const QMetaObject::Connection caught = QObject::connect(&stop, &TerminationSignals::caught, &job, onSignal);

@@ -80,6 +80,8 @@ std::optional<int> planSplit(Command::Context &context, SplitCommandPlan &plan)
         return stopped;
     if (rows.count() == 0)
         return context.usageError(QStringLiteral("nothing to split"));
+    if (rows.count() > 1)
+        return context.usageError(QStringLiteral("give one media file to split"));
     const QString folder = JobCommand::destinationFolder(context, words.value(toOption));
     if (folder.isEmpty())
         return Command::Usage;

@@ -9,6 +9,10 @@
 #include "startup/SplitJoinCommands.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include "startup/CommandDriver.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -27,10 +31,15 @@ int runInstallCommand(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Sets up the settings store and the application home."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("install"), QStringLiteral("Set up and exit.")});
-    parser.addOption({QStringLiteral("prefix"), QStringLiteral("Install prefix for the desktop entry and icon."),
-                      QStringLiteral("dir")});
-    parser.process(app);
-    const InstallReport report = runInstall(parser.value(QStringLiteral("prefix")));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "tarvelo --install: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(Command::namedHelp(parser, QStringLiteral("tarvelo --install"))), stdout);
+        return 0;
+    }
+    const InstallReport report = runInstall();
     for (const QString &path : report.created)
         std::printf("created %s\n", qPrintable(path));
     for (const QString &path : report.errors)
@@ -56,17 +65,26 @@ bool isQtArgument(const char *argument, bool &takesValue)
     return flags.count(key) || valued.count(key);
 }
 
-// The first argument that neither starts the desktop ("-st") nor belongs to Qt, or
-// nullptr when there is none.
-const char *unknownDesktopArgument(int argc, char **argv)
+// The words of a desktop start: "-st", Qt's own arguments and the files to add, "--"
+// ending the options. Returns the first word that is none of these, or nullptr. A word
+// that names no file is refused, so a mistyped command never opens the window in its place.
+const char *readDesktopWords(int argc, char **argv, QStringList &files)
 {
     bool hidden = false;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         bool takesValue = false;
-        if (std::strcmp(argv[i], "-st") == 0 && !hidden)
+        if (options && std::strcmp(argv[i], "--") == 0)
+            options = false;
+        else if (options && std::strcmp(argv[i], "-st") == 0 && !hidden)
             hidden = true;
-        else if (!isQtArgument(argv[i], takesValue) || (takesValue && ++i >= argc))
-            return argv[i < argc ? i : argc - 1];
+        else if (options && argv[i][0] == '-') {
+            if (!isQtArgument(argv[i], takesValue) || (takesValue && ++i >= argc))
+                return argv[i < argc ? i : argc - 1];
+        } else if (QFileInfo(QFile::decodeName(argv[i])).isFile())
+            files << QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath();
+        else
+            return argv[i];
     }
     return nullptr;
 }
@@ -88,20 +106,26 @@ QString usageText()
         "  tarvelo capture ...  capture a camera into an AVI file (tarvelo capture --help)"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QString help = parser.helpText();
-    // The parser names the program by its path alone.
-    const QString program = QCoreApplication::arguments().constFirst();
-    help.replace(help.indexOf(program), program.size(), QStringLiteral("tarvelo"));
-    return help;
-}
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files or items lists to add to the list."),
+                                 QStringLiteral("[file...]"));
+    return Command::namedHelp(parser, QStringLiteral("tarvelo"));
 }
 
-int main(int argc, char **argv)
+// Lines written to stdout that were lost (a full disk, a closed pipe) make a command fail
+// that would otherwise look done.
+int withOutputWritten(int status)
 {
-    // The libraries' own chatter (encoder statistics, muxer notes) is not for users;
-    // real failures reach them as the engine's error texts.
-    if (qEnvironmentVariableIsEmpty("TARVELO_FFMPEG_LOG"))
-        av_log_set_level(AV_LOG_ERROR);
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout))
+        return status;
+    // An earlier line's failure leaves no reason behind, only the stream's error flag.
+    std::fprintf(stderr, "tarvelo: cannot write to standard output: %s\n", std::strerror(!flushed && errno ? errno : EIO));
+    return status == 0 ? 1 : status;
+}
+
+int runCommand(int argc, char **argv)
+{
     const auto is = [&](const char *word) { return argc > 1 && std::strcmp(argv[1], word) == 0; };
     if (is("convert"))
         return runConvertCommand(argc, argv);
@@ -129,11 +153,22 @@ int main(int argc, char **argv)
         std::printf("tarvelo %s\n", qPrintable(appIdentity().DisplayVersion));
         return 0;
     }
-    // A mistyped command must not open the main window in its place.
-    if (const char *unknown = unknownDesktopArgument(argc, argv)) {
+    QStringList files;
+    if (const char *unknown = readDesktopWords(argc, argv, files)) {
         QCoreApplication app(argc, argv);
-        std::fprintf(stderr, "tarvelo: unknown command or option: %s\n\n%s", unknown, qPrintable(usageText()));
+        std::fprintf(stderr, "tarvelo: unknown command or option, or no such file: %s\n\n%s", unknown,
+                     qPrintable(usageText()));
         return 2;
     }
-    return runDesktop(argc, argv);
+    return runDesktop(argc, argv, files);
+}
+}
+
+int main(int argc, char **argv)
+{
+    // The libraries' own chatter (encoder statistics, muxer notes) is not for users;
+    // real failures reach them as the engine's error texts.
+    if (qEnvironmentVariableIsEmpty("TARVELO_FFMPEG_LOG"))
+        av_log_set_level(AV_LOG_ERROR);
+    return withOutputWritten(runCommand(argc, argv));
 }

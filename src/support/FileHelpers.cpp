@@ -47,9 +47,13 @@ QString ReadTextFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    return TextOfBytes(file.readAll());
+}
+
+QString TextOfBytes(const QByteArray &bytes)
+{
     // One decode and one pass over the text, whatever its line lengths: a damaged list
     // of one 50 MB line costs what a well-formed one of the same size does.
-    const QByteArray bytes = file.readAll();
     QStringDecoder decode(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
     const QString content = decode(bytes);
     QString text;

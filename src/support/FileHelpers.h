@@ -6,6 +6,8 @@
 // atomically, so a crash or a full disk never leaves a torn file.
 bool IsFolder(const QString &path);
 QString ReadTextFile(const QString &path);
+// Text read as ReadTextFile reads a file's bytes: its encoding detected, CR LF line ends.
+QString TextOfBytes(const QByteArray &bytes);
 // Writes text + CR LF; returns false on failure (callers that keep quiet may ignore it).
 bool SaveTextFile(const QString &text, const QString &path);
 int MakeFolderPath(const QString &path);

@@ -186,7 +186,7 @@ private slots:
     {
         TestEnv env;
         QFile::remove(env.settingsFile());
-        QVERIFY(runInstall(QString()).ok);
+        QVERIFY(runInstall().ok);
         const QByteArray expected = "[General]\r\n"
                                     "chkCloseAddWindowAfterAddingFiles=0\r\nchkDisplaySplash=1\r\nVideoPlayerMode=0\r\n"
                                     "chkOpenAddMenu=0\r\nchkDisplayPlayer=1\r\nchkDisplayGridLine=1\r\n"

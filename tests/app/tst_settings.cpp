@@ -149,8 +149,7 @@ private slots:
     void installIsIdempotentAndKeepsUserFiles()
     {
         TestEnv env;
-        QTemporaryDir prefix;
-        const InstallReport first = runInstall(prefix.path());
+        const InstallReport first = runInstall();
         QVERIFY2(first.ok, qPrintable(first.errors.join(',')));
         for (const char *group : {"General", "Events", "IDv Tags"}) {
             SettingsStore store;
@@ -161,8 +160,6 @@ private slots:
         QVERIFY(bytesOf(env.home() + "sound/notify.wav").startsWith("RIFF"));
         QVERIFY(QFile::exists(env.home() + "credits.txt"));
         QVERIFY(QFile::exists(env.home() + "help/index.html"));
-        QVERIFY(QFile::exists(prefix.path() + "/share/applications/tarvelo.desktop"));
-        QVERIFY(QFile::exists(prefix.path() + "/share/icons/hicolor/scalable/apps/tarvelo.svg"));
 
         QFile credits(env.home() + "credits.txt");
         QVERIFY(credits.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -173,7 +170,7 @@ private slots:
         store.SetRegistryValue(QStringLiteral("MainScen"), QStringLiteral("Mine"));
         const QByteArray settingsBefore = bytesOf(env.settingsFile());
 
-        const InstallReport second = runInstall(prefix.path());
+        const InstallReport second = runInstall();
         QVERIFY(second.ok);
         QVERIFY2(second.created.isEmpty(), qPrintable(second.created.join(',')));
         QCOMPARE(bytesOf(env.home() + "credits.txt"), QByteArray("mine\r\n"));
@@ -184,7 +181,7 @@ private slots:
     {
         TestEnv env;
         env.writeSettings(QStringLiteral("[General]\nMainScen=Kept\n"));
-        QVERIFY(runInstall(QString()).ok);
+        QVERIFY(runInstall().ok);
         QCOMPARE(general(QStringLiteral("MainScen")), QStringLiteral("Kept"));
         SettingsStore store;
         store.Subkey = QStringLiteral("IDv Tags");

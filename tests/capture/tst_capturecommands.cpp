@@ -277,7 +277,9 @@ private slots:
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signalNumber);
-        QVERIFY2(stdOut.startsWith(QStringLiteral("stopped by %1\n").arg(name)), qPrintable(stdOut));
+        const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(stdErr.contains(QStringLiteral("tarvelo %1: stopped by %2\n").arg(command, name)), qPrintable(stdErr));
+        QVERIFY2(!stdOut.contains("stopped by"), qPrintable(stdOut));
         QVERIFY2(stdOut.endsWith(QStringLiteral(" %1 into %2\n").arg(command == QLatin1String("record") ? "recorded" : "captured", path)),
                  qPrintable(stdOut));
         QVERIFY(playableSeconds(command, path) > 0);

@@ -10,11 +10,16 @@ struct ProgramRun {
     QString stdOut, stdErr;
 };
 
-inline ProgramRun runTarvelo(const QString &folder, const QStringList &arguments, int timeoutMs = 240000)
+// input, when given, is what the program reads on stdin.
+inline ProgramRun runTarvelo(const QString &folder, const QStringList &arguments, int timeoutMs = 240000,
+                             const QByteArray &input = QByteArray())
 {
     QProcess p;
     p.setWorkingDirectory(folder);
     p.start(qEnvironmentVariable("TARVELO_BIN"), arguments);
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(timeoutMs))
         p.kill();
     p.waitForFinished();

@@ -15,7 +15,10 @@
 #include "platform/system/ui/HelpViewer.h"
 #include "settings/AppIdentity.h"
 #include "support/FileHelpers.h"
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -209,6 +212,71 @@ private slots:
         QCOMPARE(QFileInfo(viewer.browser()->source().toLocalFile()).fileName(), file);
         QCOMPARE(viewer.browser()->documentTitle(), title);
         QCOMPARE(viewer.windowTitle(), title);
+    }
+
+    // Every window's page (F1 in it) and every command's page are reached from the
+    // contents by following links.
+    void everyWindowAndCommandHasAHelpPage()
+    {
+        const QString folder = AppPaths::shippedDataDir() + QStringLiteral("help/");
+        QSet<QString> reached{QStringLiteral("index.html")};
+        QStringList toRead{QStringLiteral("index.html")};
+        QHash<QString, QString> titles;
+        const QRegularExpression link(QStringLiteral("href=\"([^\"#:]+)[^\"]*\""));
+        const QRegularExpression title(QStringLiteral("<title>([^<]*)</title>"));
+        while (!toRead.isEmpty()) {
+            const QString page = toRead.takeFirst();
+            const QString text = QString::fromUtf8(fileBytes(folder + page));
+            QVERIFY2(!text.isEmpty(), qPrintable(page + " is linked but missing"));
+            titles.insert(title.match(text).captured(1), page);
+            for (const QRegularExpressionMatch &m : link.globalMatch(text)) {
+                const QString target = QUrl::fromPercentEncoding(m.captured(1).toUtf8());
+                if (!reached.contains(target)) {
+                    reached.insert(target);
+                    toRead << target;
+                }
+            }
+        }
+        for (const char *window : {"frmMain", "frmStat", "ListPropertiesWindow", "PlayerWindow", "frmItemProperties",
+                                   "frmConvertProperites", "frmNewScenario", "frmOptions", "g_frmVideoConverter",
+                                   "frmTurnOff", "g_frmVideoSplitter", "g_frmVideoJoiner", "g_frmVideoCDBurner",
+                                   "gavs_frmMain", "gavs_frmFilters", "g_frmCamera", "g_frmMicRecorder", "frmNotes",
+                                   "frmAbout"}) {
+            const QString page = HelpPages::pageOfWindow(QLatin1String(window));
+            QVERIFY2(reached.contains(page), window);
+        }
+        for (const char *command : {"convert", "split", "join", "cd", "play", "record", "capture"})
+            QVERIFY2(titles.contains(QStringLiteral("tarvelo ") + QLatin1String(command)), command);
+    }
+
+    // F1 opens the help at the page of the window it is pressed in, also in a dialog
+    // shown over another window.
+    void f1OpensTheWindowsPage_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("splitter") << "g_frmVideoSplitter" << "The Video Splitter";
+        QTest::newRow("CD burner") << "g_frmVideoCDBurner" << "The Audio CD Burner";
+        QTest::newRow("a dialog of its own over the main window") << "someDialog" << "The Main Window";
+    }
+    void f1OpensTheWindowsPage()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        WindowHelp help;
+        qApp->installEventFilter(&help);
+        QWidget owner;
+        owner.setObjectName(QStringLiteral("frmMain"));
+        QDialog dialog(&owner);
+        dialog.setObjectName(window);
+        auto *box = new QLineEdit(&dialog);
+        dialog.show();
+        QTest::keyClick(box, Qt::Key_F1);
+        qApp->removeEventFilter(&help);
+        auto *viewer = dialog.findChild<HelpViewer *>();
+        QVERIFY(viewer);
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->browser()->documentTitle(), title);
     }
 
     void helpPrefersTheHomeAndRefusesPathsOut()

@@ -84,8 +84,9 @@ private slots:
                 QCOMPARE(p.exitStatus(), QProcess::NormalExit);
                 QCOMPARE(p.exitCode(), 128 + SIGINT);
                 const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-                QVERIFY2(stdOut.contains("stopped by SIGINT\n") && stdOut.endsWith("0 of 1 tracks written\n"),
-                         qPrintable(stdOut));
+                const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+                QVERIFY2(stdErr.contains("tarvelo cd: stopped by SIGINT\n"), qPrintable(stdErr));
+                QVERIFY2(!stdOut.contains("stopped by") && stdOut.endsWith("0 of 1 tracks written\n"), qPrintable(stdOut));
                 QCOMPARE(leftovers(), QStringList());
             }
             QCOMPARE(QDir(image).entryList({"audiocd*"}, QDir::Files), QStringList());

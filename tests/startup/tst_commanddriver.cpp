@@ -3,7 +3,9 @@
 #include "JobMedia.h"
 #include "ProgramRun.h"
 #include "TestEnv.h"
+#include "items/ItemsListFile.h"
 #include "scenarios/ScenarioFiles.h"
+#include "support/FileHelpers.h"
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
@@ -13,6 +15,22 @@
 #include <unistd.h>
 
 namespace {
+// An items list of the sources given, as the desktop writes it.
+QString listText(const QStringList &sources)
+{
+    QVector<ItemRow> rows;
+    for (const QString &source : sources) {
+        ItemRow row;
+        row.Inc = 1;
+        row.ItemName = source.section('/', -1);
+        row.Source = source;
+        row.Range = "All";
+        row.RangeAll = "1";
+        rows << row;
+    }
+    return ItemsListText(rows);
+}
+
 const QString kBridge = QStringLiteral("A Joining Bridge - MPEG");
 const QString kAvi = QStringLiteral("Video AVI - Audio Video Interleave (DIVX)");
 const QStringList kCommands{"convert", "split", "join", "cd", "play", "record", "capture"};
@@ -99,6 +117,116 @@ private slots:
         QVERIFY2(r.stdErr.contains("tarvelo " + command + ": --quiet and --verbose exclude each other\n"), qPrintable(r.stdErr));
     }
 
+    // The usage line names the program "tarvelo", however it was started: here through a
+    // path that holds blanks.
+    void usageNamesTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage");
+        // A job command and the one with windows stand for the commands, which share the help.
+        for (const QString command : {"convert", "play"})
+            QTest::newRow(qPrintable(command)) << QStringList{command, "--help"} << "Usage: tarvelo " + command + " [options]";
+        QTest::newRow("--install") << QStringList{"--install", "--help"} << QString("Usage: tarvelo --install [options]");
+        QTest::newRow("program") << QStringList{"--help"} << QString("Usage: tarvelo [options]");
+    }
+    void usageNamesTheProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        const QString folder = env.path("a folder with blanks/");
+        QVERIFY(QDir().mkpath(folder));
+        QFile::link(qEnvironmentVariable("TARVELO_BIN"), folder + "tarvelo");
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(folder + "tarvelo", arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(stdOut.startsWith(usage), qPrintable(stdOut));
+    }
+
+    // "--" ends the options: a file may be named like one, and "--help" after it is a file.
+    void doubleDashEndsTheOptions()
+    {
+        QVERIFY(QFile::exists(env.path("-dash.avi")) || QFile::copy(env.path("clip.avi"), env.path("-dash.avi")));
+        const QString folder = env.path("dash/");
+        ProgramRun r = run({"convert", "--scenario", kAvi, "--to", folder, "--", "-dash.avi"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdErr));
+        QVERIFY(QFile::exists(folder + "-dash.avi"));
+
+        r = run({"convert", "--scenario", kAvi, "--to", folder, "--", "--help"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(!r.stdOut.contains("Usage:"), qPrintable(r.stdOut));
+        QVERIFY2(r.stdErr.contains("cannot open --help: "), qPrintable(r.stdErr));
+    }
+
+    // "-" names the files read from stdin, one a line; "--list -" reads an items list from
+    // stdin, its relative sources taken from the working folder. A list file's relative
+    // sources are taken from the list's own folder.
+    void filesAndListsFromStdin_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("files") << QStringList{"-"} << QByteArray("clip.avi\ntrip.avi\n");
+        QTest::newRow("list") << QStringList{"--list", "-"} << listText({"clip.avi", "trip.avi"}).toUtf8();
+        QTest::newRow("list file elsewhere") << QStringList{"--list", env.path("lists/two.flst")} << QByteArray();
+    }
+    void filesAndListsFromStdin()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QVERIFY(QDir().mkpath(env.path("lists/media")));
+        for (const QString name : {"clip.avi", "trip.avi"})
+            QVERIFY(QFile::exists(env.path("lists/media/" + name)) || QFile::copy(env.path(name), env.path("lists/media/" + name)));
+        QVERIFY(SaveTextFile(listText({"media/clip.avi", "media/trip.avi"}), env.path("lists/two.flst")));
+        const QString folder = env.path("stdin-" + QString(QTest::currentDataTag()).replace(' ', '-') + "/");
+        const ProgramRun r =
+            runTarvelo(env.home(), QStringList{"convert", "--scenario", kAvi, "--to", folder} + arguments, 240000, input);
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        QVERIFY2(r.stdOut.endsWith("2 of 2 converted, 0 skipped, 0 failed\n"), qPrintable(r.stdOut));
+    }
+
+    // A command refused for its inputs makes no destination folder.
+    void refusedInputsMakeNoFolder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("convert") << QStringList{"convert", "--scenario", kAvi, "missing.avi"};
+        QTest::newRow("split") << QStringList{"split", "--parts", "2", "--scenario", kAvi, "missing.avi"};
+        QTest::newRow("join") << QStringList{"join", "--scenario", kAvi, "clip.avi", "missing.avi"};
+    }
+    void refusedInputsMakeNoFolder()
+    {
+        QFETCH(QStringList, arguments);
+        const QString folder = env.path("never-" + arguments.first() + "/");
+        const ProgramRun r = run(arguments + QStringList{"--to", folder});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.stdErr.contains("missing.avi"), qPrintable(r.stdErr));
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Lines that cannot be written to stdout are a failure told on stderr, not a success.
+    void stdoutWriteErrorFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("command version") << QStringList{"convert", "--version"};
+        QTest::newRow("a job") << QStringList{"convert", "--overwrite", "--scenario", kAvi, "--to", env.path("full/"), "clip.avi"};
+    }
+    void stdoutWriteErrorFails()
+    {
+        QFETCH(QStringList, arguments);
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("/dev/full is needed to fail writes");
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.setStandardOutputFile("/dev/full");
+        p.start(qEnvironmentVariable("TARVELO_BIN"), arguments);
+        QVERIFY(p.waitForFinished(240000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(stdErr.contains("tarvelo: cannot write to standard output: "), qPrintable(stdErr));
+    }
+
     // --quiet leaves the summary alone on stdout: no folder made, no item, no stage.
     void quietLeavesTheSummary_data()
     {
@@ -163,7 +291,7 @@ private slots:
         QTest::newRow("split, SIGINT") << QStringList{"split", "--parts", "2", "--scenario", kAvi, "--to"} << SIGINT
                                        << " pieces made in FOLDER\n";
         QTest::newRow("join, SIGTERM") << QStringList{"join", "--scenario", kAvi, "--name", "j.avi", "--to"} << SIGTERM
-                                       << "\nnothing joined\n";
+                                       << "nothing joined\n";
     }
     void aSignalEndsWithItsStatus()
     {
@@ -190,7 +318,11 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signalNumber);
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(stdOut.contains(QStringLiteral("stopped by SIG%1\n").arg(sigabbrev_np(signalNumber))), qPrintable(stdOut));
+        const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+        // The stop is told with the errors; stdout holds the results alone.
+        QVERIFY2(stdErr.contains(QStringLiteral("tarvelo %1: stopped by SIG%2\n").arg(arguments.first(), sigabbrev_np(signalNumber))),
+                 qPrintable(stdErr));
+        QVERIFY2(!stdOut.contains("stopped by"), qPrintable(stdOut));
         QVERIFY2(stdOut.endsWith(QString(ending).replace("FOLDER", folder)), qPrintable(stdOut));
         QCOMPARE(work(), QStringList());
     }

@@ -230,7 +230,9 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + SIGINT);
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(stdOut.contains("stopped by SIGINT\n0 of "), qPrintable(stdOut));
+        stdErr += QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(stdErr.contains("tarvelo convert: stopped by SIGINT\n"), qPrintable(stdErr));
+        QVERIFY2(stdOut.startsWith("0 of "), qPrintable(stdOut));
         QVERIFY(!QFileInfo::exists(folder) || QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     }
@@ -367,8 +369,9 @@ private slots:
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 128 + signalNumber);
-        QVERIFY2(stdOut.contains("stopped by " + name + "\n"), qPrintable(stdOut));
-        QVERIFY2(stdOut.endsWith("0 of 2 converted, 0 skipped, 0 failed\n"), qPrintable(stdOut));
+        const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(stdErr.contains("tarvelo convert: stopped by " + name + "\n"), qPrintable(stdErr));
+        QVERIFY2(!stdOut.contains("stopped by") && stdOut.endsWith("0 of 2 converted, 0 skipped, 0 failed\n"), qPrintable(stdOut));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
@@ -592,15 +595,16 @@ private slots:
         }
     }
 
-    // Only no words, "-st" and Qt's own display arguments start the main window; anything
-    // else is told with the usage and status 2, without a window.
+    // Only no words, "-st", Qt's own display arguments and files that exist start the main
+    // window; anything else is told with the usage and status 2, without a window.
     void unknownCommandsAreRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("named");
         QTest::newRow("unknown command") << QStringList{"splice", "a.avi"} << "splice";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus";
-        QTest::newRow("a file") << QStringList{"a.avi"} << "a.avi";
+        QTest::newRow("a missing file") << QStringList{"missing.avi"} << "missing.avi";
+        QTest::newRow("a missing file after --") << QStringList{"--", "--bogus"} << "--bogus";
         QTest::newRow("-st twice") << QStringList{"-st", "-st"} << "-st";
         QTest::newRow("after a Qt argument") << QStringList{"-platform", "offscreen", "-st", "--bogus"} << "--bogus";
         QTest::newRow("Qt argument without its value") << QStringList{"-platform"} << "-platform";
@@ -612,7 +616,8 @@ private slots:
         const Result r = runProgram(arguments);
         QCOMPARE(r.status, 2);
         QVERIFY(r.stdOut.isEmpty());
-        QVERIFY2(r.stdErr.startsWith("tarvelo: unknown command or option: " + named + "\n"), qPrintable(r.stdErr));
+        QVERIFY2(r.stdErr.startsWith("tarvelo: unknown command or option, or no such file: " + named + "\n"),
+                 qPrintable(r.stdErr));
         QVERIFY(r.stdErr.contains("Usage: tarvelo [options]"));
         QVERIFY(r.stdErr.contains("tarvelo convert ..."));
     }

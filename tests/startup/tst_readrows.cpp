@@ -60,6 +60,28 @@ private slots:
         QCOMPARE(added.count(), 2);
         QCOMPARE(added.row(0).facts.wholeSeconds(), files.durationSeconds);
     }
+
+    // A list names its media relative to its own folder, wherever the command runs.
+    void relativeSourcesAreTheListsFolders()
+    {
+        QVERIFY(QDir().mkpath(env.path(QStringLiteral("lists"))));
+        const QString beside = makeFile(env.path(QStringLiteral("lists/beside.mp4")));
+        const QString above = makeFile(env.path(QStringLiteral("above.mp4")));
+        QVector<ItemRow> saved(3);
+        saved[0].Source = QStringLiteral("beside.mp4");
+        saved[1].Source = QStringLiteral("../above.mp4");
+        saved[2].Source = above; // an absolute source stays as it is
+        const QString listFile = env.path(QStringLiteral("lists/relative.flst"));
+        QVERIFY(SaveTextFile(ItemsListText(saved), listFile));
+
+        FakeEngine engine;
+        TerminationSignals stop;
+        ItemRowList rows;
+        int unusable = 0;
+        QVERIFY(QDir::setCurrent(QDir::tempPath()));
+        QVERIFY(JobCommand::readRows(QStringLiteral("convert"), listFile, {}, engine, ItemTags{}, rows, unusable, stop));
+        QCOMPARE(engine.probed(), (QStringList{beside, above, above}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReadRows)

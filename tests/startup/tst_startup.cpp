@@ -4,6 +4,9 @@
 #include "app/AppOptions.h"
 #include "settings/SettingsStore.h"
 #include "startup/ui/Startup.h"
+#include "items/ItemsListFile.h"
+#include "support/FileHelpers.h"
+#include <QDir>
 #include "mainwindow/ui/MainWindow.h"
 #include "scenarios/ui/ScenarioEditor.h"
 #include <QPointer>
@@ -50,6 +53,23 @@ private slots:
         env.writeSettings(kStore);
         QVERIFY(checkSettingsRoot());
         QCOMPARE(prompt.shown.size(), 2);
+    }
+
+    // The first start of a user sets the user up; a settings file without its General
+    // group is still refused.
+    void firstStartSetsTheUserUp()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        setUpFirstStart();
+        QVERIFY(checkSettingsRoot());
+        QVERIFY(QFile::exists(env.path(QStringLiteral("Scens/A General.xml"))));
+        QVERIFY(QFile::exists(env.path(QStringLiteral("help/index.html"))));
+
+        env.writeSettings(QStringLiteral("[Events]\n"));
+        setUpFirstStart();
+        QVERIFY(!checkSettingsRoot());
+        QCOMPARE(prompt.shown.size(), 1);
     }
 
     void hiddenStartNeedsTheExactSwitch_data()
@@ -184,6 +204,22 @@ private slots:
         w.load([&steps](const QString &text) { steps << text; });
         QCOMPARE(steps, (QStringList{"Loading GUI...", "Loading bars...", "Loading player...", "Loading scenarios...",
                                      "Loading properties..."}));
+    }
+
+    // Opened with files ("Open with" in a file manager), the window adds media files as
+    // they are and an items list's items, named from the list's folder.
+    void openedFilesAreAdded()
+    {
+        TestEnv env;
+        QVERIFY(QDir().mkpath(env.path(QStringLiteral("lists"))));
+        QVector<ItemRow> rows(2);
+        rows[0].Source = QStringLiteral("inside.avi");
+        rows[1].Source = QStringLiteral("/media/elsewhere.avi");
+        const QString list = env.path(QStringLiteral("lists/Opened.flst"));
+        QVERIFY(SaveTextFile(ItemsListText(rows), list));
+        const QString media = env.path(QStringLiteral("clip.avi"));
+        QCOMPARE(filesToAdd({media, list}),
+                 (QStringList{media, env.path(QStringLiteral("lists/inside.avi")), QStringLiteral("/media/elsewhere.avi")}));
     }
 };
 

@@ -1,8 +1,7 @@
 #include "capture/ui/CaptureWindowParts.h"
 #include "app/AppOptions.h"
 #include "capture/CaptureFiles.h"
-#include "platform/system/Shell.h"
-#include "settings/AppPaths.h"
+#include "platform/system/ui/HelpViewer.h"
 #include "support/ui/Dialogs.h"
 #include <QCloseEvent>
 #include <QLabel>
@@ -60,7 +59,6 @@ QString ChooseRecordingFile(QWidget *owner, const QString &title, const QString 
     return ConfirmChosenFile(path) ? path : QString();
 }
 
-void OpenHelpPage(const QString &page) { OpenWithShell(AppPaths::home() + QStringLiteral("help/") + page); }
 
 CaptureWindow::CaptureWindow(const QString &objectName, const QString &caption, QWidget *owner) : QDialog(owner)
 {
@@ -89,7 +87,7 @@ QHBoxLayout *CaptureWindow::makeButtonRow(const QString &helpPage, std::function
     row->addStretch();
     row->addWidget(cmdAdd);
     row->addWidget(cmdExit);
-    connect(cmdHelp, &QPushButton::clicked, this, [helpPage] { OpenHelpPage(helpPage); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this, helpPage] { ShowHelp(this, helpPage); });
     connect(cmdAdd, &QPushButton::clicked, this, [this, add = std::move(add)] {
         if (add())
             close();

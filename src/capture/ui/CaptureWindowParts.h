@@ -38,5 +38,3 @@ QWidget *MakeTitleBand(const QString &title, const QString &subtitle, const AppO
 QPushButton *MakeButton(const QString &objectName, const QString &text, QWidget *parent, bool bold = false);
 // The save dialog for a recording: the path chosen and confirmed, or an empty text.
 QString ChooseRecordingFile(QWidget *owner, const QString &title, const QString &description, const QString &extension);
-// Opens one of the help pages the application ships.
-void OpenHelpPage(const QString &page);

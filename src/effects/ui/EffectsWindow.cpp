@@ -1,4 +1,5 @@
 #include "effects/ui/EffectsWindow.h"
+#include "platform/system/ui/HelpViewer.h"
 
 #include "effects/EffectsScript.h"
 #include "effects/ui/EffectEditor.h"
@@ -7,7 +8,6 @@
 #include "items/ItemsListFile.h"
 #include "items/ui/ItemsGrid.h"
 #include "platform/framesrv/FrameServer.h"
-#include "platform/system/Shell.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
@@ -239,7 +239,7 @@ void EffectsWindow::checkFrameServer()
     m_statusPanel->setText(QStringLiteral("<a href=\"help\">* AviSynth is not installed on this machine. Click here for more details... *</a>"));
 }
 
-void EffectsWindow::showHelpTopic(const QString &topic) { OpenWithShell(AppPaths::home() + QStringLiteral("help/") + topic); }
+void EffectsWindow::showHelpTopic(const QString &topic) { ShowHelp(this, topic); }
 
 void EffectsWindow::updatePanels()
 {

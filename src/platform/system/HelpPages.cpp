@@ -1,6 +1,7 @@
 #include "platform/system/HelpPages.h"
 #include "settings/AppPaths.h"
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
 QStringList HelpPages::folders()
@@ -24,4 +25,30 @@ QString HelpPages::fileOfPage(const QString &page)
             return file.absoluteFilePath();
     }
     return QString();
+}
+
+QString HelpPages::pageOfWindow(const QString &objectName)
+{
+    static const QHash<QString, QString> pages{
+        {QStringLiteral("frmMain"), QStringLiteral("Main Window.html")},
+        {QStringLiteral("frmStat"), QStringLiteral("Main Window.html")},
+        {QStringLiteral("ListPropertiesWindow"), QStringLiteral("Main Window.html")},
+        {QStringLiteral("PlayerWindow"), QStringLiteral("Main Window.html")},
+        {QStringLiteral("frmItemProperties"), QStringLiteral("Item Properties.html")},
+        {QStringLiteral("frmConvertProperites"), QStringLiteral("Scenario Editor.html")},
+        {QStringLiteral("frmNewScenario"), QStringLiteral("Scenario Editor.html")},
+        {QStringLiteral("frmOptions"), QStringLiteral("Options.html")},
+        {QStringLiteral("g_frmVideoConverter"), QStringLiteral("Converter.html")},
+        {QStringLiteral("frmTurnOff"), QStringLiteral("Converter.html")},
+        {QStringLiteral("g_frmVideoSplitter"), QStringLiteral("Splitter.html")},
+        {QStringLiteral("g_frmVideoJoiner"), QStringLiteral("Joiner.html")},
+        {QStringLiteral("g_frmVideoCDBurner"), QStringLiteral("CD Burner.html")},
+        {QStringLiteral("gavs_frmMain"), QStringLiteral("About Video Effects.html")},
+        {QStringLiteral("gavs_frmFilters"), QStringLiteral("About Video Effects.html")},
+        {QStringLiteral("g_frmCamera"), QStringLiteral("Camera Capture.html")},
+        {QStringLiteral("g_frmMicRecorder"), QStringLiteral("Audio Recorder.html")},
+        {QStringLiteral("frmNotes"), QStringLiteral("Notes and About.html")},
+        {QStringLiteral("frmAbout"), QStringLiteral("Notes and About.html")},
+    };
+    return pages.value(objectName);
 }

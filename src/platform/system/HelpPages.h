@@ -10,4 +10,7 @@ namespace HelpPages {
 QStringList folders();
 // The file of a page, or an empty text when no folder holds it.
 QString fileOfPage(const QString &page);
+// The page about the window of that objectName ("g_frmVideoSplitter"), or an empty text
+// for a window that has none of its own.
+QString pageOfWindow(const QString &objectName);
 }

@@ -32,7 +32,7 @@ int runPlayCommand(int &argc, char **argv)
     play.run = [](Command::Context &context, Plan &plan) {
         // A signal closes the window as the user would.
         QObject::connect(&context.stop, &TerminationSignals::caught, &context.app, [&context](int number) {
-            context.summary(Command::stoppedText(number));
+            context.stopped(number);
             QCoreApplication::quit();
         });
         PlayExternal(plan.file);

@@ -5,9 +5,16 @@
 #include "mainwindow/ui/MainCommands.h"
 #include "mainwindow/ui/MainWindow.h"
 #include "startup/ui/SplashScreen.h"
+#include "items/ItemsListFile.h"
+#include "settings/AppPaths.h"
+#include "startup/Installer.h"
+#include "support/FileHelpers.h"
+#include "mainwindow/ui/MainLayout.h"
+#include "platform/system/ui/HelpViewer.h"
 #include "support/Prompt.h"
 #include "support/ui/MessageBoxPrompt.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -30,20 +37,47 @@ bool startsHidden(const QStringList &words)
     return words == QStringList{QStringLiteral("-st")};
 }
 
-int runDesktop(int &argc, char **argv)
+void setUpFirstStart()
+{
+    // A program installed for every user has no settings of this user yet.
+    if (QFileInfo::exists(AppPaths::settingsFile()))
+        return;
+    const InstallReport report = runInstall();
+    for (const QString &path : report.errors)
+        std::fprintf(stderr, "tarvelo: cannot write %s\n", qPrintable(path));
+}
+
+QStringList filesToAdd(const QStringList &files)
+{
+    QStringList out;
+    for (const QString &file : files) {
+        if (!file.endsWith(QStringLiteral(".flst"), Qt::CaseInsensitive)) {
+            out << file;
+            continue;
+        }
+        for (const ItemRow &row : ParseItemsListText(ReadTextFile(file), QFileInfo(file).absolutePath()).rows)
+            out << row.Source;
+    }
+    return out;
+}
+
+int runDesktop(int &argc, char **argv, const QStringList &files)
 {
     QApplication app(argc, argv);
     const AppIdentity &id = appIdentity();
     QApplication::setApplicationName(QStringLiteral("tarvelo"));
     QApplication::setApplicationDisplayName(id.title());
     QApplication::setApplicationVersion(id.DisplayVersion);
-    QApplication::setDesktopFileName(QStringLiteral("tarvelo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tarvelo.Tarvelo"));
     if (QIcon::themeName().isEmpty())
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     MessageBoxPrompt messageBoxes;
     setPromptService(&messageBoxes);
+    WindowHelp windowHelp;
+    app.installEventFilter(&windowHelp);
 
+    setUpFirstStart();
     if (!checkSettingsRoot())
         return 1;
 
@@ -80,6 +114,9 @@ int runDesktop(int &argc, char **argv)
         mainWindow.show();
     // A job cut short by a crash or a power cut is offered once the window stands.
     QTimer::singleShot(0, mainWindow.commands(), &MainCommands::resumeInterruptedJob);
+    // What the program was opened with joins the list like files dropped on it.
+    if (const QStringList adding = filesToAdd(files); !adding.isEmpty())
+        QTimer::singleShot(0, mainWindow.mainLayout(), [&mainWindow, adding] { mainWindow.mainLayout()->addDroppedFiles(adding); });
     const int code = app.exec();
     setPromptService(nullptr);
     return code;

@@ -2,6 +2,7 @@
 #include "platform/system/HelpPages.h"
 #include <QAction>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBrowser>
@@ -138,4 +139,20 @@ HelpViewer *ShowHelp(QWidget *owner, const QString &page)
     viewer->raise();
     viewer->activateWindow();
     return viewer;
+}
+
+bool WindowHelp::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (event->type() != QEvent::KeyPress || !widget || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::HelpContents)
+        || qobject_cast<HelpViewer *>(widget->window()))
+        return false;
+    // A dialog without a page of its own (a question, a file dialog) takes the page of the
+    // window it belongs to.
+    QString page;
+    for (QWidget *window = widget->window(); window && page.isEmpty();
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        page = HelpPages::pageOfWindow(window->objectName());
+    ShowHelp(widget, page);
+    return true;
 }

@@ -32,3 +32,14 @@ private:
 // Opens the help window of owner's top-level window at a page, reusing the one already
 // open there.
 HelpViewer *ShowHelp(QWidget *owner, const QString &page = QString());
+
+// F1 in any window of the application opens the help at the page about that window (the
+// contents where it has none of its own). Installed once on the application object.
+class WindowHelp : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
