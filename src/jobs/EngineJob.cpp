@@ -102,7 +102,8 @@ void EngineJob::endJob(const QString &destinationFolder)
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
     emit mainCaption(appIdentity().title());
     if (!AbortRequested && m_actions)
-        DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions);
+        for (const QString &line : DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions))
+            emit logLine(line);
     emit finished(AbortRequested);
 }
 
