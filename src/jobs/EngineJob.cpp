@@ -245,6 +245,8 @@ void EngineJob::abort()
     AbortRequested = true;
     emit logLine(QStringLiteral("Aborted"));
     Timer1.stop();
+    // An aborted job's percentage would read as progress still being made.
+    emit windowCaption(appIdentity().title());
     emit mainCaption(appIdentity().title());
     stopRun();
 }
