@@ -435,6 +435,29 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(opened, QStringList(3, expected));
     }
+
+    // The grid is reached and left with the keyboard like any control: Enter on a row opens
+    // its properties, as a double-click does, and Tab goes on to the next control.
+    void keyboardOpensAndLeavesTheGrid()
+    {
+        MainWindow w(&engine);
+        w.load();
+        wire(w);
+        fill(w, {"1.avi", "2.avi", "3.avi"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ItemsGrid *grid = w.mainLayout()->grid();
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->selectCell(1, COL_RANGE);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClick(grid, Qt::Key_Enter);
+        QCOMPARE(opened, QStringList(2, "properties 1 tab 2"));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(!grid->hasFocus());
+        QCOMPARE(grid->selectedRow(), 1);
+    }
+
 };
 
 QTEST_MAIN(TestMainCommands)
