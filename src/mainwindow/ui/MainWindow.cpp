@@ -195,7 +195,10 @@ void MainWindow::applyOptions(const AppOptions &options)
 
 void MainWindow::showNotes()
 {
-    if (!m_notes)
+    // A closed notes window deletes itself, but only once the event loop gets to it: one
+    // that is closed and not yet gone must not be shown again, or it vanishes under the
+    // user. A new window reads the text the closed one saved.
+    if (!m_notes || m_notes->isHidden())
         m_notes = new NotesWindow(notesFile(), this);
     m_notes->show();
     m_notes->raise();
