@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <strings.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -63,7 +64,7 @@ const char *unknownDesktopArgument(int argc, char **argv)
     bool hidden = false;
     for (int i = 1; i < argc; ++i) {
         bool takesValue = false;
-        if (std::strcmp(argv[i], "-st") == 0 && !hidden)
+        if (strcasecmp(argv[i], "-st") == 0 && !hidden)
             hidden = true;
         else if (!isQtArgument(argv[i], takesValue) || (takesValue && ++i >= argc))
             return argv[i < argc ? i : argc - 1];
