@@ -20,12 +20,12 @@ public:
     TrayEndActions(EndEventActions &desktop, AudioCdBurner &burner, int drive)
         : m_desktop(desktop), m_burner(burner), m_drive(drive) {}
     void playSound(const QString &file) override { m_desktop.playSound(file); }
-    void openFolder(const QString &) override { m_burner.OpenTray(m_drive); }
-    void startNotice(const QString &commandLine) override { m_desktop.startNotice(commandLine); }
+    QString openFolder(const QString &) override { return m_burner.OpenTray(m_drive); }
+    QString startNotice(const QString &commandLine) override { return m_desktop.startNotice(commandLine); }
     void showTurnOffCountdown(int seconds) override { m_desktop.showTurnOffCountdown(seconds); }
-    void notifyDesktop(const QString &summary, const QString &body, const QString &folder) override
+    QString notifyDesktop(const QString &summary, const QString &body, const QString &folder) override
     {
-        m_desktop.notifyDesktop(summary, body, folder);
+        return m_desktop.notifyDesktop(summary, body, folder);
     }
 
 private:
@@ -233,7 +233,8 @@ void CdBurnJob::onBurnDone()
     endBurn();
     if (!m_conversions.abortRequested() && m_actions) {
         TrayEndActions actions(*m_actions, m_burner, m_drive);
-        DoEndEvents(m_events, m_tempFolder, m_conversions.outcome(), actions);
+        for (const QString &line : DoEndEvents(m_events, m_tempFolder, m_conversions.outcome(), actions))
+            emit logLine(line);
     }
     end(true);
 }

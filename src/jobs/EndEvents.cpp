@@ -1,20 +1,31 @@
 #include "jobs/EndEvents.h"
 #include <QProcess>
 
-void DoEndEvents(const EndEventChoices &choices, const QString &destinationFolder, const JobOutcome &outcome,
-                 EndEventActions &actions)
+QStringList DoEndEvents(const EndEventChoices &choices, const QString &destinationFolder, const JobOutcome &outcome,
+                        EndEventActions &actions)
 {
+    QStringList unable;
+    const auto note = [&unable](const QString &why) {
+        if (!why.isEmpty())
+            unable << why;
+    };
     if (choices.PlaySound)
         actions.playSound(choices.PlayAtEndFile);
     // Beside the sound: both tell the user the job is over, whatever happens next.
     if (choices.DesktopNotice)
-        actions.notifyDesktop(EndNoticeSummary(), EndNoticeBody(outcome), destinationFolder);
+        note(actions.notifyDesktop(EndNoticeSummary(), EndNoticeBody(outcome), destinationFolder));
     if (choices.OpenDestinationFolder)
-        actions.openFolder(destinationFolder);
+        note(actions.openFolder(destinationFolder));
     if (choices.NoticeApp)
-        actions.startNotice(choices.AppNotice);
+        note(actions.startNotice(choices.AppNotice));
     if (!outcome.failed && choices.TurnOffComputer)
         actions.showTurnOffCountdown(30);
+    return unable;
+}
+
+QString CannotStartNoticeText(const QString &commandLine)
+{
+    return QStringLiteral("Cannot start the notice application: ") + commandLine;
 }
 
 QString EndNoticeSummary()

@@ -102,7 +102,8 @@ void EngineJob::endJob(const QString &destinationFolder)
     emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
     emit mainCaption(appIdentity().title());
     if (!AbortRequested && m_actions)
-        DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions);
+        for (const QString &line : DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions))
+            emit logLine(line);
     emit finished(AbortRequested);
 }
 
@@ -267,6 +268,8 @@ void EngineJob::abort()
     AbortRequested = true;
     emit logLine(QStringLiteral("Aborted"));
     Timer1.stop();
+    // An aborted job's percentage would read as progress still being made.
+    emit windowCaption(appIdentity().title());
     emit mainCaption(appIdentity().title());
     stopRun();
 }

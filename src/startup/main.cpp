@@ -17,6 +17,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <strings.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -76,7 +77,7 @@ const char *readDesktopWords(int argc, char **argv, QStringList &files)
         bool takesValue = false;
         if (options && std::strcmp(argv[i], "--") == 0)
             options = false;
-        else if (options && std::strcmp(argv[i], "-st") == 0 && !hidden)
+        else if (options && strcasecmp(argv[i], "-st") == 0 && !hidden)
             hidden = true;
         else if (options && argv[i][0] == '-') {
             if (!isQtArgument(argv[i], takesValue) || (takesValue && ++i >= argc))

@@ -135,6 +135,34 @@ private slots:
         QCOMPARE(fileBytes(env.path(QStringLiteral("Notes"))), QByteArray("kept at exit\r\n"));
     }
 
+    // Closed with its close box, the notes window writes its text at once and comes back
+    // with it when the command runs again.
+    void notesReopenAfterClosingWithTheirText()
+    {
+        QFile::remove(env.path(QStringLiteral("Notes")));
+        MainWindow w(&engine);
+        w.load();
+        const int notesEntry = w.menus()->tree().IndexOfKey(QStringLiteral("Notes"));
+        w.runMenuEntry(notesEntry);
+        NotesWindow *notes = w.findChild<NotesWindow *>();
+        QVERIFY(notes);
+        notes->show();
+        QVERIFY(QTest::qWaitForWindowExposed(notes));
+        notes->textBox()->setPlainText(QStringLiteral("first line\n\nlast"));
+        QVERIFY(notes->close());
+        QCOMPARE(fileBytes(env.path(QStringLiteral("Notes"))), QByteArray("first line\r\n\r\nlast\r\n"));
+        QVERIFY(!notes->isVisible());
+
+        w.runMenuEntry(notesEntry);
+        QTRY_COMPARE(w.findChildren<NotesWindow *>().size(), 1);
+        NotesWindow *again = w.findChild<NotesWindow *>();
+        QVERIFY(again->isVisible());
+        QCOMPARE(again->textBox()->toPlainText(), QStringLiteral("first line\n\nlast"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the window reopened stays
+        QCOMPARE(w.findChildren<NotesWindow *>().size(), 1);
+        QVERIFY(w.findChild<NotesWindow *>()->isVisible());
+    }
+
     void creditsStandForTheWebSite()
     {
         const QString path = env.path(QStringLiteral("credits.txt"));

@@ -706,6 +706,21 @@ private slots:
         QCOMPARE(actions.calls, QStringList{"notice app"});
     }
 
+    // The desktop may lack a folder opener, a notification service or the notice program:
+    // the log then says which end-of-job events did not happen.
+    void endEventsThatCannotRunAreLogged()
+    {
+        Fixture f({item("a.avi")});
+        f.setup.EndEvents.OpenDestinationFolder = true;
+        f.setup.EndEvents.DesktopNotice = true;
+        f.setup.EndEvents.NoticeApp = true;
+        f.setup.EndEvents.AppNotice = "app";
+        f.actions.unavailable = QStringList{"notification", "folder", "notice"};
+        f.run();
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(f.log.mid(f.log.indexOf(" - Done.") + 1), QStringList({"no notification", "no folder", "no notice"}));
+    }
+
     // Two items through the real engine: both outputs exist and probe back as the
     // scenario asked, and the job ends once.
     void realEngineConvertsTwoItems()

@@ -13,13 +13,16 @@
 #include "jobs/ui/CdBurnerWindow.h"
 #include "platform/burner/DiscImageDrive.h"
 #include "platform/burner/AudioCdBurner.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -65,8 +68,9 @@ public:
     qint64 discSize() const override { return capacity / (1024 * 1024); }
     qint64 discCapacity() const override { return capacity; }
     QString discState() const override { return state; }
-    QString openTray() override { *calls << QStringLiteral("openTray"); return QString(); }
-    QString closeTray() override { *calls << QStringLiteral("closeTray"); return QString(); }
+    QString trayFailure; // why the tray does not move; empty: it moves
+    QString openTray() override { *calls << QStringLiteral("openTray"); return trayFailure; }
+    QString closeTray() override { *calls << QStringLiteral("closeTray"); return trayFailure; }
     Failure write(const QVector<CdAudioTrack> &tracks, int speed, Reporter &reporter) override
     {
         written.clear();
@@ -305,6 +309,70 @@ private slots:
         QCOMPARE(infoBoxes, boxes);
         // However the job ended, its work folder went with it, and the user's file stayed.
         QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.avi.wav"});
+    }
+
+    // A tray that does not move says why, and the reason stays in the disc state after the
+    // medium is read again.
+    void trayFailureStaysOnScreen_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Open CD") << "cmdOpenCD";
+        QTest::newRow("Close CD") << "cmdClose";
+    }
+    void trayFailureStaysOnScreen()
+    {
+        QFETCH(QString, button);
+        Rig rig({item("a.avi")});
+        rig.drive->trayFailure = QStringLiteral("The tray is locked by another program.");
+        CdBurnerWindow w(rig.rows, std::make_unique<FakeEngine>(), std::move(rig.burner), AppOptions{});
+        auto *state = child<QLabel>(w, "lblState");
+        QCOMPARE(state->text(), QStringLiteral("OK - Ready to be burn."));
+        child<QPushButton>(w, qPrintable(button))->click();
+        QCOMPARE(state->text(), QStringLiteral("The tray is locked by another program."));
+        QCOMPARE(state->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(state->font().bold());
+    }
+
+    // The disc image drive shows the folder its image goes into, and the user may choose
+    // another; a real drive has no such folder.
+    void imageFolderIsShownAndChosen()
+    {
+        const QString first = env.path("image-first/");
+        const QString picked = env.path("image-picked/");
+        QVERIFY(QDir().mkpath(first));
+        QVERIFY(QDir().mkpath(picked));
+        Rig rig({item("a.avi")});
+        std::vector<std::unique_ptr<BurnerDrive>> drives;
+        auto fake = std::make_unique<FakeDrive>();
+        fake->calls = &rig.calls;
+        drives.push_back(std::move(fake));
+        drives.push_back(std::make_unique<DiscImageDrive>(first));
+        auto *image = static_cast<DiscImageDrive *>(drives.back().get());
+        CdBurnerWindow w(rig.rows, std::make_unique<FakeEngine>(), std::make_unique<AudioCdBurner>(std::move(drives)),
+                         AppOptions{});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *folder = child<QLabel>(w, "txtImageFolder");
+        QVERIFY(!folder->isVisible());
+        child<QComboBox>(w, "cboDrv")->setCurrentIndex(1);
+        QVERIFY(folder->isVisible());
+        QCOMPARE(folder->text(), QDir::toNativeSeparators(first));
+
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->setDirectory(picked);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        });
+        answer.start(20);
+        child<QPushButton>(w, "cmdSelectImageFolder")->click();
+        answer.stop();
+        QCOMPARE(image->folder(), picked);
+        QCOMPARE(folder->text(), QDir::toNativeSeparators(picked));
+        child<QComboBox>(w, "cboDrv")->setCurrentIndex(0);
+        QVERIFY(!folder->isVisible());
     }
 
     void closingIsRefusedWhileBusy()

@@ -263,6 +263,46 @@ private slots:
         }
     }
 
+    // Escape or the title bar's close box during a job asks, as Abort does, whether to
+    // abort; Yes stops the run and the caption no longer shows a percentage.
+    void leavingARunningJobOffersToAbort_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Abort") << "abort";
+    }
+    void leavingARunningJobOffersToAbort()
+    {
+        QFETCH(QString, way);
+        TestEnv env;
+        writeTwoScenarios(env);
+        ScriptedPrompt prompt;
+        ItemRowList rows({item("a.avi")});
+        auto *engine = new FakeEngine;
+        engine->onStart = [](FakeEngine &) {};
+        ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        child<QComboBox>(w, "txtToPath")->setEditText(env.home());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QPushButton>(w, "cmdStart")->click();
+        emit engine->ConvertProgress(40, 4, 25);
+        QCOMPARE(w.windowTitle(), QString("(40 %) Tarvelo 1.0"));
+
+        prompt.answers = {PromptAnswer::Yes};
+        if (way == QLatin1String("abort"))
+            child<QPushButton>(w, "cmdAbort")->click();
+        else
+            QVERIFY(staysOpen(w, way));
+        QCOMPARE(prompt.texts(), QStringList{"Abort operation?" + QString(33, ' ')});
+        QVERIFY(engine->calls.contains("abort"));
+        QCOMPARE(w.windowTitle(), QString("Tarvelo 1.0"));
+        engine->clearWrittenFile();
+        emit engine->ConvertDone();
+        QCOMPARE(rows.rows()[0].Progress, QString("Aborted."));
+        QCOMPARE(w.windowTitle(), QString("Tarvelo 1.0"));
+    }
+
     // However the window was used, the main window's "Convert" button is enabled once it
     // has closed. The window runs modally with a real engine, as from the main window.
     void convertButtonComesBack_data()

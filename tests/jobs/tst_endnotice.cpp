@@ -122,8 +122,8 @@ private slots:
     {
         DBusNotifier notifier(QStringLiteral("Tarvelo"), connection(QStringLiteral("client")));
         int opened = 0;
-        notifier.notify({QStringLiteral("Conversion finished"), QStringLiteral("2 of 3 converted, 1 failed"),
-                         QStringLiteral("Open destination folder"), [&opened] { ++opened; }});
+        QVERIFY(notifier.notify({QStringLiteral("Conversion finished"), QStringLiteral("2 of 3 converted, 1 failed"),
+                         QStringLiteral("Open destination folder"), [&opened] { ++opened; }}));
         QTRY_COMPARE(m_service.calls.size(), 1);
         const FakeNotificationService::Call &call = m_service.calls.first();
         QCOMPARE(call.app, QStringLiteral("Tarvelo"));
@@ -160,13 +160,13 @@ private slots:
         DBusNotifier notifier(QStringLiteral("Tarvelo"), connection(QStringLiteral("client")));
         QElapsedTimer timer;
         timer.start();
-        notifier.notify({QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("Open"), [] { QFAIL("no action expected"); }});
+        QVERIFY(!notifier.notify({QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("Open"), [] { QFAIL("no action expected"); }}));
         QVERIFY(timer.elapsed() < 1000);
         QTest::qWait(300);
         QVERIFY(m_service.calls.isEmpty());
         DBusNotifier offBus(QStringLiteral("Tarvelo"), QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                                                        QStringLiteral("nowhere")));
-        offBus.notify({QStringLiteral("S"), QStringLiteral("B"), QString(), {}});
+        QVERIFY(!offBus.notify({QStringLiteral("S"), QStringLiteral("B"), QString(), {}}));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
         QVERIFY(connection(QStringLiteral("service")).registerService(NoticeInterface));
     }

@@ -517,6 +517,55 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(opened, QStringList(3, expected));
     }
+
+    // The grid is reached and left with the keyboard like any control: Enter on a row opens
+    // its properties, as a double-click does, and Tab goes on to the next control.
+    void keyboardOpensAndLeavesTheGrid()
+    {
+        MainWindow w(&engine);
+        w.load();
+        wire(w);
+        fill(w, {"1.avi", "2.avi", "3.avi"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        ItemsGrid *grid = w.mainLayout()->grid();
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->selectCell(1, COL_RANGE);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClick(grid, Qt::Key_Enter);
+        QCOMPARE(opened, QStringList(2, "properties 1 tab 2"));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(!grid->hasFocus());
+        QCOMPARE(grid->selectedRow(), 1);
+    }
+
+    // OK in the options shows what it stored at once: the window takes the stored size and
+    // the scenario and destination boxes the application and font colours.
+    void optionsOkAppliesSizeAndColoursAtOnce()
+    {
+        const QString store = QStringLiteral("[General]\nDisplayTitle=1\nDisplayPlayer=1\n");
+        env.writeSettings(store + "l_Width=12000\nl_Height=9000\n[Events]\n[IDv%20Tags]\n");
+        MainWindow w(&engine);
+        w.load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(800, 600));
+        env.writeSettings(store + "l_Width=13500\nl_Height=9750\npicColor=255\npicTextColor=16711680\n[Events]\n[IDv%20Tags]\n");
+        QTimer::singleShot(0, &w, [] {
+            if (QWidget *options = QApplication::activeModalWidget())
+                options->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        });
+        run(w, "General");
+        env.writeSettings(store + "[Events]\n[IDv%20Tags]\n");
+        QCOMPARE(w.size(), QSize(900, 650));
+        for (QComboBox *box : {w.bottomPanel()->cboScens(), w.bottomPanel()->txtToPath()}) {
+            QCOMPARE(box->palette().color(QPalette::Button), QColor(255, 0, 0));
+            QCOMPARE(box->palette().color(QPalette::Base), QColor(255, 0, 0));
+            QCOMPARE(box->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+            QCOMPARE(box->palette().color(QPalette::Text), QColor(0, 0, 255));
+        }
+    }
 };
 
 QTEST_MAIN(TestMainCommands)

@@ -78,7 +78,8 @@ private slots:
         QTest::addColumn<bool>("hidden");
         QTest::newRow("-st") << QStringList{"-st"} << true;
         QTest::newRow("none") << QStringList{} << false;
-        QTest::newRow("capitals") << QStringList{"-ST"} << false;
+        QTest::newRow("capitals") << QStringList{"-ST"} << true;
+        QTest::newRow("mixed case") << QStringList{"-sT"} << true;
         QTest::newRow("more after") << QStringList{"-st", "x"} << false;
         QTest::newRow("joined") << QStringList{"-stx"} << false;
     }
@@ -86,6 +87,29 @@ private slots:
     {
         QFETCH(QStringList, words);
         QTEST(startsHidden(words), "hidden");
+    }
+
+    // The splash follows the stored option from the first moment: switched off, it is
+    // never shown at all.
+    void splashFollowsItsOption_data()
+    {
+        QTest::addColumn<bool>("display");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void splashFollowsItsOption()
+    {
+        QFETCH(bool, display);
+        AppOptions options;
+        options.DisplaySplash = display;
+        QPointer<SplashScreen> splash = showSplash(options);
+        QCOMPARE(!splash.isNull(), display);
+        bool splashShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            splashShown = splashShown || (qobject_cast<SplashScreen *>(w) && w->isVisible());
+        QCOMPARE(splashShown, display);
+        if (splash)
+            splash->close();
     }
 
     // Hidden behind a notification-area icon where there is one; where there is none

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -23,6 +24,9 @@ ItemsGrid::ItemsGrid(ItemsList *list, const GridLook &look, QWidget *parent) : Q
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Nothing in the grid is edited in place, so Tab walking its cells would only trap the
+    // keyboard user: it goes on to the window's next control instead.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
@@ -145,6 +149,17 @@ void ItemsGrid::mouseDoubleClickEvent(QMouseEvent *event)
     const QModelIndex i = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && i.isValid())
         emit cellDoubleClicked(i.row(), i.column());
+}
+
+void ItemsGrid::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid()) {
+        emit cellEntered(current.row(), current.column());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void ItemsGrid::dragEnterEvent(QDragEnterEvent *event)

@@ -40,10 +40,13 @@ signals:
     void filesDropped(const QStringList &paths);
     void contextMenuAt(const QPoint &globalPos);
     void cellDoubleClicked(int row, int column);
+    // Enter or Return on the current cell: what a double click on it does.
+    void cellEntered(int row, int column);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -3,6 +3,7 @@
 #include "jobs/JobRows.h"
 #include "jobs/ui/DesktopEndActions.h"
 #include "platform/burner/AudioCdBurner.h"
+#include "platform/burner/DiscImageDrive.h"
 #include "platform/engine/VideoEngine.h"
 #include "platform/system/Shell.h"
 #include "settings/AppPaths.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -120,6 +122,23 @@ void CdBurnerWindow::buildPage()
     discGrid->setColumnStretch(1, 1);
     grid->addWidget(disc, 3, 0, 1, 3);
 
+    // The image drive writes into a folder of the user's choosing, shown where the
+    // drive is chosen so the image is never written somewhere unseen.
+    m_imageRow = new QWidget(disc);
+    auto *imageRow = new QHBoxLayout(m_imageRow);
+    imageRow->setContentsMargins(0, 0, 0, 0);
+    imageRow->addWidget(new QLabel(QStringLiteral("Image folder:"), m_imageRow));
+    txtImageFolder = makeLabel(QStringLiteral("txtImageFolder"), QString(), m_imageRow);
+    txtImageFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    imageRow->addWidget(txtImageFolder, 1);
+    cmdSelectImageFolder = new QPushButton(QStringLiteral("..."), m_imageRow);
+    cmdSelectImageFolder->setObjectName(QStringLiteral("cmdSelectImageFolder"));
+    cmdSelectImageFolder->setToolTip(QStringLiteral("Select a new directory"));
+    cmdSelectImageFolder->setFixedWidth(32);
+    imageRow->addWidget(cmdSelectImageFolder);
+    m_imageRow->hide();
+    discGrid->addWidget(m_imageRow, 3, 0, 1, 2);
+
     lblDataSize = makeLabel(QStringLiteral("lblDataSize"), QStringLiteral("Data Size:"), page);
     grid->addWidget(lblDataSize, 4, 0, 1, 3);
     prgSize = new QProgressBar(page);
@@ -142,14 +161,9 @@ void CdBurnerWindow::buildPage()
 
     connect(cboDrv, &QComboBox::currentIndexChanged, this, &CdBurnerWindow::chooseDrive);
     connect(cboSpeed, &QComboBox::currentIndexChanged, this, &CdBurnerWindow::chooseSpeed);
-    connect(cmdOpenCD, &QPushButton::clicked, this, [this] {
-        lblState->setText(m_burner->OpenTray(chosenDrive()));
-        chooseDrive();
-    });
-    connect(cmdClose, &QPushButton::clicked, this, [this] {
-        m_burner->CloseTray(chosenDrive());
-        chooseDrive();
-    });
+    connect(cmdOpenCD, &QPushButton::clicked, this, [this] { showTrayFailure(m_burner->OpenTray(chosenDrive())); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { showTrayFailure(m_burner->CloseTray(chosenDrive())); });
+    connect(cmdSelectImageFolder, &QPushButton::clicked, this, &CdBurnerWindow::chooseImageFolder);
     connect(lblOpenDestinationDestinationFolder, &QLabel::linkActivated, this, [this] {
         const QString folder = m_burner->DriveFolder(chosenDrive());
         if (!folder.isEmpty())
@@ -212,6 +226,36 @@ void CdBurnerWindow::chooseDrive()
     // With the image drive alone, the user learns why no real drive is listed.
     if (!m_burner->MissingDriveReason().isEmpty())
         lblState->setText(lblState->text() + QLatin1Char('\n') + m_burner->MissingDriveReason());
+    const DiscImageDrive *image = chosenImageDrive();
+    m_imageRow->setVisible(image);
+    txtImageFolder->setText(image ? QDir::toNativeSeparators(image->folder()) : QString());
+}
+
+DiscImageDrive *CdBurnerWindow::chosenImageDrive() const
+{
+    return dynamic_cast<DiscImageDrive *>(m_burner->drive(chosenDrive()));
+}
+
+void CdBurnerWindow::chooseImageFolder()
+{
+    DiscImageDrive *image = chosenImageDrive();
+    if (!image)
+        return;
+    const QString chosen = BrowseForFolder(QStringLiteral("Select a new directory"), image->folder(), this);
+    if (chosen.isEmpty())
+        return;
+    image->setFolder(chosen);
+    // The disc state tells whether the new folder can be written.
+    chooseDrive();
+}
+
+void CdBurnerWindow::showTrayFailure(const QString &why)
+{
+    chooseDrive();
+    if (why.isEmpty())
+        return;
+    lblState->setText(why);
+    setLabelLook(lblState, QColor(Qt::red), true);
 }
 
 void CdBurnerWindow::chooseSpeed()
@@ -228,7 +272,8 @@ void CdBurnerWindow::start()
 void CdBurnerWindow::setDriveControlsEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(cboDrv), static_cast<QWidget *>(cboSpeed), static_cast<QWidget *>(cmdOpenCD),
-                       static_cast<QWidget *>(cmdClose), static_cast<QWidget *>(lblOpenDestinationDestinationFolder)})
+                       static_cast<QWidget *>(cmdClose), static_cast<QWidget *>(lblOpenDestinationDestinationFolder),
+                       static_cast<QWidget *>(cmdSelectImageFolder)})
         w->setEnabled(enabled);
 }
 

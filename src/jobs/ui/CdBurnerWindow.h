@@ -7,6 +7,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class AudioCdBurner;
+class DiscImageDrive;
 class CdBurnJob;
 class JobRows;
 
@@ -40,6 +41,11 @@ private:
     void start() override;
     void setDriveControlsEnabled(bool enabled);
     int chosenDrive() const;
+    // The disc image drive when it is the chosen drive, else nullptr.
+    DiscImageDrive *chosenImageDrive() const;
+    void chooseImageFolder();
+    // A tray that did not move says why in the disc state, after the medium was read again.
+    void showTrayFailure(const QString &why);
 
     JobRows &m_rows;
     std::unique_ptr<AudioCdBurner> m_burner;
@@ -55,4 +61,7 @@ private:
     QLabel *lblState = nullptr;
     QLabel *lblDataSize = nullptr;
     QProgressBar *prgSize = nullptr;
+    QWidget *m_imageRow = nullptr;
+    QLabel *txtImageFolder = nullptr;
+    QPushButton *cmdSelectImageFolder = nullptr;
 };

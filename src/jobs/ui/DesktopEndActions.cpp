@@ -13,14 +13,14 @@ void DesktopEndActions::playSound(const QString &file)
     m_sound.playAsync(file);
 }
 
-void DesktopEndActions::openFolder(const QString &folder)
+QString DesktopEndActions::openFolder(const QString &folder)
 {
-    OpenWithShell(folder);
+    return OpenWithShell(folder) ? QString() : CannotOpenText(folder);
 }
 
-void DesktopEndActions::startNotice(const QString &commandLine)
+QString DesktopEndActions::startNotice(const QString &commandLine)
 {
-    StartDetachedCommand(commandLine);
+    return StartDetachedCommand(commandLine) ? QString() : CannotStartNoticeText(commandLine);
 }
 
 void DesktopEndActions::showTurnOffCountdown(int seconds)
@@ -28,7 +28,9 @@ void DesktopEndActions::showTurnOffCountdown(int seconds)
     ShowTurnOffCountdown(seconds, m_owner);
 }
 
-void DesktopEndActions::notifyDesktop(const QString &summary, const QString &body, const QString &folder)
+QString DesktopEndActions::notifyDesktop(const QString &summary, const QString &body, const QString &folder)
 {
-    m_notifier.notify({summary, body, QStringLiteral("Open destination folder"), [folder] { OpenWithShell(folder); }});
+    if (m_notifier.notify({summary, body, QStringLiteral("Open destination folder"), [folder] { OpenWithShell(folder); }}))
+        return QString();
+    return NoNotificationServiceText();
 }

@@ -12,10 +12,10 @@ class DesktopEndActions final : public EndEventActions {
 public:
     explicit DesktopEndActions(QWidget *owner);
     void playSound(const QString &file) override;
-    void openFolder(const QString &folder) override;
-    void startNotice(const QString &commandLine) override;
+    QString openFolder(const QString &folder) override;
+    QString startNotice(const QString &commandLine) override;
     void showTurnOffCountdown(int seconds) override;
-    void notifyDesktop(const QString &summary, const QString &body, const QString &folder) override;
+    QString notifyDesktop(const QString &summary, const QString &body, const QString &folder) override;
 
 private:
     QWidget *m_owner;

@@ -360,18 +360,29 @@ bool JobWindow::mayLeave() const
 }
 
 // Every way out (Exit, the title bar, Escape, the window manager) ends here or in
-// closeEvent: while a job runs Exit is disabled, and so is leaving.
+// closeEvent: while a job runs Exit is disabled, and so is leaving. A user who tries to
+// leave a running job most likely wants it stopped, so they are asked, as Abort asks;
+// the window stays open until the job has ended.
 void JobWindow::reject()
 {
     if (mayLeave())
         QDialog::reject();
+    else
+        offerAbort();
 }
 
 void JobWindow::closeEvent(QCloseEvent *event)
 {
     if (!mayLeave()) {
         event->ignore();
+        offerAbort();
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void JobWindow::offerAbort()
+{
+    if (cmdAbort->isEnabled())
+        cmdAbort->click();
 }

@@ -103,6 +103,8 @@ private:
     void chooseDestination();
     void OpenDestinationFolder();
     void onRunningChanged(bool running);
+    // Asks whether to abort the running job, when it can be aborted.
+    void offerAbort();
 
     QGridLayout *m_modeArea = nullptr;
     QHBoxLayout *m_titleBand = nullptr;

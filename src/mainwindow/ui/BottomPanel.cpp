@@ -172,3 +172,16 @@ void BottomPanel::OpenDestinationFolder()
 
 // The scenario hint was retired; its callers stay so a hint can return in one place.
 void BottomPanel::DisplayScenBaloon(int) {}
+
+void BottomPanel::setBoxColours(int background, int text)
+{
+    // A drop-down list paints with the button roles, an editable box with the base roles.
+    for (QComboBox *box : {m_cboScens, m_txtToPath}) {
+        QPalette palette = box->palette();
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button})
+            palette.setColor(role, colorFromNumber(background));
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, colorFromNumber(text));
+        box->setPalette(palette);
+    }
+}

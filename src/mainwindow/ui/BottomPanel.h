@@ -20,6 +20,9 @@ public:
     QWidget *listBand() const { return m_listBand; }
     QWidget *controlHost() const { return m_controlHost; }
 
+    // The scenario and destination boxes in the application colour, their text in the
+    // font colour (colours as stored numbers).
+    void setBoxColours(int background, int text);
     // The main window's scenario editor, which "Edit" opens.
     void setScenarioEditor(ScenarioEditor *editor);
     // Fills the scenario box and selects the stored main scenario.

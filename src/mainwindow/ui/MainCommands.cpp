@@ -54,6 +54,7 @@ MainCommands::MainCommands(QMainWindow *window, AppOptions &options, const Featu
     connect(bottom, &BottomPanel::exitClicked, window, &QWidget::close);
     connect(layout->grid(), &ItemsGrid::contextMenuAt, this, &MainCommands::showItemsMenu);
     connect(layout->grid(), &ItemsGrid::cellDoubleClicked, this, &MainCommands::openItemProperties);
+    connect(layout->grid(), &ItemsGrid::cellEntered, this, &MainCommands::openItemProperties);
     m_firstHint.setSingleShot(true);
     m_firstHint.setInterval(100);
     connect(&m_firstHint, &QTimer::timeout, bottom, [bottom] { bottom->DisplayScenBaloon(7000); });

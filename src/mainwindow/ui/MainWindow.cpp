@@ -129,6 +129,7 @@ void MainWindow::load(const std::function<void(const QString &)> &status)
 
     m_layout->SetAppView();
     m_layout->applyColours();
+    m_bottom->setBoxColours(m_options.AppColor, m_options.AppFontColor);
     m_layout->tree()->setTree(m_options.ItemsListDir);
     m_layout->relayout();
     m_commands->startFirstHint();
@@ -187,7 +188,11 @@ void MainWindow::showOptions(const QString &pageKey)
 void MainWindow::applyOptions(const AppOptions &options)
 {
     m_options = options;
+    // What OK stored is seen at once, not at the next start: the window size and the
+    // colours of the boxes and title bars.
+    m_layout->SetAppView();
     m_layout->applyColours();
+    m_bottom->setBoxColours(m_options.AppColor, m_options.AppFontColor);
     if (m_editor)
         m_editor->setTitleColours(m_options.AppColor, m_options.AppFontColor);
     m_layout->relayout();
@@ -195,7 +200,10 @@ void MainWindow::applyOptions(const AppOptions &options)
 
 void MainWindow::showNotes()
 {
-    if (!m_notes)
+    // A closed notes window deletes itself, but only once the event loop gets to it: one
+    // that is closed and not yet gone must not be shown again, or it vanishes under the
+    // user. A new window reads the text the closed one saved.
+    if (!m_notes || m_notes->isHidden())
         m_notes = new NotesWindow(notesFile(), this);
     m_notes->show();
     m_notes->raise();

@@ -32,6 +32,11 @@ private:
 
 DiscImageDrive::DiscImageDrive(QString folder) : m_folder(WithSlash(std::move(folder))) {}
 
+void DiscImageDrive::setFolder(const QString &folder)
+{
+    m_folder = WithSlash(folder);
+}
+
 QString DiscImageDrive::discState() const
 {
     const QFileInfo info(QDir::cleanPath(m_folder));

@@ -15,6 +15,8 @@ public:
 
     QString name() const override { return driveName(); }
     QString folder() const override { return m_folder; }
+    // The folder the next image goes into.
+    void setFolder(const QString &folder);
     void refresh() override {}
     QList<int> speeds() const override { return {1764, 3528, 7056}; }
     qint64 discSize() const override { return CapacityBytes / (1024 * 1024); }

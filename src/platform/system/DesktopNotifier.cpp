@@ -1,4 +1,5 @@
 #include "platform/system/DesktopNotifier.h"
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -23,10 +24,20 @@ DBusNotifier::DBusNotifier(const QString &appName, const QDBusConnection &bus, Q
     m_bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
-void DBusNotifier::notify(const DesktopNotice &notice)
+QString NoNotificationServiceText()
+{
+    return QStringLiteral("No desktop notification: the desktop has no notification service.");
+}
+
+bool DBusNotifier::notify(const DesktopNotice &notice)
 {
     if (!m_bus.isConnected())
-        return;
+        return false;
+    // A service that is neither running nor started on demand would only answer with an
+    // error later, when the job's log has moved on.
+    const QDBusConnectionInterface *bus = m_bus.interface();
+    if (!bus || (!bus->isServiceRegistered(Service).value() && !bus->activatableServiceNames().value().contains(Service)))
+        return false;
     QStringList actions;
     if (!notice.actionLabel.isEmpty() && notice.onAction)
         actions << DefaultAction << notice.actionLabel << ButtonAction << notice.actionLabel;
@@ -42,6 +53,7 @@ void DBusNotifier::notify(const DesktopNotice &notice)
         if (withAction && reply.isValid())
             m_actions[reply.value()] = onAction;
     });
+    return true;
 }
 
 void DBusNotifier::onActionInvoked(uint id, const QString &actionKey)

@@ -13,13 +13,16 @@ struct DesktopNotice {
     std::function<void()> onAction;
 };
 
-// Shows desktop notifications. Returns at once; where no notification service answers,
-// nothing is shown and nothing is reported.
+// Shows desktop notifications. Returns at once: false where the desktop has no
+// notification service, so nothing can be shown.
 class DesktopNotifier {
 public:
     virtual ~DesktopNotifier() = default;
-    virtual void notify(const DesktopNotice &notice) = 0;
+    virtual bool notify(const DesktopNotice &notice) = 0;
 };
+
+// What the job's log says when no notification could be shown.
+QString NoNotificationServiceText();
 
 // The freedesktop notification service (org.freedesktop.Notifications) on a D-Bus
 // connection: the session bus, or the bus a test runs. An action is kept until the user
@@ -28,7 +31,7 @@ class DBusNotifier final : public QObject, public DesktopNotifier {
     Q_OBJECT
 public:
     DBusNotifier(const QString &appName, const QDBusConnection &bus, QObject *parent = nullptr);
-    void notify(const DesktopNotice &notice) override;
+    bool notify(const DesktopNotice &notice) override;
 
 private slots:
     void onActionInvoked(uint id, const QString &actionKey);

@@ -34,7 +34,18 @@ bool checkSettingsRoot()
 
 bool startsHidden(const QStringList &words)
 {
-    return words == QStringList{QStringLiteral("-st")};
+    return words.size() == 1 && words.first().compare(QStringLiteral("-st"), Qt::CaseInsensitive) == 0;
+}
+
+SplashScreen *showSplash(const AppOptions &options)
+{
+    if (!options.DisplaySplash)
+        return nullptr;
+    auto *splash = new SplashScreen;
+    splash->show();
+    splash->repaint();
+    splash->fadeIn();
+    return splash;
 }
 
 void setUpFirstStart()
@@ -81,27 +92,22 @@ int runDesktop(int &argc, char **argv, const QStringList &files)
     if (!checkSettingsRoot())
         return 1;
 
-    // A double-click closes the splash early; nothing may write to it after that.
-    QPointer<SplashScreen> splash = new SplashScreen;
-    splash->show();
-    splash->repaint();
-    splash->fadeIn();
-    // The status line follows the splash option, which is known once the options are read.
-    bool showStatus = true;
+    // The splash option is read before anything is shown, so a user who switched the
+    // splash off never sees it. A double-click closes the splash early; nothing may write
+    // to it after that.
+    AppOptions options;
+    loadOptions(options);
+    QPointer<SplashScreen> splash = showSplash(options);
     const auto status = [&](const QString &text) {
-        if (showStatus && splash)
+        if (splash)
             splash->setStatus(text);
     };
     status(QStringLiteral("Loading options..."));
-    AppOptions options;
-    loadOptions(options);
-    showStatus = options.DisplaySplash;
     status(QStringLiteral("Loading audio properties..."));
     status(QStringLiteral("Loading GUI..."));
 
     MainWindow mainWindow;
     mainWindow.load(status);
-    // With the splash option off the splash still goes, so it never stays over the window.
     if (splash)
         splash->close();
 

@@ -1,6 +1,9 @@
 #pragma once
 #include <QStringList>
 
+struct AppOptions;
+class SplashScreen;
+
 // The desktop application from start to exit; files (media files or items lists) are
 // added to the list once the window stands.
 int runDesktop(int &argc, char **argv, const QStringList &files = {});
@@ -12,5 +15,7 @@ QStringList filesToAdd(const QStringList &files);
 void setUpFirstStart();
 // The settings-root check of start-up; shows the refusal and returns false when missing.
 bool checkSettingsRoot();
-// True only for the exact single word "-st".
+// True only for the single word "-st", in any case.
 bool startsHidden(const QStringList &words);
+// Shows the splash and fades it in when the options ask for it; nullptr when they do not.
+SplashScreen *showSplash(const AppOptions &options);
