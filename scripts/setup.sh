@@ -74,7 +74,7 @@ case "$mode" in
                   tst_cdburner tst_discimage tst_playengine tst_camera tst_wave)
       sanitized_build "${TARVELO_TSAN_BUILD_DIR:-$build-tsan}" thread "${tsan_tests[@]}"
       (cd "${TARVELO_TSAN_BUILD_DIR:-$build-tsan}" && \
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp" \
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$top/tests/tsan.supp" \
         ctest --output-on-failure --parallel "$(nproc)" -R "$(only "${tsan_tests[@]}")")
     fi ;;
   bench) exec "$top/bench/run_all.sh" "$build" ;;
