@@ -40,3 +40,10 @@ void ProbeItemFacts(ItemRow &row, VideoEngine &engine)
 {
     row.facts = engine.openSource(row.Source) == 0 ? engine.sourceInfo().facts : MediaFacts{};
 }
+
+QVector<ItemRow> ProbedRows(QVector<ItemRow> rows, VideoEngine &engine)
+{
+    for (ItemRow &row : rows)
+        ProbeItemFacts(row, engine);
+    return rows;
+}

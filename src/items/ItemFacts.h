@@ -11,3 +11,5 @@ void SetItemFacts(ItemRow &row, const MediaFacts &facts);
 // probed once. The texts stay as the file gave them; a source that does not open leaves
 // the row without facts.
 void ProbeItemFacts(ItemRow &row, VideoEngine &engine);
+// The same for every row, as for rows a job journal gives back.
+QVector<ItemRow> ProbedRows(QVector<ItemRow> rows, VideoEngine &engine);

@@ -223,7 +223,8 @@ int resumeCdJob(Command::Context &context, std::unique_ptr<JobJournal> journal, 
             drive = i;
     if (drive == 0)
         return context.usageError(QStringLiteral("the drive \"%1\" of the interrupted job is not here").arg(state.Drive));
-    ItemRowList rows(state.Rows);
+    FFmpegVideoEngine prober;
+    ItemRowList rows(ProbedRows(state.Rows, prober));
     return runCdJob(context, rows, *burner, drive, state.Speed, state.DestinationFolder, std::move(journal));
 }
 

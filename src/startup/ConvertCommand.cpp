@@ -5,6 +5,7 @@
 #include "jobs/BatchJob.h"
 #include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
+#include "items/ItemFacts.h"
 #include "platform/engine/FFmpegVideoEngine.h"
 #include "scenarios/ScenarioFiles.h"
 #include "settings/AppPaths.h"
@@ -48,7 +49,8 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
     ItemRowList rows;
     int unusable = 0;
     if (resumed) {
-        for (const ItemRow &row : resumed->Rows)
+        // The journal holds the rows' texts; their facts are probed again, once.
+        for (const ItemRow &row : ProbedRows(resumed->Rows, engine))
             rows.append(row);
     } else if (!JobCommand::readRows(command, given.listFile, given.files, engine, tags, rows, unusable, context.stop)) {
         return Command::Usage;
@@ -136,7 +138,7 @@ int resumeJoin(Command::Context &context, const ConvertArguments &given, std::un
     setup.ScenarioName = state.ScenarioName;
     setup.ClaimedJoinedFile = state.JoinedFile;
     setup.Overwrite = given.overwrite ? OverwriteRule::Overwrite : state.Overwrite;
-    ItemRowList rows(state.Rows);
+    ItemRowList rows(ProbedRows(state.Rows, engine));
     return runJoinJob(context, setup, rows, std::move(journal));
 }
 

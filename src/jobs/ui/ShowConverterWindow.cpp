@@ -1,4 +1,5 @@
 #include "jobs/ui/ShowConverterWindow.h"
+#include "items/ItemFacts.h"
 #include "jobs/GridJobRows.h"
 #include "jobs/JobJournal.h"
 #include "jobs/ui/ConverterWindow.h"
@@ -39,6 +40,7 @@ void ShowConverterWindow(QWidget *owner, ItemsGridRows &grid, const AppOptions &
 void ShowResumedConverterWindow(QWidget *owner, const JobJournalState &state, std::unique_ptr<JobJournal> journal,
                                 const AppOptions &options, const ConverterWindowHooks &hooks)
 {
-    ItemRowList rows(state.Rows);
+    FFmpegVideoEngine prober;
+    ItemRowList rows(ProbedRows(state.Rows, prober));
     runConverterWindow(owner, rows, options, hooks, &state, std::move(journal));
 }
