@@ -60,6 +60,26 @@ bool staysOpen(ConverterWindow &w, const QString &way)
         w.close();
     return w.isVisible();
 }
+
+// A converter window with one item whose run has started and waits for the test.
+struct StartedWindow {
+    TestEnv env;
+    ScriptedPrompt prompt;
+    ItemRowList rows{QVector<ItemRow>{item("a.avi")}};
+    FakeEngine *engine = new FakeEngine;
+    std::unique_ptr<ConverterWindow> window;
+
+    StartedWindow()
+    {
+        writeTwoScenarios(env);
+        engine->onStart = [](FakeEngine &) {};
+        window = std::make_unique<ConverterWindow>(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
+        child<QComboBox>(*window, "txtToPath")->setEditText(env.home());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        child<QPushButton>(*window, "cmdStart")->click();
+    }
+};
 }
 
 class TestConverterWindow : public QObject {
@@ -230,17 +250,11 @@ private slots:
     {
         const QStringList ways{"escape", "reject", "close"};
         for (const QString &way : ways) {
-            TestEnv env;
-            writeTwoScenarios(env);
-            ScriptedPrompt prompt;
-            ItemRowList rows({item("a.avi")});
-            auto *engine = new FakeEngine;
-            engine->onStart = [](FakeEngine &) {};
-            ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
-            child<QComboBox>(w, "txtToPath")->setEditText(env.home());
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            child<QPushButton>(w, "cmdStart")->click();
+            StartedWindow started;
+            ConverterWindow &w = *started.window;
+            FakeEngine *engine = started.engine;
+            ScriptedPrompt &prompt = started.prompt;
+            ItemRowList &rows = started.rows;
             QVERIFY(w.job().isRunning());
 
             QVERIFY2(staysOpen(w, way), qPrintable(way));
@@ -275,17 +289,11 @@ private slots:
     void leavingARunningJobOffersToAbort()
     {
         QFETCH(QString, way);
-        TestEnv env;
-        writeTwoScenarios(env);
-        ScriptedPrompt prompt;
-        ItemRowList rows({item("a.avi")});
-        auto *engine = new FakeEngine;
-        engine->onStart = [](FakeEngine &) {};
-        ConverterWindow w(rows, std::unique_ptr<VideoEngine>(engine), AppOptions{});
-        child<QComboBox>(w, "txtToPath")->setEditText(env.home());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        child<QPushButton>(w, "cmdStart")->click();
+        StartedWindow started;
+        ConverterWindow &w = *started.window;
+        FakeEngine *engine = started.engine;
+        ScriptedPrompt &prompt = started.prompt;
+        ItemRowList &rows = started.rows;
         emit engine->ConvertProgress(40, 4, 25);
         QCOMPARE(w.windowTitle(), QString("(40 %) Tarvelo 1.0"));
 
