@@ -275,6 +275,87 @@ const Told toldFields[] = {
     {"codec threads", [](RunSettings &s) { s.run.CodecThreads = 2; }, " * codec threads: 2"},
 };
 
+// Every stream of a source, as "kind codec [language]"; the first video and the first
+// audio are the main ones.
+using Streams = std::vector<const char *>;
+const Streams fullSource = {"video h264", "audio aac eng", "audio ac3 deu", "subtitle subrip eng", "subtitle dvd_subtitle deu",
+                            "attachment ttf", "data bin_data"};
+
+struct StreamCase {
+    const char *name;
+    Ask ask;
+    Streams source;
+    int chapters;
+    // Per stream: "copy", "encode <encoder>", "drop: <part of the reason>" for a loss the log
+    // names, "asked: <part of the reason>" for what the scenario leaves out.
+    std::vector<const char *> expect;
+    int audioChannels = 0; // of every encoded sound track (0 = unchecked)
+};
+
+const StreamCase streamCases[] = {
+    {"MKV holds everything the same codecs copy", {.format = FormatMKV, .video = VideoSame, .audio = AudioSame}, fullSource, 3,
+     {"copy", "copy", "copy", "copy", "copy", "copy", "drop: data streams are not carried"}},
+    {"MP4 takes text subtitles as mov_text", {.video = VideoSame, .audio = AudioSame}, fullSource, 3,
+     {"copy", "copy", "copy", "encode mov_text", "drop: MP4 files hold text subtitles only", "drop: MP4 files cannot hold attachments",
+      "drop: data streams"}},
+    {"MOV as MP4", {.format = 4, .video = VideoSame, .audio = AudioSame}, {"video h264", "subtitle subrip", "subtitle mov_text"}, 0,
+     {"copy", "encode mov_text", "copy"}},
+    {"WebM encodes every track and writes WebVTT", {.format = FormatWebM}, fullSource, 0,
+     {"encode libvpx-vp9", "encode libopus", "encode libopus", "encode webvtt", "drop: WEBM files cannot hold dvd_subtitle subtitles",
+      "drop: WEBM files cannot hold attachments", "drop: data streams"}},
+    {"MKV turns MP4 text into its own", {.format = FormatMKV, .video = VideoSame, .audio = AudioSame},
+     {"video h264", "subtitle mov_text"}, 0, {"copy", "encode ass"}},
+    {"the sound settings apply to every track", {.format = FormatMKV, .video = VideoSame, .audio = AudioSame, .channels = 1},
+     {"video h264", "audio aac eng", "audio ac3 deu"}, 0, {"copy", "encode aac", "encode ac3"}, 1},
+    {"MP3 holds one sound track, no subtitles, no chapters", {.format = FormatMP3}, {"video h264", "audio aac", "audio aac", "subtitle subrip"},
+     2, {"asked: MP3 files hold no video", "encode libmp3lame", "drop: MP3 files hold one sound track",
+         "drop: MP3 files cannot hold subrip subtitles", "drop: 2 chapters left out: MP3 files cannot hold chapters"}},
+    {"no sound asked: no track is a loss", {.format = FormatMKV, .video = VideoSame, .audio = AudioEmpty},
+     {"video h264", "audio aac", "audio aac"}, 0, {"copy", "asked: leaves the sound out", "asked: leaves the sound out"}},
+    {"AVI refuses text subtitles", {.format = FormatAVI, .video = 4, .audio = AudioSame}, {"video h264", "audio aac", "subtitle ass"}, 0,
+     {"encode mpeg4", "copy", "drop: AVI files cannot hold ass subtitles"}},
+    {"a further video is only copied", {.format = FormatMKV}, {"video h264", "video h264", "audio aac"}, 0,
+     {"encode libx264", "drop: a further video stream is only copied", "encode libopus"}},
+    {"a further video beside a copy", {.format = FormatMKV, .video = VideoSame, .audio = AudioSame}, {"video h264", "video h264", "audio aac"},
+     0, {"copy", "copy", "copy"}},
+    {"a cover picture is named as lost", {.format = FormatMP4, .video = VideoSame, .audio = AudioSame}, {"audio mp3", "cover mjpeg"}, 0,
+     {"copy", "drop: cover pictures are not carried"}},
+};
+
+SourceStreams streamsOf(const Streams &list, int chapters)
+{
+    SourceStreams source = sourceOf(Source{}, 60);
+    source.video.reset();
+    source.audio.reset();
+    source.chapters = chapters;
+    for (const char *text : list) {
+        const QStringList words = QString::fromLatin1(text).split(QLatin1Char(' '));
+        StreamSource stream;
+        stream.index = int(source.streams.size());
+        stream.type = words[0] == QLatin1String("attachment") ? AVMEDIA_TYPE_ATTACHMENT
+                      : words[0] == QLatin1String("video") || words[0] == QLatin1String("cover") ? AVMEDIA_TYPE_VIDEO
+                      : words[0] == QLatin1String("audio")    ? AVMEDIA_TYPE_AUDIO
+                      : words[0] == QLatin1String("subtitle") ? AVMEDIA_TYPE_SUBTITLE
+                                                              : AVMEDIA_TYPE_DATA;
+        const AVCodecDescriptor *codec = avcodec_descriptor_get_by_name(qPrintable(words[1]));
+        stream.codec = codec ? codec->id : AV_CODEC_ID_NONE;
+        stream.language = words.value(2);
+        stream.cover = words[0] == QLatin1String("cover");
+        if (stream.type == AVMEDIA_TYPE_AUDIO)
+            stream.audio = AudioSource{stream.codec, 48000, AV_SAMPLE_FMT_FLTP, 2, 192000};
+        if (stream.type == AVMEDIA_TYPE_VIDEO && !stream.cover && !source.video) {
+            source.video = VideoSource{stream.codec, 1280, 720, AV_PIX_FMT_YUV420P, {25, 1}, 0, 0, true, 0};
+            source.videoIndex = stream.index;
+        }
+        if (stream.type == AVMEDIA_TYPE_AUDIO && !source.audio) {
+            source.audio = stream.audio;
+            source.audioIndex = stream.index;
+        }
+        source.streams.push_back(stream);
+    }
+    return source;
+}
+
 } // namespace
 
 class tst_engine_plan : public QObject {
@@ -381,6 +462,60 @@ private slots:
                 formatTaken |= *f == a.format;
             QVERIFY(formatTaken);
         }
+    }
+
+    // Per source stream: copied, encoded (with which encoder) or dropped with its reason;
+    // every loss the scenario did not ask for is named for the log, and nothing else is.
+    void planStreams_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < std::size(streamCases); ++i)
+            QTest::newRow(streamCases[i].name) << int(i);
+    }
+    void planStreams()
+    {
+        QFETCH(int, index);
+        const StreamCase &c = streamCases[index];
+        const ConvertPlan p = planConversion(streamsOf(c.source, c.chapters), settingsOf(c.ask));
+        QVERIFY2(p.errorCode == 0, qPrintable(p.errorText));
+        QCOMPARE(p.streams.size(), c.source.size());
+        QStringList losses;
+        for (size_t i = 0; i < c.expect.size(); ++i) {
+            const QString expected = QString::fromLatin1(c.expect[i]);
+            if (expected.startsWith(QLatin1String("drop: ")))
+                losses << expected.mid(6);
+            if (i >= p.streams.size())
+                continue; // the chapters
+            const StreamChoice &choice = p.streams[i];
+            QCOMPARE(choice.index, int(i));
+            QString actual;
+            switch (choice.action) {
+            case StreamAction::Copy:
+                actual = QStringLiteral("copy");
+                break;
+            case StreamAction::Encode:
+                actual = QStringLiteral("encode ") + QLatin1String(choice.codec->name);
+                break;
+            case StreamAction::Drop:
+                actual = (choice.asked ? QStringLiteral("asked: ") : QStringLiteral("drop: ")) + choice.reason;
+                break;
+            }
+            const qsizetype colon = expected.indexOf(QLatin1String(": "));
+            QVERIFY2(colon < 0 ? actual == expected : actual.startsWith(expected.left(colon + 2)) && actual.contains(expected.mid(colon + 2)),
+                     qPrintable(QStringLiteral("stream %1: %2, expected %3").arg(i).arg(actual, expected)));
+            if (c.audioChannels && choice.type == AVMEDIA_TYPE_AUDIO && choice.action == StreamAction::Encode) {
+                const AudioPlan &audio = choice.index == 1 ? *p.audio : *choice.audio;
+                QCOMPARE(audio.layout.channels(), c.audioChannels);
+            }
+        }
+        // Each loss is named once, with its stream's kind, codec and language.
+        QCOMPARE(p.leftOut.size(), losses.size());
+        for (qsizetype i = 0; i < losses.size(); ++i)
+            QVERIFY2(p.leftOut[i].contains(losses[i]), qPrintable(p.leftOut[i]));
+        for (const QString &loss : p.leftOut)
+            if (!loss.contains(QLatin1String("chapters")))
+                QVERIFY2(QRegularExpression(QStringLiteral("^stream \\d+ \\([\\w ]+ \\w+(, \\w+)?\\) left out: ")).match(loss).hasMatch(),
+                         qPrintable(loss));
     }
 };
 

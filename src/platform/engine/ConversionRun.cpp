@@ -53,7 +53,12 @@ struct ConversionRun::Stream {
     AVStream *in = nullptr;
     AVStream *out = nullptr;
     bool video = false;
+    bool primary = false; // the main picture or the main sound, which the file check reads back
+    bool main = false;    // the main picture, or the main sound without one: the progress follows it
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     bool copy = false;
+    // Copied streams and converted subtitles reach the writing side as packets.
+    bool byPackets() const { return copy || type == AVMEDIA_TYPE_SUBTITLE; }
     av::CodecPtr decoder, encoder;
     av::GraphPtr graph;
     AVFilterContext *source = nullptr, *sink = nullptr;
@@ -251,6 +256,12 @@ bool ConversionRun::plan()
     if (m_pass == 0) {
         if (m_note && !m_plan.note.isEmpty())
             m_note(m_plan.note);
+        // Told before anything is converted, and again when the file is done.
+        for (const QString &loss : m_plan.leftOut) {
+            qInfo().noquote() << "Left out:" << loss;
+            if (m_note)
+                m_note(loss);
+        }
         const TwoPass twoPass = m_plan.video ? m_plan.video->twoPass : TwoPass::None;
         if (twoPass == TwoPass::X264 || twoPass == TwoPass::X265) {
             for (const QString &name : PassFolders::removeStale(QDir::tempPath()))
@@ -264,28 +275,88 @@ bool ConversionRun::plan()
     }
 
     m_streamOfInput.assign(m_in->nb_streams, -1);
-    const auto addStream = [this](int input, bool video, bool copy) -> Stream & {
+    const auto addStream = [this, videoIn, audioIn](int input, AVMediaType type, bool copy) -> Stream & {
         auto s = std::make_unique<Stream>();
         s->index = int(m_streams.size());
         s->in = m_in->streams[input];
-        s->video = video;
+        s->type = type;
+        s->video = type == AVMEDIA_TYPE_VIDEO;
+        s->primary = input == videoIn || input == audioIn;
+        s->main = input == (videoIn >= 0 && m_plan.video ? videoIn : audioIn);
         s->copy = copy;
         m_streamOfInput[input] = s->index;
         m_streams.push_back(std::move(s));
         return *m_streams.back();
     };
-    if (m_plan.video) {
-        Stream &s = addStream(videoIn, true, m_plan.video->copy);
-        if (!s.copy && !setupVideo(s, *m_plan.video))
+    // In the source's order, so that a copied file lists its streams as the source does.
+    for (const StreamChoice &choice : m_plan.streams) {
+        if (choice.action == StreamAction::Drop)
+            continue;
+        const bool copy = choice.action == StreamAction::Copy;
+        const bool mainVideo = choice.index == videoIn, mainAudio = choice.index == audioIn;
+        // The first pass encodes the video, and the main sound only to learn its size.
+        if (m_pass == 1 && !mainVideo && !(mainAudio && !copy))
+            continue;
+        Stream &s = addStream(choice.index, choice.type, copy);
+        if (copy)
+            continue;
+        if (mainVideo && !setupVideo(s, *m_plan.video))
             return false;
-    }
-    // The first pass encodes the audio only to learn its size.
-    if (m_plan.audio && !(m_pass == 1 && m_plan.audio->copy)) {
-        Stream &s = addStream(audioIn, false, m_plan.audio->copy);
-        if (!s.copy && !setupAudio(s, *m_plan.audio))
+        if (choice.type == AVMEDIA_TYPE_AUDIO && !setupAudio(s, mainAudio ? *m_plan.audio : *choice.audio))
+            return false;
+        if (choice.type == AVMEDIA_TYPE_SUBTITLE && !setupSubtitle(s, choice.codec))
             return false;
     }
     return true;
+}
+
+// Text subtitles are decoded to their common form and written in the container's own text.
+bool ConversionRun::setupSubtitle(Stream &s, const AVCodec *codec)
+{
+    int err = MediaProbe::openDecoder(s.in, s.decoder);
+    if (err < 0)
+        return failAv(ErrorCodec, QStringLiteral("Cannot decode the source subtitles"), err);
+    s.encoder.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *enc = s.encoder.get();
+    if (!enc)
+        return failAv(ErrorCodec, QStringLiteral("Cannot set up the subtitle encoder"), AVERROR(ENOMEM));
+    enc->time_base = AV_TIME_BASE_Q;
+    const AVCodecContext *dec = s.decoder.get();
+    if (dec->subtitle_header_size > 0) {
+        if (!(enc->subtitle_header = static_cast<uint8_t *>(av_mallocz(size_t(dec->subtitle_header_size) + 1))))
+            return failAv(ErrorCodec, QStringLiteral("Cannot set up the subtitle encoder"), AVERROR(ENOMEM));
+        std::memcpy(enc->subtitle_header, dec->subtitle_header, size_t(dec->subtitle_header_size));
+        enc->subtitle_header_size = dec->subtitle_header_size;
+    }
+    return true;
+}
+
+// One subtitle packet decoded and encoded again at once: its packet goes on as a copied
+// one would, in the source stream's time base.
+bool ConversionRun::convertSubtitle(Stream &s, AVPacket *packet)
+{
+    AVSubtitle subtitle{};
+    int got = 0;
+    int err = avcodec_decode_subtitle2(s.decoder.get(), &subtitle, &got, packet);
+    if (err < 0 || !got)
+        return true; // a damaged subtitle costs that subtitle
+    std::unique_ptr<AVSubtitle, void (*)(AVSubtitle *)> owned(&subtitle, avsubtitle_free);
+    if (subtitle.pts == AV_NOPTS_VALUE)
+        subtitle.pts = av_rescale_q(packet->pts, s.in->time_base, AV_TIME_BASE_Q);
+    subtitle.pts += av_rescale_q(subtitle.start_display_time, {1, 1000}, AV_TIME_BASE_Q);
+    subtitle.end_display_time -= subtitle.start_display_time;
+    subtitle.start_display_time = 0;
+    constexpr int MaxSubtitleBytes = 1 << 20;
+    Work work{s.index, nullptr, av::makePacket()};
+    if (!work.packet || (err = av_new_packet(work.packet.get(), MaxSubtitleBytes)) < 0)
+        return failAv(ErrorCodec, QStringLiteral("Converting the subtitles failed"), work.packet ? err : AVERROR(ENOMEM));
+    const int size = avcodec_encode_subtitle(s.encoder.get(), work.packet->data, MaxSubtitleBytes, &subtitle);
+    if (size < 0)
+        return failAv(ErrorCodec, QStringLiteral("Converting the subtitles failed"), size);
+    av_shrink_packet(work.packet.get(), size);
+    work.packet->pts = work.packet->dts = av_rescale_q(subtitle.pts, AV_TIME_BASE_Q, s.in->time_base);
+    work.packet->duration = av_rescale_q(subtitle.end_display_time, {1, 1000}, s.in->time_base);
+    return hand(std::move(work));
 }
 
 bool ConversionRun::setupVideo(Stream &s, const VideoPlan &plan)
@@ -497,6 +568,8 @@ bool ConversionRun::openOutput()
         } else if (!openEncoder(*s)) {
             return false;
         }
+        if ((err = copyStreamDetails(*s)) < 0)
+            return failAv(ErrorOutput, QStringLiteral("Cannot copy the stream"), err);
     }
 
     if ((err = writeTags()) < 0)
@@ -526,6 +599,20 @@ bool ConversionRun::openOutput()
         return failAv(ErrorSettings, QStringLiteral("%1 files cannot hold these streams")
                                          .arg(ConvertToExtension(m_set.choice(EngineChoice::OutputFormat)).toUpper()), err);
     return true;
+}
+
+// What a player shows of a stream and which track it picks: language, name, the default
+// and forced marks. An attachment is nothing without its name and type.
+int ConversionRun::copyStreamDetails(const Stream &s)
+{
+    s.out->disposition = s.in->disposition;
+    if (s.type == AVMEDIA_TYPE_ATTACHMENT)
+        return av_dict_copy(&s.out->metadata, s.in->metadata, 0);
+    int err = 0;
+    for (const char *key : {"language", "title", "handler_name"})
+        if (const AVDictionaryEntry *e = av_dict_get(s.in->metadata, key, nullptr, 0); e && err >= 0)
+            err = av_dict_set(&s.out->metadata, key, e->value, 0);
+    return err;
 }
 
 // The source's global tags carried over (the creation time, the place, the title and the
@@ -631,7 +718,9 @@ bool ConversionRun::transcode()
         avformat_seek_file(m_in.get(), -1, INT64_MIN, target, target, 0); // failing: trim reads from the start
     }
     for (auto &s : m_streams) {
-        s->startPts = av_rescale_q(m_inputStart, AV_TIME_BASE_Q, s->in->time_base);
+        // What goes on as packets is cut at the range's start here; the filters cut the rest.
+        const int64_t cut = s->byPackets() ? int64_t(m_startSeconds * AV_TIME_BASE) : 0;
+        s->startPts = av_rescale_q(m_inputStart + cut, AV_TIME_BASE_Q, s->in->time_base);
         if (m_lengthSeconds > 0)
             s->endPts = s->startPts + av_rescale_q(int64_t((m_startSeconds + m_lengthSeconds) * AV_TIME_BASE), AV_TIME_BASE_Q, s->in->time_base);
     }
@@ -672,12 +761,19 @@ bool ConversionRun::transcode()
             const double past = (ts - s.endPts) * av_q2d(s.in->time_base);
             if (past > ReadPastRangeEnd)
                 break;
-            if (s.copy && past >= 0) {
+            if (s.byPackets() && past >= 0) {
                 av_packet_unref(packet.get());
                 continue;
             }
         }
-        if (s.copy) {
+        if (m_startSeconds > 0 && s.byPackets() && ts != AV_NOPTS_VALUE && ts + packet->duration < s.startPts) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (s.type == AVMEDIA_TYPE_SUBTITLE && !s.copy) {
+            if (!convertSubtitle(s, packet.get()))
+                break;
+        } else if (s.copy) {
             Work work{index, nullptr, av::makePacket()};
             if (!work.packet) {
                 failAv(ErrorCodec, QStringLiteral("Copying the stream failed"), AVERROR(ENOMEM));
@@ -719,7 +815,7 @@ void ConversionRun::endStreams()
 {
     for (size_t i = 0; i < m_streams.size() && !m_stop; ++i) {
         Stream &s = *m_streams[i];
-        if (!m_sizeReached && !s.copy && decodePacket(s, nullptr)) {
+        if (!m_sizeReached && !s.byPackets() && decodePacket(s, nullptr)) {
             // Ending the filters where the last picture ends, not where it starts, lets the
             // frame-rate filter keep that picture; a lone picture lasts one nominal frame.
             int err;
@@ -836,10 +932,11 @@ bool ConversionRun::encodeWork(Work &work)
             p->dts -= s.startPts;
         av_packet_rescale_ts(p, s.in->time_base, s.out->time_base);
         const double seconds = p->pts != AV_NOPTS_VALUE ? p->pts * av_q2d(s.out->time_base) : -1;
-        m_fedSeconds = std::max(m_fedSeconds, seconds);
+        if (s.primary)
+            m_fedSeconds = std::max(m_fedSeconds, seconds);
         if (!writePacket(s, p))
             return false;
-        if (seconds >= 0 && (s.video || m_streams.size() == 1))
+        if (seconds >= 0 && s.main)
             reportProgress(seconds, false);
     } else if (!s.copy && !encodeFrame(s, work.frame.get())) {
         return false;
@@ -857,9 +954,9 @@ bool ConversionRun::encodeFrame(Stream &s, AVFrame *frame)
         if (s.video)
             ++m_videoFrames;
         ++s.framesIn;
-        if (frame->pts != AV_NOPTS_VALUE)
+        if (frame->pts != AV_NOPTS_VALUE && s.primary)
             m_fedSeconds = std::max(m_fedSeconds, frame->pts * av_q2d(enc->time_base));
-        if (frame->pts != AV_NOPTS_VALUE && (s.video || m_streams.size() == 1 || !m_streams[0]->video))
+        if (frame->pts != AV_NOPTS_VALUE && s.main)
             reportProgress(frame->pts * av_q2d(enc->time_base), false);
     }
     int err = avcodec_send_frame(enc, frame);
@@ -910,7 +1007,7 @@ int64_t ConversionRun::heldBytes() const
 {
     int64_t held = 0;
     for (const auto &s : m_streams) {
-        if (s->copy)
+        if (s->byPackets())
             continue;
         const AVCodecContext *enc = s->encoder.get();
         const double frameSeconds = s->video ? av_q2d(av_inv_q(enc->framerate))
@@ -945,6 +1042,8 @@ ExpectedOutput ConversionRun::expectedOutput() const
     e.muxer = m_plan.muxer->name;
     e.seconds = m_fedSeconds;
     for (const auto &s : m_streams) {
+        if (!s->primary)
+            continue;
         ExpectedStream stream;
         if (s->copy) {
             stream.codec = s->in->codecpar->codec_id;
@@ -969,7 +1068,7 @@ double ConversionRun::declaredSeconds() const
 {
     double longest = 0;
     for (const auto &s : m_streams)
-        if (s->in->duration > 0 && s->in->duration != AV_NOPTS_VALUE)
+        if (s->primary && s->in->duration > 0 && s->in->duration != AV_NOPTS_VALUE)
             longest = std::max(longest, s->in->duration * av_q2d(s->in->time_base));
     if (longest <= 0)
         return m_totalSeconds;
@@ -994,6 +1093,8 @@ bool ConversionRun::finishFile()
                                  SecondsToTimeText(int(std::lround(m_startSeconds + declared))));
     if (!miss.isEmpty())
         m_warningText += (m_warningText.isEmpty() ? QString() : QStringLiteral("; ")) + miss;
+    for (const QString &loss : m_plan.leftOut)
+        m_warningText += (m_warningText.isEmpty() ? QString() : QStringLiteral("; ")) + loss;
     return true;
 }
 

@@ -52,6 +52,9 @@ private:
     bool plan();
     bool setupVideo(Stream &s, const VideoPlan &plan);
     bool setupAudio(Stream &s, const AudioPlan &plan);
+    bool setupSubtitle(Stream &s, const AVCodec *codec);
+    bool convertSubtitle(Stream &s, AVPacket *packet);
+    int copyStreamDetails(const Stream &s);
     FilterChain::Options trimOptions() const;
     bool openOutput();
     int writeTags();

@@ -135,6 +135,10 @@ public:
             return fail(ErrorSettings, m_plan.format->videoCodec == 0 || videoChoice.plan == StreamPlan::Empty
                                            ? QStringLiteral("The source has no audio stream to convert.")
                                            : QStringLiteral("The source has no stream the chosen settings keep."));
+        for (const StreamSource &stream : m_source.streams)
+            planStream(stream, videoChoice, audioChoice);
+        if (m_source.chapters > 0 && !m_plan.format->holdsChapters)
+            m_plan.leftOut << QStringLiteral("%1 chapters left out: %2 files cannot hold chapters").arg(m_source.chapters).arg(formatName(m_set));
         if (m_set.numbers.TargetSizeMB > 0)
             planTarget();
     }
@@ -146,13 +150,20 @@ private:
         m_plan.errorText = text;
         m_plan.video.reset();
         m_plan.audio.reset();
+        m_plan.streams.clear();
+        m_plan.leftOut.clear();
     }
     bool refuse(int code, const QString &text)
     {
         fail(code, text);
         return false;
     }
-    void adjust(const QString &text) { m_plan.adjustments << text; }
+    // Each sound track is planned alike: one change is told once.
+    void adjust(const QString &text)
+    {
+        if (!m_plan.adjustments.contains(text))
+            m_plan.adjustments << text;
+    }
 
     const AVCodec *sameCodec(AVMediaType type, AVCodecID source, bool unchanged, bool copyable, bool &copy);
     bool encoderFits(const AVCodec *codec, const char *entry, AVMediaType type);
@@ -162,6 +173,11 @@ private:
     void planVideoQuality(VideoPlan &v, const VideoCodecRow &row);
     bool planAudio(const AudioCodecRow &choice);
     bool planAudioFormat(AudioPlan &a, const AudioCodecRow &row);
+    void planStream(const StreamSource &stream, const VideoCodecRow &videoChoice, const AudioCodecRow &audioChoice);
+    void planFurtherVideo(StreamChoice &c, const StreamSource &stream, const VideoCodecRow &videoChoice);
+    void planFurtherAudio(StreamChoice &c, const StreamSource &stream, const AudioCodecRow &audioChoice);
+    void planSubtitle(StreamChoice &c, const StreamSource &stream);
+    double audioRates() const;
     void planTarget();
     void fitVideo(double streamRate);
     void fitAudio(double streamRate);
@@ -497,6 +513,138 @@ bool Planner::planAudioFormat(AudioPlan &a, const AudioCodecRow &row)
     return true;
 }
 
+
+QString streamText(const StreamSource &stream)
+{
+    const QString kind = stream.cover ? QStringLiteral("cover picture")
+                                      : QLatin1String(av_get_media_type_string(stream.type) ? av_get_media_type_string(stream.type) : "unknown");
+    return QStringLiteral("stream %1 (%2 %3%4)").arg(stream.index).arg(kind, QLatin1String(avcodec_get_name(stream.codec)),
+                                                     stream.language.isEmpty() ? QString() : QStringLiteral(", ") + stream.language);
+}
+
+void Planner::planStream(const StreamSource &stream, const VideoCodecRow &videoChoice, const AudioCodecRow &audioChoice)
+{
+    StreamChoice c;
+    c.index = stream.index;
+    c.type = stream.type;
+    const auto dropAsked = [&c](const QString &reason) {
+        c.asked = true;
+        c.reason = reason;
+    };
+    if (stream.index == m_source.videoIndex) {
+        if (m_plan.video) {
+            c.action = m_plan.video->copy ? StreamAction::Copy : StreamAction::Encode;
+            c.codec = m_plan.video->copy ? nullptr : m_plan.video->codec;
+        } else {
+            dropAsked(m_plan.format->videoCodec == 0 ? QStringLiteral("%1 files hold no video").arg(formatName(m_set))
+                                                     : QStringLiteral("the scenario leaves the video out"));
+        }
+    } else if (stream.index == m_source.audioIndex) {
+        if (m_plan.audio) {
+            c.action = m_plan.audio->copy ? StreamAction::Copy : StreamAction::Encode;
+            c.codec = m_plan.audio->copy ? nullptr : m_plan.audio->codec;
+        } else {
+            dropAsked(QStringLiteral("the scenario leaves the sound out"));
+        }
+    } else if (stream.type == AVMEDIA_TYPE_VIDEO) {
+        planFurtherVideo(c, stream, videoChoice);
+    } else if (stream.type == AVMEDIA_TYPE_AUDIO) {
+        planFurtherAudio(c, stream, audioChoice);
+    } else if (stream.type == AVMEDIA_TYPE_SUBTITLE) {
+        planSubtitle(c, stream);
+    } else if (stream.type == AVMEDIA_TYPE_ATTACHMENT) {
+        if (m_plan.format->holdsAttachments)
+            c.action = StreamAction::Copy;
+        else
+            c.reason = QStringLiteral("%1 files cannot hold attachments").arg(formatName(m_set));
+    } else {
+        c.reason = QStringLiteral("%1 streams are not carried into converted files")
+                       .arg(QLatin1String(av_get_media_type_string(stream.type) ? av_get_media_type_string(stream.type) : "unknown"));
+    }
+    if (c.action == StreamAction::Drop && !c.asked)
+        m_plan.leftOut << QStringLiteral("%1 left out: %2").arg(streamText(stream), c.reason);
+    m_plan.streams.push_back(std::move(c));
+}
+
+// A further moving picture is copied beside a copied main one, or not at all. A cover
+// picture stays behind: most containers would store it as a one-frame video.
+void Planner::planFurtherVideo(StreamChoice &c, const StreamSource &stream, const VideoCodecRow &videoChoice)
+{
+    if (stream.cover) {
+        c.reason = QStringLiteral("cover pictures are not carried into converted files");
+    } else if (m_plan.format->videoCodec == 0 || videoChoice.plan == StreamPlan::Empty) {
+        c.asked = true;
+        c.reason = m_plan.format->videoCodec == 0 ? QStringLiteral("%1 files hold no video").arg(formatName(m_set))
+                                                  : QStringLiteral("the scenario leaves the video out");
+    } else if (m_plan.format->oneStreamEach) {
+        c.reason = QStringLiteral("%1 files hold one video stream").arg(formatName(m_set));
+    } else if (!acceptsCodec(m_plan.muxer, stream.codec, AVMEDIA_TYPE_VIDEO, true)) {
+        c.reason = QStringLiteral("%1 files cannot hold %2 video").arg(formatName(m_set), QLatin1String(avcodec_get_name(stream.codec)));
+    } else if (!m_plan.video || !m_plan.video->copy) {
+        c.reason = QStringLiteral("a further video stream is only copied, and the settings change the video");
+    } else {
+        c.action = StreamAction::Copy;
+    }
+}
+
+// Every sound track follows the scenario's sound settings, planned as the main one is.
+void Planner::planFurtherAudio(StreamChoice &c, const StreamSource &stream, const AudioCodecRow &audioChoice)
+{
+    if (!m_plan.audio) {
+        c.asked = true;
+        c.reason = QStringLiteral("the scenario leaves the sound out");
+        return;
+    }
+    if (m_plan.format->oneStreamEach) {
+        c.reason = QStringLiteral("%1 files hold one sound track").arg(formatName(m_set));
+        return;
+    }
+    SourceStreams track;
+    track.video = m_source.video;
+    track.audio = stream.audio;
+    track.seconds = m_source.seconds;
+    track.rendered = m_source.rendered;
+    ConvertPlan trial;
+    trial.video = m_plan.video;
+    Planner planner(track, m_set, trial);
+    trial.muxer = m_plan.muxer;
+    trial.adjustments = m_plan.adjustments;
+    if (!planner.planAudio(audioChoice)) {
+        c.reason = trial.errorText;
+        return;
+    }
+    m_plan.adjustments = trial.adjustments;
+    c.action = trial.audio->copy ? StreamAction::Copy : StreamAction::Encode;
+    if (c.action == StreamAction::Encode) {
+        c.codec = trial.audio->codec;
+        c.audio = std::move(trial.audio);
+    }
+}
+
+// Subtitles are copied where the container takes their codec; text the container refuses
+// is turned into its own kind of text, which every text subtitle decodes to alike.
+void Planner::planSubtitle(StreamChoice &c, const StreamSource &stream)
+{
+    const AVCodecDescriptor *descriptor = avcodec_descriptor_get(stream.codec);
+    const bool text = descriptor && (descriptor->props & AV_CODEC_PROP_TEXT_SUB);
+    const FormatRow &format = *m_plan.format;
+    if (!text && format.textSubtitlesOnly) {
+        c.reason = QStringLiteral("%1 files hold text subtitles only").arg(formatName(m_set));
+        return;
+    }
+    if (acceptsCodec(m_plan.muxer, stream.codec, AVMEDIA_TYPE_SUBTITLE, true)) {
+        c.action = StreamAction::Copy;
+        return;
+    }
+    const AVCodec *encoder = text && format.textSubtitles ? avcodec_find_encoder_by_name(format.textSubtitles) : nullptr;
+    if (encoder && avcodec_find_decoder(stream.codec)) {
+        c.action = StreamAction::Encode;
+        c.codec = encoder;
+        return;
+    }
+    c.reason = QStringLiteral("%1 files cannot hold %2 subtitles").arg(formatName(m_set), QLatin1String(avcodec_get_name(stream.codec)));
+}
+
 // What a container adds to the streams it holds: bytes per packet (headers and index
 // entries) and a share of the whole (formats that cut everything into packs or packets of
 // their own).
@@ -560,15 +708,7 @@ void Planner::planTarget()
 void Planner::fitVideo(double streamRate)
 {
     VideoPlan &v = *m_plan.video;
-    double audioRate = 0;
-    if (m_plan.audio && m_plan.audio->copy) {
-        audioRate = double(m_source.audio->bitrate);
-    } else if (m_plan.audio) {
-        const AudioPlan &a = *m_plan.audio;
-        // PCM has no bit rate of its own; FLAC keeps about 60 % of it.
-        const int bits = av_get_bits_per_sample(a.codec->id);
-        audioRate = a.bitrate > 0 ? double(a.bitrate) : double(a.sampleRate) * a.layout.channels() * (bits > 0 ? bits : 10);
-    }
+    const double audioRate = audioRates();
     m_plan.targetAudioRate = audioRate;
     double rate = streamRate - audioRate;
     const double floor = std::max(MinVideoRate, MinBitsPerPixel * v.width * v.height * av_q2d(v.frameRate));
@@ -601,6 +741,30 @@ void Planner::fitVideo(double streamRate)
                      audioRate > 0 ? QStringLiteral(" beside audio %1 kb/s").arg(kbps(audioRate)) : QString(),
                      v.twoPass == TwoPass::None ? QStringLiteral("one pass (%1 has no first pass)").arg(QLatin1String(v.codec->name))
                                                 : QStringLiteral("two passes"));
+}
+
+// What every sound track kept spends, copied at its source's rate.
+double Planner::audioRates() const
+{
+    const auto encodedRate = [](const AudioPlan &a) {
+        // PCM has no bit rate of its own; FLAC keeps about 60 % of it.
+        const int bits = av_get_bits_per_sample(a.codec->id);
+        return a.bitrate > 0 ? double(a.bitrate) : double(a.sampleRate) * a.layout.channels() * (bits > 0 ? bits : 10);
+    };
+    double rate = 0;
+    if (m_plan.audio)
+        rate = m_plan.audio->copy ? double(m_source.audio->bitrate) : encodedRate(*m_plan.audio);
+    for (const StreamChoice &c : m_plan.streams) {
+        if (c.type != AVMEDIA_TYPE_AUDIO || c.index == m_source.audioIndex || c.action == StreamAction::Drop)
+            continue;
+        if (c.audio)
+            rate += encodedRate(*c.audio);
+        else
+            for (const StreamSource &stream : m_source.streams)
+                if (stream.index == c.index)
+                    rate += double(stream.audio.bitrate);
+    }
+    return rate;
 }
 
 // With no video the audio rate comes from the target: the largest the codec takes that
@@ -669,15 +833,32 @@ SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream,
         }
         s.video = v;
     }
-    if (audioStream >= 0) {
-        const AVCodecParameters *par = input->streams[audioStream]->codecpar;
+    const auto audioOf = [](const AVCodecParameters *par) {
         AudioSource a;
         a.codec = par->codec_id;
         a.sampleRate = par->sample_rate;
         a.format = AVSampleFormat(par->format);
         a.channels = par->ch_layout.nb_channels;
         a.bitrate = par->bit_rate;
-        s.audio = a;
+        return a;
+    };
+    if (audioStream >= 0)
+        s.audio = audioOf(input->streams[audioStream]->codecpar);
+    s.videoIndex = videoStream;
+    s.audioIndex = audioStream;
+    s.chapters = int(input->nb_chapters);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *in = input->streams[i];
+        StreamSource stream;
+        stream.index = int(i);
+        stream.type = in->codecpar->codec_type;
+        stream.codec = in->codecpar->codec_id;
+        stream.cover = (in->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+        if (const AVDictionaryEntry *language = av_dict_get(in->metadata, "language", nullptr, 0))
+            stream.language = QString::fromUtf8(language->value);
+        if (stream.type == AVMEDIA_TYPE_AUDIO)
+            stream.audio = audioOf(in->codecpar);
+        s.streams.push_back(std::move(stream));
     }
     return s;
 }

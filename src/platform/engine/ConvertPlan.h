@@ -8,6 +8,7 @@
 #include "platform/engine/RunSettings.h"
 
 #include <optional>
+#include <vector>
 #include <QString>
 #include <QStringList>
 
@@ -47,9 +48,24 @@ struct AudioSource {
     int64_t bitrate = 0;
 };
 
+// One stream of the source, whatever its kind, as the plan decides its fate.
+struct StreamSource {
+    int index = -1; // in the source
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    bool cover = false; // a picture attached to the file, not a moving one
+    QString language;   // as tagged, for the log
+    AudioSource audio;  // sound tracks
+};
+
 struct SourceStreams {
     std::optional<VideoSource> video;
     std::optional<AudioSource> audio;
+    // Every stream of the source in its order, the two above included (by videoIndex and
+    // audioIndex). Empty: the source holds only those two.
+    std::vector<StreamSource> streams;
+    int videoIndex = -1, audioIndex = -1;
+    int chapters = 0;
     double seconds = 0; // what the run converts: the source's length within the range (0 = unknown)
     // Pictures and sound rendered by the frame server from an effects script: plain
     // frames with no codec of their own, so "same codec" means the format's own.
@@ -87,11 +103,28 @@ struct AudioPlan {
     int64_t bitrate = 0; // 0 = none (PCM)
 };
 
+enum class StreamAction { Copy, Encode, Drop };
+
+// What becomes of one stream of the source.
+struct StreamChoice {
+    int index = -1; // in the source
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    StreamAction action = StreamAction::Drop;
+    const AVCodec *codec = nullptr;  // the encoder, when encoded
+    std::optional<AudioPlan> audio;  // a further sound track, when encoded
+    bool asked = false;              // dropped because the scenario leaves that kind out
+    QString reason;                  // why it is dropped
+};
+
 struct ConvertPlan {
     const EnginePresets::FormatRow *format = nullptr;
     const AVOutputFormat *muxer = nullptr;
     std::optional<VideoPlan> video;
     std::optional<AudioPlan> audio;
+    // Every source stream in the source's order, with the main picture and sound of video
+    // and audio above among them; filled when the source lists its streams.
+    std::vector<StreamChoice> streams;
+    QStringList leftOut;     // what the target cannot hold, each with its reason, for the log
     QStringList adjustments; // every value moved away from what was asked, and why
     int64_t targetBytes = 0; // the size the file aims at (0 = none)
     double targetAudioRate = 0; // b/s the target left the encoded audio, which may spend less or more

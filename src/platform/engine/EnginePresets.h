@@ -43,6 +43,10 @@ struct FormatRow {
     bool takesLengthPrefixed = false;     // holds H.264/HEVC in the length-prefixed form of MP4 sources
     bool holdsChapters = false;           // the source's chapters are carried over
     const char *holds = nullptr;          // what the format may hold, told when a codec is refused
+    const char *textSubtitles = nullptr;  // the encoder of text subtitles the container refuses as they are
+    bool textSubtitlesOnly = false;       // players of the format show no picture subtitles
+    bool oneStreamEach = false;           // the muxer takes one stream of each kind
+    bool holdsAttachments = false;        // fonts and other files travel with the streams
 };
 
 struct VideoCodecRow {

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Remux speed: a 60 s 1280x720 H.264 file with two AAC sound tracks (eng, deu), SubRip
+# subtitles and three chapters, converted to MKV with the same video and audio codecs by
+# `tarvelo convert`, against `ffmpeg -map 0 -c copy` into MKV. Runs alternate (PAIRS pairs,
+# default 5) so that a load that comes and goes falls on both alike; medians and their ratio
+# (goal <= 1.00), with the machine's load beside them.
+# Usage: bench/lossless/run.sh [build folder]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$top/build}
+pairs=${PAIRS:-5}
+work=$top/bench/out/lossless
+mkdir -p "$work"
+. "$top/bench/common.sh"
+for tool in ffmpeg ffprobe /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh bench installs it)" >&2; exit 1; }
+done
+cmake --build "$build" --target tarvelo >/dev/null
+tarvelo=$build/src/tarvelo
+
+src=$work/source.mkv
+if [ ! -s "$src" ]; then
+  printf '1\n00:00:01,000 --> 00:00:04,000\nFirst line\n\n2\n00:00:30,000 --> 00:00:33,000\nSecond line\n\n' >"$work/subs.srt"
+  printf ';FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=20000\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=20000\nEND=40000\ntitle=Two\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=40000\nEND=60000\ntitle=Three\n' >"$work/chapters.txt"
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 \
+    -f lavfi -i sine=frequency=660:sample_rate=48000 -i "$work/subs.srt" -i "$work/chapters.txt" \
+    -map 0:v -map 1:a -map 2:a -map 3:s -map_chapters 4 -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p \
+    -c:a aac -b:a 160k -ac 2 -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu -metadata:s:s:0 language=eng "$src"
+fi
+
+# A home whose scenario "Remux" keeps the codecs and writes MKV.
+bench_dir=$(mktemp -d)
+trap 'rm -rf "$bench_dir"' EXIT
+export TARVELO_HOME="$bench_dir/home" XDG_CONFIG_HOME="$bench_dir/config" TARVELO_NO_POWEROFF=1 QT_QPA_PLATFORM=offscreen
+"$tarvelo" --install >/dev/null
+mkdir -p "$TARVELO_HOME/Scens"
+printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MKV - Matroska Multimedia Container</ConvertTo>\r\n\t\t<VideoCodec>Same Video Codec</VideoCodec>\r\n\t\t<AudioCodec>Same Audio Codec</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
+  >"$TARVELO_HOME/Scens/Remux.xml"
+
+mine=() theirs=()
+echo "load before: $(uptime)"
+for i in $(seq "$pairs"); do
+  mine+=("$(timed "$tarvelo" convert --scenario Remux --overwrite --to "$work/tarvelo" "$src")")
+  theirs+=("$(timed ffmpeg -hide_banner -loglevel error -y -i "$src" -map 0 -c copy "$work/ffmpeg.mkv")")
+done
+echo "load after:  $(uptime)"
+t=$(printf '%s\n' "${mine[@]}" | median)
+f=$(printf '%s\n' "${theirs[@]}" | median)
+echo "tarvelo convert (MKV, same codecs): ${mine[*]} s, median $t s"
+echo "ffmpeg -map 0 -c copy:              ${theirs[*]} s, median $f s"
+awk -v a="$t" -v b="$f" 'BEGIN { printf "ratio %.2f (goal <= 1.00)\n", a / b }'
+echo "streams out: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/tarvelo/source.mkv" | tr '\n' ' ')"
