@@ -1,6 +1,7 @@
 #include "platform/engine/FFmpegVideoEngine.h"
 
 #include "platform/engine/ConversionRun.h"
+#include <QFileInfo>
 #include "platform/engine/EnginePresets.h"
 #include "platform/framesrv/ScriptSource.h"
 #include "platform/media/MediaProbe.h"
@@ -89,6 +90,11 @@ void FFmpegVideoEngine::fillPresetNumbers(EngineChoice which, int position, Engi
 
 int FFmpegVideoEngine::openSource(const QString &path)
 {
+    // A file probed a moment ago and unchanged since is not probed again: the run that
+    // follows reads on from what the probe opened.
+    const QFileInfo file(path);
+    if (m_opened && path == m_openedSource && file.size() == m_openedSize && file.lastModified() == m_openedModified)
+        return 0;
     QString reason;
     auto opened = std::make_unique<MediaProbe::OpenedInput>();
     const int err = probeSource(path, m_info, &reason, *opened);
@@ -102,6 +108,8 @@ int FFmpegVideoEngine::openSource(const QString &path)
     m_info.ErrorText.clear();
     m_openedSource = path;
     m_opened = std::move(opened);
+    m_openedSize = file.size();
+    m_openedModified = file.lastModified();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "support/Worker.h"
 
 #include <memory>
+#include <QDateTime>
 
 class ConversionRun;
 
@@ -33,5 +34,7 @@ private:
     quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
     QString m_openedSource;
     std::unique_ptr<MediaProbe::OpenedInput> m_opened; // m_openedSource, until a run takes it
+    QDateTime m_openedModified;                        // the file as it was probed
+    qint64 m_openedSize = -1;
     Worker m_worker{this}; // last: it stops the run before the run goes
 };

@@ -13,6 +13,8 @@ extern "C" {
 
 namespace {
 
+constexpr double TailSeconds = 5; // read at the end of a file for its length
+
 // The demuxer a muxer's files are read with, where its name differs.
 const char *readerOf(const char *muxer)
 {
@@ -112,6 +114,11 @@ QString checkOutput(const QString &path, const ExpectedOutput &expected, MediaPr
     av::PacketPtr packet = av::makePacket();
     if (!packet)
         return QStringLiteral("Out of memory");
+    // Reading every packet of a long file costs as much as writing it did: once each stream
+    // has shown its start and its first frame, reading goes on from shortly before the end
+    // the file should have, where the length shows. A file that cannot seek is read through.
+    const bool skipMiddle = expected.seconds > 3 * TailSeconds && (file->pb && (file->pb->seekable & AVIO_SEEKABLE_NORMAL));
+    bool skipped = false;
     int readErr = 0;
     while ((readErr = av_read_frame(file.get(), packet.get())) >= 0) {
         for (StreamRead &s : streams) {
@@ -126,6 +133,14 @@ QString checkOutput(const QString &path, const ExpectedOutput &expected, MediaPr
             }
         }
         av_packet_unref(packet.get());
+        if (skipMiddle && !skipped && std::all_of(streams.begin(), streams.end(), [](const StreamRead &s) {
+                return (s.decoded || !s.problem.isEmpty()) && s.first != AV_NOPTS_VALUE;
+            })) {
+            skipped = true;
+            const int64_t start = file->start_time == AV_NOPTS_VALUE ? 0 : file->start_time;
+            const int64_t target = start + int64_t((expected.seconds - TailSeconds) * AV_TIME_BASE);
+            avformat_seek_file(file.get(), -1, INT64_MIN, target, target, 0); // failing: read on from here
+        }
     }
     if (readErr != AVERROR_EOF)
         return QStringLiteral("The converted file cannot be read to its end: %1").arg(MediaProbe::errorText(readErr));
