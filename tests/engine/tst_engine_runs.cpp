@@ -8,6 +8,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <cstring>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTemporaryDir>
@@ -16,6 +18,12 @@ extern "C" {
 using namespace enginetest;
 
 namespace {
+
+bool writeText(const QString &path, const char *text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(std::strlen(text));
+}
 
 int videoPackets(const QString &path)
 {
@@ -102,6 +110,117 @@ DecodedTail decodeTail(const QString &path)
     avcodec_free_context(&dec);
     avformat_close_input(&ctx);
     return t;
+}
+
+// A DVD subtitle stream of two small pictures in Matroska, made with libavcodec: the ffmpeg
+// program turns no text into pictures.
+bool writeBitmapSubtitles(const QString &path)
+{
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_DVD_SUBTITLE);
+    AVCodecContext *enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFormatContext *out = nullptr;
+    bool ok = enc != nullptr;
+    if (ok) {
+        enc->time_base = AV_TIME_BASE_Q;
+        enc->width = 160;
+        enc->height = 120;
+        ok = avcodec_open2(enc, codec, nullptr) >= 0 &&
+             avformat_alloc_output_context2(&out, nullptr, "matroska", QFile::encodeName(path).constData()) >= 0;
+    }
+    AVStream *stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
+    ok = stream && avcodec_parameters_from_context(stream->codecpar, enc) >= 0 &&
+         avio_open(&out->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    uint8_t pixels[64 * 16];
+    for (int i = 0; i < int(sizeof pixels); ++i)
+        pixels[i] = uint8_t((i / 4 + i / 64) % 4);
+    uint32_t palette[4] = {0x00000000, 0xffffffff, 0xff000000, 0xff808080};
+    for (int cue = 0; ok && cue < 2; ++cue) {
+        AVSubtitleRect rect{};
+        rect.type = SUBTITLE_BITMAP;
+        rect.x = 40;
+        rect.y = 90;
+        rect.w = 64;
+        rect.h = 16;
+        rect.nb_colors = 4;
+        rect.data[0] = pixels;
+        rect.linesize[0] = 64;
+        rect.data[1] = reinterpret_cast<uint8_t *>(palette);
+        AVSubtitleRect *rects[] = {&rect};
+        AVSubtitle subtitle{};
+        subtitle.end_display_time = 1000;
+        subtitle.num_rects = 1;
+        subtitle.rects = rects;
+        subtitle.pts = int64_t((cue * 2 + 0.5) * AV_TIME_BASE);
+        uint8_t buffer[65536];
+        const int size = avcodec_encode_subtitle(enc, buffer, sizeof buffer, &subtitle);
+        AVPacket *packet = av_packet_alloc();
+        ok = size > 0 && packet && av_new_packet(packet, size) >= 0;
+        if (ok) {
+            std::memcpy(packet->data, buffer, size_t(size));
+            packet->pts = packet->dts = av_rescale_q(subtitle.pts, AV_TIME_BASE_Q, stream->time_base);
+            packet->duration = av_rescale_q(1000, {1, 1000}, stream->time_base);
+            ok = av_interleaved_write_frame(out, packet) >= 0;
+        }
+        av_packet_free(&packet);
+    }
+    ok = ok && av_write_trailer(out) >= 0;
+    if (out && out->pb)
+        avio_closep(&out->pb);
+    avformat_free_context(out);
+    avcodec_free_context(&enc);
+    return ok;
+}
+
+// What a player is told of a file: each stream's kind, codec, language and default and
+// forced marks, the count of cues that show something, and the chapters with their titles.
+struct Layout {
+    QStringList streams, chapters;
+    QByteArray videoPackets; // a hash over every video packet's bytes and times
+};
+
+Layout layoutOf(const QString &path, bool withMarks)
+{
+    Layout l;
+    AVFormatContext *ctx = nullptr;
+    if (avformat_open_input(&ctx, QFile::encodeName(path).constData(), nullptr, nullptr) < 0 || avformat_find_stream_info(ctx, nullptr) < 0)
+        return l;
+    QList<int> subtitlePackets(int(ctx->nb_streams), 0);
+    QCryptographicHash video(QCryptographicHash::Sha1);
+    AVPacket *pkt = av_packet_alloc();
+    while (av_read_frame(ctx, pkt) >= 0) {
+        const AVStream *st = ctx->streams[pkt->stream_index];
+        // MP4 fills the gaps between cues with empty ones.
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && pkt->size > 2)
+            ++subtitlePackets[pkt->stream_index];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            video.addData(QByteArrayView(reinterpret_cast<const char *>(pkt->data), pkt->size));
+            video.addData(QByteArray::number(av_q2d(st->time_base) * double(pkt->pts), 'f', 3));
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    l.videoPackets = video.result().toHex();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream *st = ctx->streams[i];
+        const AVDictionaryEntry *language = av_dict_get(st->metadata, "language", nullptr, 0);
+        QString text = QStringLiteral("%1 %2 %3").arg(QLatin1String(av_get_media_type_string(st->codecpar->codec_type)),
+                                                      QLatin1String(avcodec_get_name(st->codecpar->codec_id)),
+                                                      language ? QString::fromUtf8(language->value) : QStringLiteral("-"));
+        if (withMarks)
+            text += QStringLiteral(" default=%1 forced=%2").arg(bool(st->disposition & AV_DISPOSITION_DEFAULT))
+                        .arg(bool(st->disposition & AV_DISPOSITION_FORCED));
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            text += QStringLiteral(" packets=%1").arg(subtitlePackets[int(i)]);
+        l.streams << text;
+    }
+    for (unsigned i = 0; i < ctx->nb_chapters; ++i) {
+        const AVChapter *c = ctx->chapters[i];
+        const AVDictionaryEntry *title = av_dict_get(c->metadata, "title", nullptr, 0);
+        l.chapters << QStringLiteral("%1-%2 %3").arg(av_q2d(c->time_base) * double(c->start), 0, 'f', 2)
+                          .arg(av_q2d(c->time_base) * double(c->end), 0, 'f', 2).arg(title ? QString::fromUtf8(title->value) : QString());
+    }
+    avformat_close_input(&ctx);
+    return l;
 }
 
 // A run alone (its codecs on every core, decoding beside encoding) and a run held to one
@@ -350,6 +469,65 @@ private slots:
                         EnginePresets::AudioSame));
         QCOMPARE(runEngine(engine, settings).errorCode, 0);
         QCOMPARE(probeFile(out + QStringLiteral("/same.avi")).video, QStringLiteral("h264"));
+    }
+
+    // Two sound tracks in two languages, text and picture subtitles and three chapters:
+    // MKV with the same codecs takes everything as it is; MP4 takes the text as its own
+    // and names the picture subtitles it cannot hold before the run and when it is done.
+    void carriesEveryStream()
+    {
+        const QString dir = folder("every");
+        const QString srt = dir + QStringLiteral("/cues.srt"), chapters = dir + QStringLiteral("/chapters.txt");
+        QVERIFY(writeText(srt, "1\n00:00:00,500 --> 00:00:01,500\nFirst\n\n2\n00:00:02,000 --> 00:00:03,000\nSecond\n\n"));
+        QVERIFY(writeText(chapters, ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\n"
+                                   "START=1000\nEND=2500\ntitle=Two\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=2500\nEND=4000\ntitle=Three\n"));
+        const QString base = dir + QStringLiteral("/base.mkv"), pictures = dir + QStringLiteral("/pictures.mkv");
+        QVERIFY(makeClip(base, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
+                                "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100", "-i", srt, "-i", chapters, "-map", "0:v", "-map",
+                                "1:a", "-map", "2:a", "-map", "3:s", "-map_chapters", "4", "-t", "4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                                "-c:a", "aac", "-ac", "2", "-c:s", "srt", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=deu",
+                                "-metadata:s:s:0", "language=eng"}));
+        QVERIFY(writeBitmapSubtitles(pictures));
+        const QString source = dir + QStringLiteral("/every.mkv");
+        QVERIFY(makeClip(source, {"-i", base, "-i", pictures, "-map", "0", "-map", "1", "-c", "copy", "-metadata:s:s:1", "language=deu",
+                                  "-disposition:a:0", "default", "-disposition:a:1", "0", "-disposition:s:0", "0", "-disposition:s:1", "forced"}));
+        const Layout in = layoutOf(source, true);
+        QCOMPARE(in.streams.join(QStringLiteral(" | ")), QStringList({"video h264 - default=0 forced=0", "audio aac eng default=1 forced=0", "audio aac deu default=0 forced=0",
+                                          "subtitle subrip eng default=0 forced=0 packets=2",
+                                          "subtitle dvd_subtitle deu default=0 forced=1 packets=2"}).join(QStringLiteral(" | ")));
+        QCOMPARE(in.chapters.size(), 3);
+
+        struct Target {
+            const char *name;
+            int format;
+            QStringList streams; // empty: the source's
+            QString leftOut;
+        };
+        const Target targets[] = {
+            {"every.mkv", EnginePresets::FormatMKV, {}, QString()},
+            {"every.mp4", EnginePresets::FormatMP4,
+             // MP4 marks an untagged stream "und" and keeps its chapters' titles in a text track of its own.
+             {"video h264 und", "audio aac eng", "audio aac deu", "subtitle mov_text eng packets=2", "data bin_data eng"},
+             "stream 4 (subtitle dvd_subtitle, deu) left out: MP4 files hold text subtitles only"},
+        };
+        for (const Target &target : targets) {
+            const QString out = folder(QStringLiteral("every_out")) + QLatin1Char('/') + QLatin1String(target.name);
+            FFmpegVideoEngine engine;
+            RunSettings settings;
+            QVERIFY(prepare(engine, settings, source, out, target.format, EnginePresets::VideoSame, EnginePresets::AudioSame));
+            QStringList notes, warnings;
+            connect(&engine, &VideoEngine::ConvertNote, this, [&notes](const QString &text) { notes << text; });
+            connect(&engine, &VideoEngine::ConvertWarning, this, [&warnings](const QString &text) { warnings << text; });
+            const RunResult r = runEngine(engine, settings);
+            QVERIFY2(r.errorCode == 0, qPrintable(r.errorText));
+            const bool sameLayout = target.streams.isEmpty();
+            const Layout got = layoutOf(out, sameLayout);
+            QCOMPARE(got.streams.join(QStringLiteral(" | ")), (sameLayout ? in.streams : target.streams).join(QStringLiteral(" | ")));
+            QCOMPARE(got.chapters.join(QStringLiteral(" | ")), in.chapters.join(QStringLiteral(" | ")));
+            QCOMPARE(got.videoPackets, in.videoPackets);
+            QCOMPARE(notes, target.leftOut.isEmpty() ? QStringList() : QStringList{target.leftOut});
+            QCOMPARE(warnings, target.leftOut.isEmpty() ? QStringList() : QStringList{target.leftOut});
+        }
     }
 
     void oneKindSources_data()

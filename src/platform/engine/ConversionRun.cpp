@@ -938,7 +938,7 @@ bool ConversionRun::encodeWork(Work &work)
             return false;
         if (seconds >= 0 && s.main)
             reportProgress(seconds, false);
-    } else if (!s.copy && !encodeFrame(s, work.frame.get())) {
+    } else if (!s.byPackets() && !encodeFrame(s, work.frame.get())) {
         return false;
     }
     return true;
