@@ -72,6 +72,7 @@ struct ConversionRun::Stream {
     int64_t recentPacketBytes = 0;        // a running average over the last few packets
     av::FramePtr decoded = av::makeFrame();
     av::PacketPtr encoded = av::makePacket();
+    std::vector<uint8_t> subtitleBuffer; // a converted subtitle, before it becomes a packet
 };
 
 ConversionRun::ConversionRun(RunSettings settings, ProgressFn progress, NoteFn note)
@@ -341,19 +342,25 @@ bool ConversionRun::convertSubtitle(Stream &s, AVPacket *packet)
     if (err < 0 || !got)
         return true; // a damaged subtitle costs that subtitle
     std::unique_ptr<AVSubtitle, void (*)(AVSubtitle *)> owned(&subtitle, avsubtitle_free);
-    if (subtitle.pts == AV_NOPTS_VALUE)
-        subtitle.pts = av_rescale_q(packet->pts, s.in->time_base, AV_TIME_BASE_Q);
+    if (subtitle.pts == AV_NOPTS_VALUE) {
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (ts == AV_NOPTS_VALUE)
+            return true; // a cue with no time has no place
+        subtitle.pts = av_rescale_q(ts, s.in->time_base, AV_TIME_BASE_Q);
+    }
     subtitle.pts += av_rescale_q(subtitle.start_display_time, {1, 1000}, AV_TIME_BASE_Q);
     subtitle.end_display_time -= subtitle.start_display_time;
     subtitle.start_display_time = 0;
-    constexpr int MaxSubtitleBytes = 1 << 20;
-    Work work{s.index, nullptr, av::makePacket()};
-    if (!work.packet || (err = av_new_packet(work.packet.get(), MaxSubtitleBytes)) < 0)
-        return failAv(ErrorCodec, QStringLiteral("Converting the subtitles failed"), work.packet ? err : AVERROR(ENOMEM));
-    const int size = avcodec_encode_subtitle(s.encoder.get(), work.packet->data, MaxSubtitleBytes, &subtitle);
+    // The encoders write into a buffer of the caller's, with no way to ask its size first.
+    constexpr size_t MaxSubtitleBytes = 1 << 20;
+    s.subtitleBuffer.resize(MaxSubtitleBytes);
+    const int size = avcodec_encode_subtitle(s.encoder.get(), s.subtitleBuffer.data(), int(MaxSubtitleBytes), &subtitle);
     if (size < 0)
         return failAv(ErrorCodec, QStringLiteral("Converting the subtitles failed"), size);
-    av_shrink_packet(work.packet.get(), size);
+    Work work{s.index, nullptr, av::makePacket()};
+    if (!work.packet || (err = av_new_packet(work.packet.get(), size)) < 0)
+        return failAv(ErrorCodec, QStringLiteral("Converting the subtitles failed"), work.packet ? err : AVERROR(ENOMEM));
+    std::memcpy(work.packet->data, s.subtitleBuffer.data(), size_t(size));
     work.packet->pts = work.packet->dts = av_rescale_q(subtitle.pts, AV_TIME_BASE_Q, s.in->time_base);
     work.packet->duration = av_rescale_q(subtitle.end_display_time, {1, 1000}, s.in->time_base);
     return hand(std::move(work));

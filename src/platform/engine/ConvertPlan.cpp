@@ -849,6 +849,9 @@ SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream,
     s.chapters = int(input->nb_chapters);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *in = input->streams[i];
+        // What the demuxer keeps for itself, such as the text track that holds MP4 chapters.
+        if (in->discard == AVDISCARD_ALL)
+            continue;
         StreamSource stream;
         stream.index = int(i);
         stream.type = in->codecpar->codec_type;
