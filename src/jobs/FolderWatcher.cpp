@@ -79,6 +79,10 @@ bool FolderWatcher::start(const FolderWatchSetup &setup, QString *error)
         m_rules->completed(path);
         scheduleCheck();
     });
+    connect(m_events, &FolderEvents::appeared, this, [this](const QString &path) {
+        m_rules->appeared(path);
+        scheduleCheck();
+    });
     connect(m_events, &FolderEvents::folderAdded, this, &FolderWatcher::rescan);
     connect(m_events, &FolderEvents::overflowed, this, &FolderWatcher::rescan);
     m_running = true;

@@ -191,11 +191,16 @@ void WatchRules::completed(const QString &path)
     consider(path, false);
 }
 
+void WatchRules::appeared(const QString &path)
+{
+    if (!m_candidates.contains(path))
+        consider(path, false);
+}
+
 void WatchRules::rescan()
 {
     for (const QString &path : m_files.list(m_settings.folder, m_settings.recursive))
-        if (!m_candidates.contains(path))
-            consider(path, false);
+        appeared(path);
 }
 
 QStringList WatchRules::takeReady()

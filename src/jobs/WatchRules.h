@@ -110,6 +110,9 @@ public:
     void writing(const QString &path);
     // The file was closed after writing, or moved in.
     void completed(const QString &path);
+    // A name came, with no writer known: created (its writes tell if one follows) or
+    // linked in whole. A file already waiting keeps what is known of it.
+    void appeared(const QString &path);
     // Looks at the whole folder: what events missed, and what was there at the start.
     void rescan();
     // The files that have settled, each taken once until it ends.

@@ -77,7 +77,8 @@ class TestWatchRules : public QObject {
     QString journalPath(const char *name) { return env.path(name) + QStringLiteral("/") + WatchJournal::fileName(); }
 
 private slots:
-    // A file copied in at once, one renamed in, and one there before the watcher started:
+    // A file copied in at once, one renamed in, one linked in from an unnamed file, and one
+    // there before the watcher started:
     // each is taken once it has been still for two seconds, and never again.
     void completeFileIsTakenOnceAfterSettling_data()
     {
@@ -85,6 +86,7 @@ private slots:
         QTest::newRow("quick copy") << "closed";
         QTest::newRow("renamed in") << "moved";
         QTest::newRow("there at start") << "rescan";
+        QTest::newRow("linked in whole") << "appeared";
     }
     void completeFileIsTakenOnceAfterSettling()
     {
@@ -95,6 +97,8 @@ private slots:
         w.files.files.insert(clip, FileStamp{5000, 42}); // a rename keeps its old time
         if (how == "rescan")
             w.rules->rescan();
+        else if (how == "appeared")
+            w.rules->appeared(clip);
         else
             w.rules->completed(clip);
         QCOMPARE(w.rules->nextCheckIn(), WatchRules::SettleMs);

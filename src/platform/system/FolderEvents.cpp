@@ -81,8 +81,10 @@ void FolderEvents::read()
                 }
             } else if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) {
                 emit completed(path);
-            } else if (event->mask & (IN_MODIFY | IN_CREATE)) {
+            } else if (event->mask & IN_MODIFY) {
                 emit writing(path);
+            } else if (event->mask & IN_CREATE) {
+                emit appeared(path);
             }
         }
     }

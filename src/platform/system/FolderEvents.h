@@ -21,6 +21,8 @@ public:
 
 signals:
     void writing(const QString &path);
+    // A name came (created, or linked in whole from an unnamed file): no writer is known.
+    void appeared(const QString &path);
     void completed(const QString &path);
     void folderAdded(const QString &path);
     void overflowed();
