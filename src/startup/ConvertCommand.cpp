@@ -134,10 +134,8 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
     if (signalNumber != 0)
         return Command::stoppedBy(signalNumber);
     if (stoppedEarly) {
-        context.summary(journal ? QStringLiteral("%1 items left: \"tarvelo convert --resume %2\" goes on")
-                                      .arg(job.rowsLeft())
-                                      .arg(journal->id())
-                                : QStringLiteral("%1 items left").arg(job.rowsLeft()));
+        const QString left = job.rowsLeft() == 1 ? QStringLiteral("1 item left") : QStringLiteral("%1 items left").arg(job.rowsLeft());
+        context.summary(journal ? QStringLiteral("%1: \"tarvelo convert --resume %2\" goes on").arg(left, journal->id()) : left);
         return Command::Failed;
     }
     // Skipped items are done already: a job run again over its own outputs succeeds.

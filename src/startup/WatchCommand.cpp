@@ -131,12 +131,12 @@ int runWatchCommand(int argc, char **argv)
             QObject::connect(&watcher, &FolderWatcher::logLine,
                              [&](const QString &text) { context.verboseLine(BatchJob::LogLineText(text)); });
         QObject::connect(&watcher, &FolderWatcher::stopped, &context.app, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (const std::optional<int> stopped = context.stoppedWhilePlanning(QStringLiteral("0 converted, 0 skipped, 0 failed, 0 refused")))
+            return *stopped;
         QObject::connect(&context.stop, &TerminationSignals::caught, &watcher, [&](int number) {
             context.stopped(number);
             watcher.stop();
         });
-        if (const std::optional<int> stopped = context.stoppedWhilePlanning(QStringLiteral("0 converted, 0 skipped, 0 failed, 0 refused")))
-            return *stopped;
         QString error;
         if (!watcher.start(plan.setup, &error))
             return context.usageError(error);
