@@ -49,7 +49,7 @@ ${main}.fi
 ${install}.fi
 .SH COMMANDS
 ")
-foreach(command convert split join cd play record capture)
+foreach(command convert split join cd play record capture watch)
   help_of(text ${command})
   string(APPEND page ".SS tarvelo ${command}\n.nf\n${text}.fi\n")
 endforeach()

@@ -22,7 +22,7 @@ _tarvelo()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
     local program=${COMP_WORDS[0]} command="" word i
-    local commands="convert split join cd play record capture"
+    local commands="convert split join cd play record capture watch"
     for ((i = 1; i < COMP_CWORD; i++)); do
         [[ ${COMP_WORDS[i]} == -- ]] && break
         [[ " $commands " == *" ${COMP_WORDS[i]} "* ]] && { command=${COMP_WORDS[i]}; break; }
@@ -36,7 +36,7 @@ _tarvelo()
         done
         return
         ;;
-    --to | --image)
+    --to | --image | --then)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return

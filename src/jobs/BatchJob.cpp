@@ -163,6 +163,7 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
     m_nextRow = m_shownRow = m_journalState.firstRowNotDone();
     m_reports.clear();
     m_converted = m_skipped = m_failed = 0;
+    m_paused = m_stopAfterItem = false;
     // Runs of earlier jobs that were killed or cut off left their temporary files here.
     sweepInterrupted(m_setup.DestinationFolder);
     m_jobStarted = m_clock();
@@ -212,8 +213,14 @@ void BatchJob::pump()
         if (std::none_of(inUse.begin(), inUse.end(), [](const Lane &lane) { return lane.row != 0; }) &&
             m_reports.isEmpty()) {
             m_pumping = false;
-            // Finished or aborted, the job is not one to resume.
-            if (m_journal)
+            // A paused job between items waits for its resume.
+            if (m_paused && !AbortRequested && rowsLeft() > 0)
+                return;
+            StoppedEarly = m_stopAfterItem && !AbortRequested && rowsLeft() > 0;
+            if (StoppedEarly)
+                emit logLine(QStringLiteral(" - Stopped after the item; %1 left for a resume.").arg(rowsLeft()));
+            // Finished or aborted, the job is not one to resume; one stopped between items is.
+            else if (m_journal)
                 m_journal->remove();
             emit jobTimeLeft(QString());
             endJob(m_setup.DestinationFolder);
@@ -267,7 +274,7 @@ bool BatchJob::startNext()
             return true;
         }
     }
-    if (AbortRequested)
+    if (AbortRequested || m_paused || m_stopAfterItem)
         return false;
     while (m_nextRow <= rowCount() && m_journalState.Done.value(m_nextRow - 1))
         ++m_nextRow;
@@ -442,6 +449,8 @@ double BatchJob::rowSeconds(int index) const
 
 void BatchJob::tick()
 {
+    if (m_paused)
+        return;
     bool running = false;
     for (int i = 0; i < m_laneCount; ++i) {
         EngineRun &run = *m_lanes[i].run;
@@ -462,7 +471,8 @@ void BatchJob::tick()
 // seconds the job still has to convert.
 void BatchJob::showJobTimeLeft()
 {
-    const double elapsed = double(m_clock() - m_jobStarted) / 1000;
+    // A pause in hand counts no more than one that has ended.
+    const double elapsed = double((m_paused ? m_pausedAt : m_clock()) - m_jobStarted) / 1000;
     double done = m_jobSecondsDone, left = 0;
     for (int i = 0; i < m_laneCount; ++i) {
         const Lane &lane = m_lanes[i];
@@ -563,8 +573,58 @@ void BatchJob::abort()
     forgetWaiting();
     if (!m_pumping)
         release(true);
+    // A paused run ends at once; the engines are not left paused for the next job.
+    if (m_paused) {
+        m_paused = false;
+        for (int i = 0; i < m_laneCount; ++i)
+            m_lanes[i].run->engine.resume();
+        emit pausedChanged(false);
+    }
     EngineJob::abort();
     pump();
+}
+
+void BatchJob::pause()
+{
+    if (!m_running || m_paused || AbortRequested)
+        return;
+    m_paused = true;
+    m_pausedAt = m_clock();
+    Timer1.stop();
+    for (int i = 0; i < m_laneCount; ++i)
+        m_lanes[i].run->engine.pause();
+    emit logLine(QStringLiteral(" - Paused."));
+    emit pausedChanged(true);
+}
+
+void BatchJob::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    // The job's speed is learnt from the time it worked.
+    m_jobStarted += m_clock() - m_pausedAt;
+    for (int i = 0; i < m_laneCount; ++i)
+        m_lanes[i].run->engine.resume();
+    if (m_running)
+        emit logLine(QStringLiteral(" - Resumed."));
+    emit pausedChanged(false);
+    if (m_running)
+        pump();
+}
+
+void BatchJob::stopAfterItem()
+{
+    if (!m_running || m_stopAfterItem || AbortRequested)
+        return;
+    m_stopAfterItem = true;
+    emit logLine(QStringLiteral(" - Stopping after the item in work."));
+    forgetWaiting();
+    // A paused job goes on to the end of its items.
+    if (m_paused)
+        resume();
+    else
+        pump();
 }
 
 void BatchJob::forgetWaiting()

@@ -62,6 +62,19 @@ public:
     void abort() override;
     void tick() override;
 
+    // Holds the items in work where they are and starts no other until resume(); the time
+    // left does not count the pause.
+    void pause();
+    void resume();
+    bool isPaused() const { return m_paused; }
+    // Starts no other item and ends the job once the items in work have ended; the rows not
+    // started stay in the journal, for a later resume. An item waiting to ask about its
+    // existing file has not started: it stays too.
+    void stopAfterItem();
+    bool stopsAfterItem() const { return m_stopAfterItem; }
+    // Rows not done when the job ended: left for a later resume after stopAfterItem.
+    int rowsLeft() const { return int(m_journalState.Done.count(false)); }
+
     int convertedCount() const { return m_converted; }
     int skippedCount() const { return m_skipped; }
     int failedCount() const { return m_failed; }
@@ -76,6 +89,7 @@ signals:
     // One item has ended (row counts from 1). failure: why a Failed item failed, in a line;
     // for a Converted item, what the run warned of ("source ended at ..."), or empty.
     void itemEnded(int row, const QString &destination, BatchJob::ItemEnding ending, const QString &failure);
+    void pausedChanged(bool paused);
 
 private:
     // Where one item at a time is converted, on an engine of its own.
@@ -144,5 +158,7 @@ private:
     // that have ended.
     std::function<qint64()> m_clock;
     qint64 m_jobStarted = 0;
+    qint64 m_pausedAt = 0;
+    bool m_paused = false, m_stopAfterItem = false;
     double m_jobSecondsDone = 0;
 };

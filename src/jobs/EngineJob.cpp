@@ -74,6 +74,7 @@ void EngineJob::beginJob()
     JobFailed = false;
     AbortRequested = false;
     ErrorBoxShown = false;
+    StoppedEarly = false;
     m_runsEnded = m_runsFailed = 0;
     m_warnings.clear();
     m_running = true;
@@ -93,15 +94,17 @@ void EngineJob::endJob(const QString &destinationFolder)
 {
     Timer1.stop();
     emit timeLeft(timeLeftText(0));
-    if (!AbortRequested && !JobFailed)
+    if (!AbortRequested && !JobFailed && !StoppedEarly)
         emit logLine(QStringLiteral(" - Done."));
     for (const QString &warning : std::as_const(m_warnings))
         emit logLine(QStringLiteral(" - Warning: ") + warning);
     m_running = false;
     emit runningChanged(false);
-    emit currentCaption(AbortRequested ? QStringLiteral("Aborted") : QStringLiteral("Ready"));
+    emit currentCaption(AbortRequested ? QStringLiteral("Aborted")
+                        : StoppedEarly ? QStringLiteral("Stopped")
+                                       : QStringLiteral("Ready"));
     emit mainCaption(appIdentity().title());
-    if (!AbortRequested && m_actions)
+    if (!AbortRequested && !StoppedEarly && m_actions)
         for (const QString &line : DoEndEvents(m_endEvents, destinationFolder, outcome(), *m_actions))
             emit logLine(line);
     emit finished(AbortRequested);

@@ -159,6 +159,9 @@ protected:
     bool AbortRequested = false;
     bool JobFailed = false;
     bool ErrorBoxShown = false;
+    // The job ended at an item boundary with items left for a later run: no end-of-job
+    // events, and not called done.
+    bool StoppedEarly = false;
     int m_runsEnded = 0, m_runsFailed = 0;
     QStringList m_warnings; // of the job, one line each, repeated at its end
 

@@ -35,6 +35,7 @@ MenuTree::MenuTree(const FeatureFlags &f)
     top = add(QStringLiteral("Tools"), QStringLiteral("mnuTools"), -1, 0);
     if (on(f.Converter)) {
         add(QStringLiteral("Converter"), QStringLiteral("Converter"), 7, top);
+        add(QStringLiteral("Watch Folder..."), QStringLiteral("Watch Folder"), -1, top);
         sep(top, kSeparatorKey);
     }
     // The Tools menu tests the joiner's switch as "not 0"; everything else as "equal to 1".
@@ -199,6 +200,7 @@ const QList<DispatchRule> &dispatchTable()
         {{"Camera Capture"}, A::CameraWindow, {}},
         {{"Converter", "Joiner", "Splitter"}, A::JobWindow, {"Converter", "Joiner", "Splitter"}},
         {{"Audio Burner"}, A::CdBurner, {}},
+        {{"Watch Folder"}, A::WatchFolder, {}},
         {{"Add from YouTube!"}, A::Nothing, {}},
         {{"General", "Events", "View", "Destination"}, A::Options, {"General", "Events", "View", "Default Destination"}},
         {{"About"}, A::About, {}},

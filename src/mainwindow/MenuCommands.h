@@ -53,6 +53,7 @@ enum class MenuAction {
     CameraWindow,
     JobWindow,      // argument: "Converter", "Joiner" or "Splitter"
     CdBurner,
+    WatchFolder,
     Options,        // argument: the page key
     About,
     ItemPropertiesAsColumn4,

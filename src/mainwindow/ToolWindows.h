@@ -21,6 +21,8 @@ struct ToolWindows {
     std::function<void()> splitter;
     // The CD burner owned by the main window, with the list's total length.
     std::function<void(qint64 totalSeconds)> cdBurner;
+    // The dialog that converts what comes into a folder.
+    std::function<void()> watchFolder;
     // A file in the separate player window.
     std::function<void(const QString &path)> play;
 };

@@ -32,7 +32,10 @@ Command::Info convertCommandInfo()
         "Converts every item of a list (its marked items, when any is marked), or the files given, with a\n"
         "converting scenario into a folder.\n"
         "Exit status: 0 when every item converted or was skipped because its file exists, 1 when some failed,\n"
-        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT.");
+        "2 when nothing could start, 128 + the signal's number when stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT.\n"
+        "While it runs: the key p (on its terminal) or SIGTSTP (Ctrl-Z) pauses the job, with the process stopped too;\n"
+        "p again or SIGCONT (fg) resumes it. The key s or SIGUSR1 stops the job after the item in work: the items not\n"
+        "started are kept for \"tarvelo convert --resume\", and the exit status is 1.");
     command.verboseHelp = QStringLiteral("Print the job's description, its log and the engine's run lines.");
     command.options = {scenarioOption, toOption, listOption, overwriteOption, skipOption, resumeOption, jobsOption};
     command.positionals = {{QStringLiteral("files"), QStringLiteral("Media files to convert."), QStringLiteral("[file...]")}};

@@ -11,6 +11,7 @@
 #include "settings/AppPaths.h"
 #include "startup/CdCommand.h"
 #include "startup/JobCommand.h"
+#include "startup/JobControls.h"
 #include "startup/SplitJoinCommands.h"
 #include <cstdio>
 
@@ -35,6 +36,9 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
                const std::optional<JobJournalState> &resumed)
 {
     const QString &command = context.name;
+    // Caught from here on, so a pause or stop asked for while the files are probed is not
+    // the signal's default (SIGUSR1's ends the process); it is acted on once the job runs.
+    JobControls controls;
     // The command line reads the options for itself: the default tags of new rows.
     AppOptions options;
     loadOptions(options);
@@ -99,9 +103,24 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
                                          .arg(rows.count())
                                          .arg(rows.row(row - 1).ItemName, destination, endingText(ending, reason)));
                      });
+    QObject::connect(&controls, &JobControls::pauseAsked, &job, &BatchJob::pause);
+    QObject::connect(&controls, &JobControls::resumeAsked, &job, &BatchJob::resume);
+    QObject::connect(&controls, &JobControls::pauseToggled, &job, [&job] { job.isPaused() ? job.resume() : job.pause(); });
+    QObject::connect(&controls, &JobControls::stopAfterItemAsked, &job, [&] {
+        if (job.isRunning() && !job.stopsAfterItem())
+            report.line(QStringLiteral("stopping after the item in work"));
+        job.stopAfterItem();
+    });
+    QObject::connect(&job, &BatchJob::pausedChanged, [&](bool paused) {
+        report.line(!paused                ? QStringLiteral("resumed")
+                    : controls.readsKeys() ? QStringLiteral("paused; p resumes")
+                                           : QStringLiteral("paused; SIGCONT resumes"));
+    });
+    controls.readKeysFromTerminal();
     job.start(setup, resumed ? resumed->Done : QVector<bool>(), resumed ? resumed->Destinations : QStringList());
     const int signalNumber = JobCommand::runToEnd(context.app, job, report, context.stop);
     report.finish();
+    const bool stoppedEarly = signalNumber == 0 && job.stopsAfterItem() && job.rowsLeft() > 0;
 
     // A resumed job counts only the rows it had still to do.
     const int total = rows.count() - (resumed ? resumed->doneCount() : 0) + unusable;
@@ -114,6 +133,11 @@ int convertJob(Command::Context &context, const ConvertArguments &given, std::un
                         .arg(warnings ? QStringLiteral(", %1 with warnings").arg(warnings) : QString()));
     if (signalNumber != 0)
         return Command::stoppedBy(signalNumber);
+    if (stoppedEarly) {
+        const QString left = job.rowsLeft() == 1 ? QStringLiteral("1 item left") : QStringLiteral("%1 items left").arg(job.rowsLeft());
+        context.summary(journal ? QStringLiteral("%1: \"tarvelo convert --resume %2\" goes on").arg(left, journal->id()) : left);
+        return Command::Failed;
+    }
     // Skipped items are done already: a job run again over its own outputs succeeds.
     return failed == 0 && job.convertedCount() + job.skippedCount() == total ? Command::Done : Command::Failed;
 }

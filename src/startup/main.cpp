@@ -7,6 +7,7 @@
 #include "startup/ConvertCommand.h"
 #include "startup/RecordingCommands.h"
 #include "startup/SplitJoinCommands.h"
+#include "startup/WatchCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -104,7 +105,8 @@ QString usageText()
         "  tarvelo play FILE    play a file in a player window\n"
         "  tarvelo cd ...       write a list as an audio CD or a disc image (tarvelo cd --help)\n"
         "  tarvelo record ...   record a sound device into a wave file (tarvelo record --help)\n"
-        "  tarvelo capture ...  capture a camera into an AVI file (tarvelo capture --help)"));
+        "  tarvelo capture ...  capture a camera into an AVI file (tarvelo capture --help)\n"
+        "  tarvelo watch ...    convert what comes into a folder until stopped (tarvelo watch --help)"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Media files or items lists to add to the list."),
@@ -142,6 +144,8 @@ int runCommand(int argc, char **argv)
         return runRecordCommand(argc, argv);
     if (is("capture"))
         return runCaptureCommand(argc, argv);
+    if (is("watch"))
+        return runWatchCommand(argc, argv);
     if (is("--install"))
         return runInstallCommand(argc, argv);
     if (is("--help") || is("-h") || is("--help-all")) {

@@ -90,6 +90,8 @@ public:
         onStart(*this);
     }
     void abort() override { calls << QStringLiteral("abort"); }
+    void pause() override { calls << QStringLiteral("pause"); }
+    void resume() override { calls << QStringLiteral("resume"); }
     void release() override {}
     std::unique_ptr<VideoEngine> makeAnother() const override { return another ? another() : nullptr; }
 

@@ -760,6 +760,50 @@ private slots:
         QCOMPARE(strayFiles(dir, {}), QStringList());
     }
 
+    // A paused run holds from its start without a single progress event, its threads
+    // asleep; resumed it writes a whole file; aborted while paused it ends at once,
+    // nothing written. On one thread and on two.
+    void pausedRunHolds_data()
+    {
+        addCodecThreadRows();
+    }
+
+    void pausedRunHolds()
+    {
+        QFETCH(int, codecThreads);
+        const QString dir = folder(QStringLiteral("pause%1").arg(codecThreads));
+        FFmpegVideoEngine engine;
+        RunSettings settings;
+        QVERIFY(prepare(engine, settings, m_long, dir + QStringLiteral("/p.avi"), EnginePresets::FormatAVI));
+        settings.run.CodecThreads = codecThreads;
+        QSignalSpy progress(&engine, &VideoEngine::ConvertProgress);
+        QSignalSpy done(&engine, &VideoEngine::ConvertDone);
+        engine.pause();
+        engine.start(settings);
+        QVERIFY(!done.wait(700));
+        QCOMPARE(progress.count(), 0);
+        engine.resume();
+        QVERIFY(done.wait(60000));
+        QVERIFY(progress.count() > 0);
+        QCOMPARE(engine.writtenFile(), dir + QStringLiteral("/p.avi"));
+        QVERIFY(std::abs(probeFile(engine.writtenFile()).duration - 6.0) < 0.5);
+
+        // Paused, then aborted: the abort wakes the run, which ends without its file.
+        QVERIFY(prepare(engine, settings, m_long, dir + QStringLiteral("/q.avi"), EnginePresets::FormatAVI));
+        engine.pause();
+        engine.start(settings);
+        QVERIFY(!done.wait(300));
+        engine.abort();
+        QVERIFY(done.wait(10000));
+        QVERIFY(engine.writtenFile().isEmpty());
+        QCOMPARE(strayFiles(dir, {QStringLiteral("p.avi")}), QStringList());
+        engine.resume();
+        QVERIFY(prepare(engine, settings, m_av, dir + QStringLiteral("/r.avi"), EnginePresets::FormatAVI));
+        const RunResult r = runEngine(engine, settings);
+        QCOMPARE(r.events.last(), QStringLiteral("done"));
+        QCOMPARE(engine.writtenFile(), dir + QStringLiteral("/r.avi"));
+    }
+
     // A source cut in the middle keeps its declared length: what is there is converted,
     // the run succeeds and warns where the source ended.
     void truncatedSourceWarns()

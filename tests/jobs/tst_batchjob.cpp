@@ -5,6 +5,7 @@
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "jobs/BatchJob.h"
+#include "jobs/JobJournal.h"
 #include "jobs/JobNaming.h"
 #include "jobs/JobRows.h"
 #include "support/FileHelpers.h"
@@ -682,6 +683,123 @@ private slots:
         QVERIFY(!f.log.contains("Cannot convert to selected format. Change the codec/rate/resolution etc.."));
         QVERIFY(f.actions.calls.isEmpty());
         QCOMPARE(f.captions.last(), QString("Aborted"));
+    }
+
+    // A paused job holds its run (the engine is paused), starts no other item (one that
+    // ends while paused is kept), and counts none of the pause in its time left; resumed,
+    // it goes on to the end as any other.
+    void pauseHoldsTheJob()
+    {
+        QVector<ItemRow> items;
+        for (const char *name : {"a.avi", "b.avi", "c.avi"}) {
+            items << item(name);
+            items.last().facts.durationSeconds = 4;
+        }
+        Fixture f(items);
+        f.engine.durationSeconds = 4;
+        f.engine.onStart = [](FakeEngine &) {};
+        qint64 now = 0;
+        f.job.setClock([&now] { return now; });
+        QStringList jobTimes, itemTimes;
+        QObject::connect(&f.job, &BatchJob::jobTimeLeft, [&](const QString &t) { jobTimes << t; });
+        QObject::connect(&f.job, &BatchJob::timeLeft, [&](const QString &t) { itemTimes << t; });
+        QSignalSpy paused(&f.job, &BatchJob::pausedChanged);
+        f.run();
+        now = 1000;
+        emit f.engine.ConvertProgress(50, 2, 25);
+        f.job.tick();
+
+        f.job.pause();
+        QVERIFY(f.job.isPaused());
+        QCOMPARE(f.engine.calls.count("pause"), 1);
+        QCOMPARE(paused.size(), 1);
+        const qsizetype shown = itemTimes.size();
+        now += 60000;
+        f.job.tick();
+        QCOMPARE(itemTimes.size(), shown);
+        // The run was committing when the pause came: the item ends, the next waits.
+        makeFile(f.engine.lastRun().DestinationFile);
+        emit f.engine.ConvertDone();
+        QCOMPARE(f.job.convertedCount(), 1);
+        QCOMPARE(f.engine.started.size(), 1);
+        QVERIFY(f.job.isRunning());
+
+        f.job.resume();
+        QCOMPARE(f.engine.calls.count("resume"), 1);
+        QCOMPARE(paused.size(), 2);
+        QCOMPARE(f.engine.started.size(), 2);
+        now += 1000;
+        emit f.engine.ConvertProgress(50, 2, 25);
+        f.job.tick();
+        // Two seconds worked (the minute paused left out) converted 6 of the 12 source
+        // seconds: the 6 left take 2 more.
+        QVERIFY2(jobTimes.last().startsWith(QStringLiteral("Job: 0:00:02, ends ")), qPrintable(jobTimes.last()));
+        QCOMPARE(f.log.filter(QStringLiteral(" - Paused.")).size(), 1);
+        QCOMPARE(f.log.filter(QStringLiteral(" - Resumed.")).size(), 1);
+        for (int i = 0; i < 2; ++i) {
+            makeFile(f.engine.lastRun().DestinationFile);
+            emit f.engine.ConvertDone();
+        }
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(f.job.convertedCount(), 3);
+        QVERIFY(f.log.contains(QStringLiteral(" - Done.")));
+        QVERIFY(!f.actions.calls.isEmpty());
+    }
+
+    // "Stop after this item": the item in work ends, no other starts, the job ends without
+    // end events and keeps its journal with the rest, which a resumed job converts. Asked
+    // while paused, the item in work is resumed to its end first.
+    void stopAfterItemLeavesTheRestForResume_data()
+    {
+        QTest::addColumn<bool>("pausedFirst");
+        QTest::newRow("running") << false;
+        QTest::newRow("paused") << true;
+    }
+    void stopAfterItemLeavesTheRestForResume()
+    {
+        QFETCH(bool, pausedFirst);
+        Fixture f({item("a.avi"), item("b.avi"), item("c.avi")});
+        f.engine.onStart = [](FakeEngine &) {};
+        std::unique_ptr<JobJournal> journal = JobJournal::begin(f.env.home());
+        QVERIFY(journal);
+        f.job.setJournal(journal.get());
+        QSignalSpy finished(&f.job, &BatchJob::finished);
+        f.run();
+        if (pausedFirst)
+            f.job.pause();
+        f.job.stopAfterItem();
+        QVERIFY(!f.job.isPaused());
+        QCOMPARE(f.engine.calls.count("resume"), pausedFirst ? 1 : 0);
+        QVERIFY(f.job.isRunning());
+        makeFile(f.engine.lastRun().DestinationFile);
+        emit f.engine.ConvertDone();
+
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QCOMPARE(f.engine.started.size(), 1);
+        QCOMPARE(f.job.convertedCount(), 1);
+        QCOMPARE(f.job.rowsLeft(), 2);
+        QVERIFY(f.log.contains(QStringLiteral(" - Stopped after the item; 2 left for a resume.")));
+        QVERIFY(!f.log.contains(QStringLiteral(" - Done.")));
+        QVERIFY(f.actions.calls.isEmpty());
+        QCOMPARE(f.captions.last(), QString("Stopped"));
+        const std::optional<JobJournalState> state = journal->read();
+        QVERIFY(state);
+        QCOMPARE(state->Done, (QVector<bool>{true, false, false}));
+        QVERIFY(state->InWork.isEmpty());
+
+        // Resumed, the job converts exactly the rest, under the names it had claimed.
+        FakeEngine engine;
+        ItemRowList rows(state->Rows);
+        BatchJob resumed(engine, rows);
+        resumed.setJournal(journal.get());
+        resumed.start(f.setup, state->Done, state->Destinations);
+        QVERIFY(!resumed.isRunning());
+        QCOMPARE(engine.started.size(), 2);
+        QCOMPARE(engine.started[0].run.DestinationFile, state->Destinations[1]);
+        QCOMPARE(resumed.convertedCount(), 2);
+        QVERIFY(!journal->exists());
     }
 
     void endEventsOrder_data()

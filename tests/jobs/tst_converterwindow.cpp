@@ -277,6 +277,44 @@ private slots:
         }
     }
 
+    // Pause (Ctrl+P) holds the run and reads Resume, the caption saying so; Resume lets it
+    // go on. "Stop After Item" ends the job when the item is done, and both buttons rest
+    // while no job runs.
+    void pauseAndStopAfterItem()
+    {
+        StartedWindow started;
+        ConverterWindow &w = *started.window;
+        FakeEngine *engine = started.engine;
+        auto *pause = child<QPushButton>(w, "cmdPause");
+        auto *stopAfter = child<QPushButton>(w, "cmdStopAfter");
+        auto *caption = child<QLabel>(w, "lblProgressCurrent");
+        QVERIFY(pause->isEnabled());
+        QVERIFY(stopAfter->isEnabled());
+        const QString converting = caption->text();
+
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(engine->calls.count("pause"), 1);
+        QVERIFY(w.job().isPaused());
+        QCOMPARE(pause->text(), QString("&Resume"));
+        QCOMPARE(caption->text(), "Paused - " + converting);
+        pause->click();
+        QCOMPARE(engine->calls.count("resume"), 1);
+        QCOMPARE(pause->text(), QString("&Pause"));
+        QCOMPARE(caption->text(), converting);
+
+        stopAfter->click();
+        QVERIFY(w.job().stopsAfterItem());
+        QVERIFY(!stopAfter->isEnabled());
+        makeFile(engine->lastRun().DestinationFile);
+        emit engine->ConvertDone();
+        QVERIFY(!w.job().isRunning());
+        QVERIFY(!pause->isEnabled());
+        QVERIFY(!stopAfter->isEnabled());
+        QCOMPARE(started.rows.rows()[0].Progress, QString("Done."));
+    }
+
     // Escape or the title bar's close box during a job asks, as Abort does, whether to
     // abort; Yes stops the run and the caption no longer shows a percentage.
     void leavingARunningJobOffersToAbort_data()

@@ -107,6 +107,7 @@ class TestMainCommands : public QObject {
         t.recorder = [this] { opened << QStringLiteral("recorder"); };
         t.joiner = [this] { opened << QStringLiteral("joiner"); };
         t.splitter = [this] { opened << QStringLiteral("splitter"); };
+        t.watchFolder = [this] { opened << QStringLiteral("watch folder"); };
         t.cdBurner = [this](qint64 totalSeconds) { opened << QStringLiteral("burner %1 s").arg(totalSeconds); };
         t.play = [this](const QString &path) { opened << QStringLiteral("play ") + path; };
     }
@@ -147,7 +148,7 @@ private slots:
 
         QTest::newRow("this product")
             << FeatureFlags{}
-            << QStringList{"Converter", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder",
+            << QStringList{"Converter", "Watch Folder...", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder",
                            "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
             << QStringList{"Video Convert", "Video Joiner", "Video Splitter", "Video Effects", "Camera Capture",
@@ -159,7 +160,7 @@ private slots:
         noJoinerNoSplitter.Splitter = 0;
         QTest::newRow("joiner and splitter off")
             << noJoinerNoSplitter
-            << QStringList{"Converter", "-", "Camera Capture", "Audio Recorder", "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Converter", "Watch Folder...", "-", "Camera Capture", "Audio Recorder", "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
             << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Burner", "Audio Recorder", "Notes"}
             << "   Add   " << 60;
@@ -230,6 +231,7 @@ private slots:
         QTest::newRow("CD burner with the list's total time") << "Audio Burner" << QStringList{"burner 6 s"};
         QTest::newRow("joiner") << "Joiner" << QStringList{"joiner"};
         QTest::newRow("splitter") << "Splitter" << QStringList{"splitter"};
+        QTest::newRow("watch folder") << "Watch Folder" << QStringList{"watch folder"};
         QTest::newRow("no command: right-click Remove") << "RCRemove" << QStringList{};
     }
     void commandsReachTheirWindows()

@@ -27,5 +27,7 @@ public:
     int openSource(const QString &) override { return -1; }
     void start(const RunSettings &) override {}
     void abort() override {}
+    void pause() override {}
+    void resume() override {}
     void release() override {}
 };

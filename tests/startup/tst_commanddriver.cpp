@@ -33,7 +33,7 @@ QString listText(const QStringList &sources)
 
 const QString kBridge = QStringLiteral("A Joining Bridge - MPEG");
 const QString kAvi = QStringLiteral("Video AVI - Audio Video Interleave (DIVX)");
-const QStringList kCommands{"convert", "split", "join", "cd", "play", "record", "capture"};
+const QStringList kCommands{"convert", "split", "join", "cd", "play", "record", "capture", "watch"};
 }
 
 class TestCommandDriver : public QObject {

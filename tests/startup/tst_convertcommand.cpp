@@ -375,6 +375,49 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // SIGTSTP pauses the job and stops the process as a shell expects, SIGCONT resumes it;
+    // SIGUSR1 ends the job once the item in work is done, with status 1 and the items not
+    // started left for --resume, which converts exactly them.
+    void pauseAndStopAfterItemBySignals()
+    {
+        const QString source = env.path("twenty.mp4");
+        QVERIFY(enginetest::makeClip(source, {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t", "20", "-c:v",
+                                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}));
+        const QString folder = env.path("stopafter/");
+        QVERIFY(QDir().mkpath(folder));
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"),
+                {"convert", "--jobs", "1", "--scenario", "A General", "--to", folder, "twenty.mp4", "a.avi", "b.avi"});
+        QVERIFY(p.waitForStarted());
+        const pid_t pid = pid_t(p.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1, 30000);
+        const auto state = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            return stat.open(QIODevice::ReadOnly) ? stat.readAll().split(')').value(1).trimmed().left(1) : QByteArray();
+        };
+        QCOMPARE(::kill(pid, SIGTSTP), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QByteArray("T"), 10000);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QCOMPARE(::kill(pid, SIGUSR1), 0);
+        QVERIFY(p.waitForFinished(120000));
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        for (const QString &line : {QString("paused; SIGCONT resumes\n"), QString("resumed\n"),
+                                    QString("stopping after the item in work\n"),
+                                    "[1/3] twenty.mp4 -> " + folder + "twenty.avi ... done\n",
+                                    QString("1 of 3 converted, 0 skipped, 0 failed\n2 items left: \"tarvelo convert --resume ")})
+            QVERIFY2(stdOut.contains(line), qPrintable(stdOut));
+        QVERIFY(!stdOut.contains("a.avi"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"twenty.avi"});
+
+        const Result resumed = run({"--resume"});
+        QCOMPARE(resumed.status, 0);
+        QVERIFY2(resumed.stdOut.endsWith("2 of 2 converted, 0 skipped, 0 failed\n"), qPrintable(resumed.stdOut));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.avi", "b.avi", "twenty.avi"}));
+    }
+
     void refusesWhatCannotStart_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 namespace {
-const QStringList kCommands{"convert", "split", "join", "cd", "play", "record", "capture"};
+const QStringList kCommands{"convert", "split", "join", "cd", "play", "record", "capture", "watch"};
 
 struct Run {
     int status = -1;
@@ -123,6 +123,7 @@ private slots:
         for (const QString shell : {"bash", "zsh"}) {
             const auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(shell + ", " + name)) << shell; };
             row("command") << QStringList{"spl"} << QStringList{"split"};
+            row("watch") << QStringList{"wat"} << QStringList{"watch"};
             row("option") << QStringList{"convert", "--sce"} << QStringList{"--scenario"};
             row("option of another command") << QStringList{"join", "--br"} << QStringList{"--bridge"};
             row("scenario") << QStringList{"convert", "--scenario", "Video"} << QStringList{"Video AVI", "Video MPEG"};

@@ -7,7 +7,10 @@
 #include "settings/AppPaths.h"
 #include "support/Prompt.h"
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
 
 namespace {
 // The window reports to the main window through its signals, so the frame's hooks only
@@ -32,8 +35,48 @@ ConverterWindow::ConverterWindow(JobRows &rows, std::unique_ptr<VideoEngine> eng
 {
     m_batchJob = new BatchJob(*m_engine, m_rows, m_endActions.get(), nullptr);
     bindJob(m_batchJob);
+    // Beside Abort: a pause that keeps what is done, and an end at the next item boundary
+    // that keeps the rest for a resume.
+    cmdPause = new QPushButton(QStringLiteral("&Pause"), this);
+    cmdPause->setObjectName(QStringLiteral("cmdPause"));
+    cmdStopAfter = new QPushButton(QStringLiteral("S&top After Item"), this);
+    cmdStopAfter->setObjectName(QStringLiteral("cmdStopAfter"));
+    cmdStopAfter->setToolTip(QStringLiteral("End the job when the item in work is done; the other items wait for a resume"));
+    const int abortAt = buttonRow()->indexOf(cmdAbort);
+    buttonRow()->insertWidget(abortAt, cmdStopAfter);
+    buttonRow()->insertWidget(abortAt, cmdPause);
+    const auto follow = [this](bool running) {
+        cmdPause->setEnabled(running);
+        cmdStopAfter->setEnabled(running && !m_batchJob->stopsAfterItem());
+        if (!running)
+            showPaused(false);
+    };
+    follow(false);
+    connect(m_batchJob, &EngineJob::runningChanged, this, follow);
+    connect(m_batchJob, &BatchJob::pausedChanged, this, &ConverterWindow::showPaused);
+    cmdPause->setToolTip(QStringLiteral("Pause or resume the job (Ctrl+P)"));
+    connect(cmdPause, &QPushButton::clicked, this, [this] { m_batchJob->isPaused() ? m_batchJob->resume() : m_batchJob->pause(); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this), &QShortcut::activated, cmdPause, [this] {
+        if (cmdPause->isEnabled())
+            cmdPause->click();
+    });
+    connect(cmdStopAfter, &QPushButton::clicked, this, [this] {
+        m_batchJob->stopAfterItem();
+        cmdStopAfter->setEnabled(false);
+    });
     connect(lblScenInfo, &QLabel::linkActivated, this, [this] { openEditorOn(cboScens); });
     loadProperties(QStringLiteral("Total (0/%1)").arg(m_rows.count()), m_rows.count());
+}
+
+void ConverterWindow::showPaused(bool paused)
+{
+    if (paused == (cmdPause->text() == QLatin1String("&Resume")))
+        return;
+    cmdPause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    // The item's caption says so while paused, and comes back after.
+    if (paused)
+        m_captionBeforePause = lblProgressCurrent->text();
+    lblProgressCurrent->setText(paused ? QStringLiteral("Paused - ") + m_captionBeforePause : m_captionBeforePause);
 }
 
 void ConverterWindow::setMainScenario(const QString &name)

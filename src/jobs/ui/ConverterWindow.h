@@ -40,7 +40,12 @@ private:
     void start() override;
     void startJob(const QVector<bool> &done, OverwriteRule overwrite, const QStringList &claimed = {});
 
+    void showPaused(bool paused);
+
     JobRows &m_rows;
     BatchJob *m_batchJob = nullptr;
+    QPushButton *cmdPause = nullptr;
+    QPushButton *cmdStopAfter = nullptr;
+    QString m_captionBeforePause;
     std::unique_ptr<JobJournal> m_journal; // of the job in hand
 };

@@ -132,7 +132,7 @@ JobWindow::JobWindow(const Texts &texts, std::unique_ptr<VideoEngine> engine, co
     lblError->hide();
     root->addWidget(lblError);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = m_buttonRow = new QHBoxLayout;
     cmdStart = named(new QPushButton(texts.startCaption, this), "cmdStart");
     cmdStart->setDefault(true);
     cmdAbort = named(new QPushButton(QStringLiteral("Abort"), this), "cmdAbort");

@@ -45,6 +45,8 @@ protected:
     QGridLayout *modeArea() const { return m_modeArea; }
     QHBoxLayout *titleBand() const { return m_titleBand; }
     QHBoxLayout *eventsRow() const { return m_eventsRow; }
+    // Start, Abort and Exit, right-aligned.
+    QHBoxLayout *buttonRow() const { return m_buttonRow; }
     void showCurrentBar(int percent, const QString &text);
     void showJobBar(int value, int maximum, const QString &text);
     // The destination folder checked (and created on Yes) and put first in the history;
@@ -109,5 +111,6 @@ private:
     QGridLayout *m_modeArea = nullptr;
     QHBoxLayout *m_titleBand = nullptr;
     QHBoxLayout *m_eventsRow = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
     const bool m_captionShowsProgress;
 };

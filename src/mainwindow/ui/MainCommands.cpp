@@ -112,6 +112,9 @@ void MainCommands::runMenuEntry(int itemNumber)
     case A::CameraWindow:
         openToolWindow(windows.camera);
         break;
+    case A::WatchFolder:
+        openToolWindow(windows.watchFolder);
+        break;
     case A::JobWindow:
         jobCommand(command.Argument);
         break;

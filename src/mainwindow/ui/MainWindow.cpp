@@ -13,6 +13,7 @@
 #include "jobs/ui/JoinerWindow.h"
 #include "jobs/ui/SplitterWindow.h"
 #include "jobs/ui/ShowCdBurnerWindow.h"
+#include "jobs/ui/WatchFolderDialog.h"
 #include "capture/ui/ShowCaptureWindows.h"
 #include "mainwindow/ui/BottomPanel.h"
 #include "mainwindow/ToolWindows.h"
@@ -92,6 +93,7 @@ void MainWindow::load(const std::function<void(const QString &)> &status)
     };
     const auto addRecording = [this](const QString &file) { m_layout->addDroppedFiles({file}); };
     toolWindows().camera = [this, addRecording] { ShowCameraWindow(this, m_options, addRecording); };
+    toolWindows().watchFolder = [this] { ShowWatchFolderDialog(this, m_options); };
     toolWindows().recorder = [this, addRecording] { ShowRecorderWindow(this, m_options, addRecording); };
     toolWindows().effects = [this](const QString &script) {
         const EffectsSetup setup{{m_engine, ItemTags{m_options.TagTitle, m_options.TagAuth, m_options.TagComment}, m_options.AppColor},

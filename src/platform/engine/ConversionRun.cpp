@@ -88,6 +88,7 @@ void ConversionRun::cancel()
     m_userCancel = true;
     m_stop = true;
     m_queue.wake();
+    m_pause.wake();
 }
 
 bool ConversionRun::fail(int code, const QString &text)
@@ -99,6 +100,7 @@ bool ConversionRun::fail(int code, const QString &text)
     }
     m_stop = true;
     m_queue.wake();
+    m_pause.wake();
     return false;
 }
 
@@ -749,6 +751,9 @@ bool ConversionRun::transcode()
     if (!packet)
         failAv(ErrorCodec, QStringLiteral("Reading the source failed"), AVERROR(ENOMEM));
     while (!stopping()) {
+        m_pause.waitWhilePaused(m_stop);
+        if (m_stop)
+            break;
         int err = av_read_frame(m_in.get(), packet.get());
         if (err == AVERROR_EOF)
             break;

@@ -33,6 +33,9 @@ public:
     void takeSource(std::unique_ptr<MediaProbe::OpenedInput> opened) { m_given = std::move(opened); }
     void run();    // blocks until the run has ended; then the results below hold
     void cancel(); // from any thread; run() returns within a fraction of a second
+    // From any thread: the run holds between two packets, its threads waiting, until resumed.
+    void pause() { m_pause.pause(); }
+    void resume() { m_pause.resume(); }
 
     bool aborted() const { return m_userCancel.load(); }
     int errorCode() const { return m_errorCode; }
@@ -94,6 +97,7 @@ private:
     std::vector<std::unique_ptr<Stream>> m_streams;
     std::vector<int> m_streamOfInput; // input stream index -> m_streams index or -1
     WorkQueue m_queue;
+    PauseGate m_pause;
     std::mutex m_errorMutex;
     int m_errorCode = 0;
     QString m_errorText;

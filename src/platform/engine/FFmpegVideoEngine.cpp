@@ -141,6 +141,8 @@ void FFmpegVideoEngine::start(const RunSettings &settings)
     if (opened && settings.run.SourceFile == m_openedSource)
         m_job->takeSource(std::move(opened));
     ConversionRun *job = m_job.get();
+    if (m_paused)
+        job->pause();
     m_worker.start(
         [this, job, serial](std::stop_token stop) {
             const std::stop_callback cancel(stop, [job] { job->cancel(); });
@@ -177,6 +179,20 @@ void FFmpegVideoEngine::abort()
 {
     if (m_job)
         m_job->cancel();
+}
+
+void FFmpegVideoEngine::pause()
+{
+    m_paused = true;
+    if (m_job)
+        m_job->pause();
+}
+
+void FFmpegVideoEngine::resume()
+{
+    m_paused = false;
+    if (m_job)
+        m_job->resume();
 }
 
 void FFmpegVideoEngine::stopWorker()

@@ -20,6 +20,8 @@ public:
     void fillPresetNumbers(EngineChoice which, int position, EngineNumbers &numbers) const override;
     void start(const RunSettings &settings) override;
     void abort() override;
+    void pause() override;
+    void resume() override;
     void release() override;
     std::unique_ptr<VideoEngine> makeAnother() const override;
 
@@ -32,6 +34,7 @@ private:
     std::unique_ptr<ConversionRun> m_job;
     quint64 m_serial = 0;    // the last run started
     quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
+    bool m_paused = false;
     QString m_openedSource;
     std::unique_ptr<MediaProbe::OpenedInput> m_opened; // m_openedSource, until a run takes it
     QDateTime m_openedModified;                        // the file as it was probed

@@ -32,6 +32,10 @@ public:
     // opened last reads on from the opened file.
     virtual void start(const RunSettings &settings) = 0;
     virtual void abort() = 0;
+    // Holds the run in work where it is, its threads asleep, until resume(); a run started
+    // meanwhile holds from its start. An abort or release still ends it.
+    virtual void pause() = 0;
+    virtual void resume() = 0;
     // Ends the run in work, its temporary file removed, and lets go of the opened source.
     virtual void release() = 0;
     // Where the last run wrote: its destination, or the free name it took when another file

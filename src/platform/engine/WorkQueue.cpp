@@ -42,3 +42,28 @@ void WorkQueue::reopen()
     m_items.clear();
     m_closed = false;
 }
+
+void PauseGate::pause()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = true;
+}
+
+void PauseGate::resume()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = false;
+    m_changed.notify_all();
+}
+
+void PauseGate::waitWhilePaused(const std::atomic<bool> &stop)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return !m_paused || stop.load(); });
+}
+
+void PauseGate::wake()
+{
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all();
+}

@@ -34,3 +34,18 @@ private:
     std::deque<Work> m_items;
     bool m_closed = false;
 };
+
+// Where a run's reading thread holds while the run is paused: it waits on a condition, so
+// a paused run takes no processor time; the encoding thread then waits on the empty queue.
+class PauseGate {
+public:
+    void pause();
+    void resume();
+    // Returns at once unless paused; else when resumed or stop is set (after wake()).
+    void waitWhilePaused(const std::atomic<bool> &stop);
+    void wake(); // lets a waiting thread see stop
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_paused = false;
+};
