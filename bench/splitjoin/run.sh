@@ -65,3 +65,4 @@ done
 echo "pieces: tarvelo $(for n in 1 2 3 4 5 6; do frames "$work/tarvelo/$n.MP4"; done | awk '{ s += $1 } END { print s }') frames, ffmpeg $(for n in 1 2 3 4 5 6; do frames "$work/ffmpeg/$n.mp4"; done | awk '{ s += $1 } END { print s }') frames"
 ts=$(median < "$work/split.txt"); fs=$(median < "$work/ffmpeg.txt")
 awk -v ts="$ts" -v fs="$fs" 'BEGIN { printf "split median: tarvelo %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 0.8)\n", ts, fs, ts / fs }'
+echo "load: $(uptime | sed 's/.*load average: //')"

@@ -1,17 +1,25 @@
 #include "items/ItemsList.h"
 #include "items/ItemFacts.h"
 #include "items/ItemsListFile.h"
+#include "platform/engine/VideoEngine.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 
 ItemsList::ItemsList(VideoEngine *prober, QObject *parent) : QObject(parent), m_prober(prober) {}
 
+ItemsList::~ItemsList() = default;
+
 int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
 {
+    // The facts of a list loaded before are no longer wanted.
+    m_probing.requestStop();
+    m_probing.wait();
+    ++m_load;
     ParsedItemsList parsed = ParseItemsListText(ReadTextFile(path), QFileInfo(path).absolutePath());
     QVector<ItemRow> kept;
     kept.reserve(parsed.rows.size());
@@ -20,14 +28,70 @@ int ItemsList::LoadFromFile(const QString &path, const Progress &progress)
             continue;
         // Whatever a job left in the percent cell, a loaded row shows its text only.
         r.COL_PERCENT = QStringLiteral("0");
-        if (m_prober)
-            ProbeItemFacts(r, *m_prober);
         kept.append(std::move(r));
         if (progress)
             progress(parsed.pieces, int(kept.size()));
     }
     m_model.setRows(std::move(kept));
+    probeLoadedRows();
     return m_model.rowCount();
+}
+
+void ItemsList::probeLoadedRows()
+{
+    if (!m_prober || m_model.rowCount() == 0)
+        return;
+    if (!m_loadProber)
+        m_loadProber = m_prober->makeAnother();
+    if (!m_loadProber) {
+        for (int i = 0; i < m_model.rowCount(); ++i) {
+            ItemRow r = m_model.row(i);
+            ProbeItemFacts(r, *m_prober);
+            m_model.setRow(i, r);
+        }
+        return;
+    }
+    QStringList sources;
+    sources.reserve(m_model.rowCount());
+    for (int i = 0; i < m_model.rowCount(); ++i)
+        sources << m_model.row(i).Source;
+    m_probing.start(
+        [this, engine = m_loadProber.get(), sources, load = m_load](std::stop_token stop) {
+            for (int i = 0; i < sources.size() && !stop.stop_requested(); ++i) {
+                const MediaFacts facts = engine->openSource(sources[i]) == 0 ? engine->sourceInfo().facts : MediaFacts{};
+                m_probing.post([this, load, i, source = sources[i], facts] { takeFacts(load, i, source, facts); });
+            }
+            // The last source stays open in the engine otherwise.
+            engine->release();
+        },
+        [](const QString &what) { qWarning().noquote() << "probing the list's sources stopped:" << what; });
+}
+
+void ItemsList::takeFacts(int load, int index, const QString &source, const MediaFacts &facts)
+{
+    if (load != m_load || !facts.probed())
+        return;
+    // Rows moved or removed meanwhile: the facts go to the rows of that source still
+    // without facts.
+    const auto give = [&](int r) {
+        ItemRow row = m_model.row(r);
+        if (row.Source != source || row.facts.probed())
+            return false;
+        row.facts = facts;
+        m_model.setRow(r, row);
+        return true;
+    };
+    if (index < m_model.rowCount() && give(index))
+        return;
+    for (int r = 0; r < m_model.rowCount(); ++r)
+        give(r);
+}
+
+void ItemsList::finishProbing()
+{
+    m_probing.waitProcessingEvents();
+    // Facts posted just before the end may still be on their way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 }
 
 void ItemsList::setRowProgress(int row, const QString &text, bool percent)

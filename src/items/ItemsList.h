@@ -2,8 +2,10 @@
 #include "items/ItemsGridRows.h"
 #include "items/ItemsModel.h"
 #include <QList>
+#include "support/Worker.h"
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class VideoEngine;
 
@@ -15,6 +17,7 @@ public:
     // prober: probes the sources of a list being loaded; without one, loaded rows keep
     // their texts and have no facts.
     explicit ItemsList(VideoEngine *prober = nullptr, QObject *parent = nullptr);
+    ~ItemsList() override;
 
     ItemsModel *model() { return &m_model; }
     const ItemsModel *model() const { return &m_model; }
@@ -25,11 +28,16 @@ public:
     void setListPath(const QString &path) { m_listPath = path; }
 
     // Reads a list file into the rows, dropping records whose source is no longer a
-    // normal file, and probes each source kept once for its facts, which the file does
-    // not hold; the rows show the texts the file gave them. progress(maximum, value)
+    // normal file; the rows show the texts the file gave them. Each source kept is probed
+    // once for its facts, which the file does not hold: on a thread of its own, the rows
+    // taking their facts as they come, so a long list shows at once (a prober that cannot
+    // make another engine probes here, before this returns). progress(maximum, value)
     // follows the records read.
     using Progress = std::function<void(int maximum, int value)>;
     int LoadFromFile(const QString &path, const Progress &progress = {});
+    // Waits until every loaded row has its facts, the window still painting: for a job
+    // about to read them.
+    void finishProbing();
 
     // ItemsGridRows
     int rowCount() const override { return m_model.rowCount(); }
@@ -63,7 +71,13 @@ signals:
     void saveFailed(const QString &path);
 
 private:
+    void probeLoadedRows();
+    void takeFacts(int load, int index, const QString &source, const MediaFacts &facts);
+
     VideoEngine *m_prober;
     ItemsModel m_model;
     QString m_listPath;
+    std::unique_ptr<VideoEngine> m_loadProber; // used on m_probing's thread alone
+    int m_load = 0;                            // which load the facts coming in belong to
+    Worker m_probing{this};
 };

@@ -1,8 +1,6 @@
 #include "settings/AppIdentity.h"
 #include "settings/AppPaths.h"
 #include "startup/Installer.h"
-#include "startup/ui/PlayCommand.h"
-#include "startup/ui/Startup.h"
 #include "startup/CdCommand.h"
 #include "startup/ConvertCommand.h"
 #include "startup/RecordingCommands.h"
@@ -10,19 +8,10 @@
 #include "startup/WatchCommand.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include "startup/CommandDriver.h"
-#include <cerrno>
+#include "startup/ProgramStart.h"
 #include <cstdio>
 #include <cstring>
-#include <set>
-#include <string>
-#include <strings.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 int runInstallCommand(int argc, char **argv)
@@ -50,47 +39,6 @@ int runInstallCommand(int argc, char **argv)
     return report.ok ? 0 : 1;
 }
 
-// Qt's own display and session arguments, which the application object takes for itself.
-bool isQtArgument(const char *argument, bool &takesValue)
-{
-    static const std::set<std::string> flags{"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
-    static const std::set<std::string> valued{"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                              "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-display",
-                                              "-geometry", "-session", "-name", "-title", "-style", "-stylesheet",
-                                              "-qmljsdebugger"};
-    std::string word(argument);
-    if (word.rfind("--", 0) == 0)
-        word.erase(0, 1);
-    const std::size_t equals = word.find('=');
-    const std::string key = word.substr(0, equals);
-    takesValue = valued.count(key) && equals == std::string::npos;
-    return flags.count(key) || valued.count(key);
-}
-
-// The words of a desktop start: "-st", Qt's own arguments and the files to add, "--"
-// ending the options. Returns the first word that is none of these, or nullptr. A word
-// that names no file is refused, so a mistyped command never opens the window in its place.
-const char *readDesktopWords(int argc, char **argv, QStringList &files)
-{
-    bool hidden = false;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        bool takesValue = false;
-        if (options && std::strcmp(argv[i], "--") == 0)
-            options = false;
-        else if (options && strcasecmp(argv[i], "-st") == 0 && !hidden)
-            hidden = true;
-        else if (options && argv[i][0] == '-') {
-            if (!isQtArgument(argv[i], takesValue) || (takesValue && ++i >= argc))
-                return argv[i < argc ? i : argc - 1];
-        } else if (QFileInfo(QFile::decodeName(argv[i])).isFile())
-            files << QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath();
-        else
-            return argv[i];
-    }
-    return nullptr;
-}
-
 // The commands of the program, as --help shows them and a wrong command is told.
 QString usageText()
 {
@@ -114,19 +62,6 @@ QString usageText()
     return Command::namedHelp(parser, QStringLiteral("tarvelo"));
 }
 
-// Lines written to stdout that were lost (a full disk, a closed pipe) make a command fail
-// that would otherwise look done.
-int withOutputWritten(int status)
-{
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    if (flushed && !std::ferror(stdout))
-        return status;
-    // An earlier line's failure leaves no reason behind, only the stream's error flag.
-    std::fprintf(stderr, "tarvelo: cannot write to standard output: %s\n", std::strerror(!flushed && errno ? errno : EIO));
-    return status == 0 ? 1 : status;
-}
-
 int runCommand(int argc, char **argv)
 {
     const auto is = [&](const char *word) { return argc > 1 && std::strcmp(argv[1], word) == 0; };
@@ -137,7 +72,7 @@ int runCommand(int argc, char **argv)
     if (is("join"))
         return runJoinCommand(argc, argv);
     if (is("play"))
-        return runPlayCommand(argc, argv);
+        return becomeDesktopProgram(argv);
     if (is("cd"))
         return runCdCommand(argc, argv);
     if (is("record"))
@@ -154,7 +89,6 @@ int runCommand(int argc, char **argv)
         return 0;
     }
     if (is("--version") || is("-v")) {
-        QCoreApplication app(argc, argv);
         std::printf("tarvelo %s\n", qPrintable(appIdentity().DisplayVersion));
         return 0;
     }
@@ -165,15 +99,12 @@ int runCommand(int argc, char **argv)
                      qPrintable(usageText()));
         return 2;
     }
-    return runDesktop(argc, argv, files);
+    return becomeDesktopProgram(argv);
 }
 }
 
 int main(int argc, char **argv)
 {
-    // The libraries' own chatter (encoder statistics, muxer notes) is not for users;
-    // real failures reach them as the engine's error texts.
-    if (qEnvironmentVariableIsEmpty("TARVELO_FFMPEG_LOG"))
-        av_log_set_level(AV_LOG_ERROR);
+    quietMediaLibraries();
     return withOutputWritten(runCommand(argc, argv));
 }

@@ -117,6 +117,37 @@ private slots:
         QCOMPARE(loaded.TotalTimeText(), QStringLiteral("00:02:30"));
     }
 
+    // A loaded list shows at once, its facts probed by another engine on a thread of its
+    // own; they reach the rows of their sources even when the rows were moved meanwhile.
+    void loadedRowsTakeTheirFactsAsTheyCome()
+    {
+        ItemsList *list = freshList();
+        RecordingProgress progress;
+        const QString video = file(QStringLiteral("clip.mp4")), audio = file(QStringLiteral("audio only.avi"));
+        FakeEngine adding;
+        QCOMPARE(AddFilesToList({video, audio}, *list, &adding, progress), 2);
+
+        FakeEngine shown;
+        shown.another = [] {
+            auto other = std::make_unique<FakeEngine>();
+            other->durationSeconds = 75;
+            return other;
+        };
+        ItemsList loaded(&shown);
+        QCOMPARE(loaded.LoadFromFile(list->listPath()), 2);
+        QVERIFY(shown.probed().isEmpty());
+        QVERIFY(!loaded.row(0).facts.probed() && !loaded.row(1).facts.probed());
+        QCOMPARE(loaded.row(0).Time, list->row(0).Time);
+        QCOMPARE(loaded.MoveToFirst(1), 0);
+        loaded.finishProbing();
+        QCOMPARE(loaded.row(0).Source, audio);
+        QVERIFY(loaded.row(0).facts.audio && !loaded.row(0).facts.video);
+        QVERIFY(loaded.row(1).facts.video && loaded.row(1).facts.audio);
+        QCOMPARE(loaded.TotalTimeText(), QStringLiteral("00:02:30"));
+        // The texts stay as the file gave them.
+        QCOMPARE(loaded.row(1).Info, list->row(0).Info);
+    }
+
     // A real file: what FFmpeg tells when the file is added is what it tells on loading.
     void realFactsSurviveSavingAndLoading()
     {
@@ -135,6 +166,7 @@ private slots:
         QCOMPARE(added.Time, QStringLiteral("0:00:03"));
         ItemsList loaded(&engine);
         QCOMPARE(loaded.LoadFromFile(list->listPath()), 1);
+        loaded.finishProbing();
         QVERIFY(loaded.row(0).facts == added.facts);
         QVERIFY(loaded.row(0) == added);
     }

@@ -146,6 +146,25 @@ private slots:
         QCOMPARE(p.shown.size, QSize(160, 120));
     }
 
+    // A sink may keep the pictures it was given: the engine fills again only bytes nobody
+    // holds, so every kept picture still reads as it did when it was shown.
+    void keptPicturesStayAsShown()
+    {
+        QList<QByteArray> kept;
+        QList<size_t> hashes;
+        PlayEngine engine({}, [&](const PlayerFrame &f) {
+            kept << f.pixels;
+            hashes << qHash(f.pixels);
+        });
+        engine.OpenAndPlay(clip);
+        QVERIFY(tickUntil(engine, [&] { return kept.size() >= 20; }, 10000));
+        engine.Stop();
+        for (int i = 0; i < kept.size(); ++i)
+            QVERIFY2(qHash(kept[i]) == hashes[i], qPrintable(QStringLiteral("picture %1 was written over").arg(i)));
+        // The clip moves, so pictures written over would differ.
+        QVERIFY(hashes.first() != hashes.last());
+    }
+
     void pauseHoldsThePosition()
     {
         Player p;

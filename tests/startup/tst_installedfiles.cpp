@@ -70,6 +70,19 @@ private slots:
             QVERIFY2(QFileInfo(share + file).isFile(), file);
     }
 
+    // The installed program finds the installed window program for the commands that open
+    // windows: it answers a play without a file, where a missing one fails to start at all.
+    void installedProgramReachesTheWindows()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("TARVELO_HOME", userHome.filePath("home"));
+        environment.insert("XDG_CONFIG_HOME", userHome.filePath("config"));
+        const Run r = runTool(stage.path() + "/usr/bin/tarvelo", {"play"}, environment);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.out.contains("tarvelo play: give one file to play"), qPrintable(r.out));
+    }
+
     void desktopToolsAcceptTheFiles()
     {
         const QString validate = tool("desktop-file-validate"), appstream = tool("appstreamcli"),

@@ -313,6 +313,8 @@ void MainCommands::cdBurnerCommand()
 {
     if (!offerAddingWhenEmpty())
         return;
+    // A job weighs and plans from the rows' facts: a list just loaded has them all first.
+    m_items->finishProbing();
     GridJobRows all(*m_items);
     openToolWindow(m_toolWindows.cdBurner, TotalSeconds(MarkedRows(all)));
 }
@@ -352,6 +354,7 @@ void MainCommands::afterJobWindow()
 
 void MainCommands::openConverter()
 {
+    m_items->finishProbing();
     ShowConverterWindow(m_window, *m_items, m_options, jobWindowHooks());
     afterJobWindow();
 }

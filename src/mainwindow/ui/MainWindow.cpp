@@ -118,11 +118,14 @@ void MainWindow::load(const std::function<void(const QString &)> &status)
     m_bottom->setScenarioEditor(m_editor);
     m_commands->setScenarioEditor(m_editor);
     ToolWindows &tools = m_commands->toolWindows();
+    // A job weighs and plans from the rows' facts: a list just loaded has them all first.
     tools.splitter = [this] {
+        m_items->finishProbing();
         ShowSplitterWindow(this, *m_items, m_layout->grid()->selectedRow(), m_options, m_commands->jobWindowHooks());
         m_commands->afterJobWindow();
     };
     tools.joiner = [this] {
+        m_items->finishProbing();
         ShowJoinerWindow(this, *m_items, QFileInfo(m_items->listPath()).completeBaseName(), m_options,
                          m_commands->jobWindowHooks());
         m_commands->afterJobWindow();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <vector>
 
 extern "C" {
 #include <libswresample/swresample.h>
@@ -23,6 +24,9 @@ constexpr size_t kVideoLimit = 64;
 constexpr double kSoundAheadSeconds = 0.5;
 constexpr double kSoundLimitSeconds = 4.0;
 constexpr double kOpenSeconds = 8.0;
+// Pictures shown go back to the worker to be filled again: a picture of 1080p is 8 MB,
+// and fresh memory a frame costs more than converting into it.
+constexpr size_t kSparePictures = 4;
 
 struct VideoItem {
     int serial;
@@ -65,6 +69,27 @@ struct PlayEngine::Shared {
     std::deque<SoundItem> sound;
     qint64 soundBytes = 0;
     std::atomic<int> targetWidth{0}, targetHeight{0};
+    std::vector<QByteArray> spare;
+
+    // A shown picture's bytes, to be filled again once nobody else holds them.
+    void giveBack(QByteArray &&pixels)
+    {
+        if (spare.size() < kSparePictures && !pixels.isEmpty())
+            spare.push_back(std::move(pixels));
+    }
+    // Bytes for a picture of that size, from the spares when one is free.
+    QByteArray takeSpare(qsizetype size)
+    {
+        for (auto it = spare.begin(); it != spare.end(); ++it) {
+            // A picture the sink still holds is not written over.
+            if (it->size() == size && it->isDetached()) {
+                QByteArray pixels = std::move(*it);
+                spare.erase(it);
+                return pixels;
+            }
+        }
+        return {};
+    }
 
     void clearQueues()
     {
@@ -201,7 +226,13 @@ void decodeLoop(const QString &path, std::shared_ptr<PlayEngine::Shared> sh)
         out.height = h;
         out.stride = w * 4;
         out.pts = pts;
-        out.pixels.resize(qsizetype(out.stride) * h);
+        const qsizetype bytes = qsizetype(out.stride) * h;
+        {
+            std::lock_guard guard(sh->lock);
+            out.pixels = sh->takeSpare(bytes);
+        }
+        if (out.pixels.size() != bytes)
+            out.pixels = QByteArray(bytes, Qt::Uninitialized);
         uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(out.pixels.data()), nullptr, nullptr, nullptr};
         const int dstStride[4] = {out.stride, 0, 0, 0};
         if (sws_scale(sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride) <= 0)
@@ -593,8 +624,10 @@ void PlayEngine::Tick()
         while (!q.empty() && q.front().serial != m_shared->serial)
             q.pop_front();
         while (!q.empty() && q.front().frame.pts <= m_clock) {
-            if (haveDue)
+            if (haveDue) {
                 ++m_dropped;
+                m_shared->giveBack(std::move(due.pixels));
+            }
             due = std::move(q.front().frame);
             haveDue = true;
             q.pop_front();
@@ -608,6 +641,8 @@ void PlayEngine::Tick()
         m_lastPicture = due.pts;
         if (m_sink)
             m_sink(due);
+        std::lock_guard guard(m_shared->lock);
+        m_shared->giveBack(std::move(due.pixels));
     }
     if (atEnd && !videoQueued && !soundQueued && m_pendingSound.isEmpty() && !m_audioActive
         && m_clock >= playingEnds())

@@ -39,6 +39,8 @@ public:
 // It opens what the converter engine opens, through the same safe input.
 class PlayEngine final : public PreviewPlayer {
 public:
+    // A sink may keep the frame's pixels (a shared copy): the engine fills again only bytes
+    // nobody else holds.
     using FrameSink = std::function<void(const PlayerFrame &)>;
 
     explicit PlayEngine(std::unique_ptr<PlayerAudioOutput> audio = {}, FrameSink sink = {});

@@ -10,11 +10,12 @@ VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent)
 
 void VideoSurface::showFrame(const PlayerFrame &frame)
 {
-    // The image shares the frame's bytes; the copy held by the image keeps them alive.
-    const QByteArray pixels = frame.pixels;
-    m_picture = QImage(reinterpret_cast<const uchar *>(pixels.constData()), frame.width, frame.height, frame.stride,
-                       QImage::Format_RGB32)
-                    .copy();
+    // The image reads the frame's bytes where they are, holding a share of them for as long
+    // as it or any copy of it lives: the player fills again only bytes nobody holds.
+    auto *held = new QByteArray(frame.pixels);
+    m_picture = QImage(
+        reinterpret_cast<const uchar *>(held->constData()), frame.width, frame.height, frame.stride,
+        QImage::Format_RGB32, [](void *bytes) { delete static_cast<QByteArray *>(bytes); }, held);
     m_picture.setDevicePixelRatio(devicePixelRatioF());
     update();
 }
