@@ -396,7 +396,8 @@ void BatchJob::launchItem(Lane &lane)
         notStarted += !m_journalState.Done.value(r - 1);
     target.codecThreads = runCodecThreads(m_cores, m_laneCount, others, notStarted);
     m_journalState.InWork.insert(row, lane.destination);
-    writeJournal();
+    if (m_journal && !m_journal->markInWork(row, lane.destination))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
     startRun(run, runSettingsFor(m_setup.Settings, target, engine), QStringLiteral(" - Start convert..."));
 }
 
@@ -421,7 +422,8 @@ void BatchJob::endItem(Lane &lane, ItemEnding ending, const QString &failure)
     const int row = lane.row;
     m_journalState.Done[row - 1] = true;
     m_journalState.InWork.remove(row);
-    writeJournal();
+    if (m_journal && !m_journal->markDone(row))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
     const QString destination = lane.destination;
     say(row, [this, row, destination, ending, failure] { emit itemEnded(row, destination, ending, failure); });
     m_reports[row].ended = true;
