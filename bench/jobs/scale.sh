@@ -84,5 +84,5 @@ awk -v n="$n" -v wall="$wall" -v ffinner="$ffinner" -v ffloop="$ffloop" -v lb="$
     # itself taking longer than that inside the ffmpeg program, it is at most the whole.
     over = per - ffinner
     printf "  per-item overhead: %.1f ms (goal under 20 ms; at most the %.1f ms all told); tarvelo/ffmpeg loop %.2f\n",
-           over > 0 ? over * 1000 : 0, per * 1000, per / ffloop
+           (over > 0 ? over * 1000 : 0), per * 1000, per / ffloop
   }' "$work/rss.txt"
