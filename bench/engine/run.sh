@@ -4,6 +4,8 @@
 #       (engine vs ffmpeg vs HandBrakeCLI; wall time medians, peak memory)
 #   P2  the same source -> AVI MPEG-4 (DIVX) 1500 kb/s + MP3 128 kb/s (engine vs ffmpeg)
 #   P3  probing 1,000 small files in one process vs ffprobe once per file
+# then cli_vs_ffmpeg.sh: P1 and P2 as whole "tarvelo convert" processes against the ffmpeg
+# program, with SSIM and size, and P2 as a one-item job with the defaults against --jobs 1.
 # Usage: bench/engine/run.sh [build folder]   (RUNS=n sets the runs per command, default 3)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,6 +13,10 @@ build=${1:-$top/build}
 runs=${RUNS:-3}
 work=$top/bench/out/engine
 mkdir -p "$work"
+# Needs only the ffmpeg program beside the built tarvelo, so it runs before the tools below
+# are asked for.
+bash "$top/bench/engine/cli_vs_ffmpeg.sh" "$build"
+
 for tool in ffmpeg ffprobe hyperfine HandBrakeCLI /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh bench installs it)" >&2; exit 1; }
 done

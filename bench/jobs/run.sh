@@ -2,6 +2,8 @@
 # P4: "tarvelo convert" on 30 short clips (2 s, 320x240) against a shell loop of the
 #     ffmpeg program with the same settings, to MP3 and to AVI (hyperfine).
 # P6: --jobs 2 against --jobs 1 (side_by_side.sh, run at the end).
+# P7: a list of N (default 10000) 0.1 s clips: memory over time and per-item overhead
+#     (scale.sh, run last).
 # P5: the longest UI-thread stall while the converter window runs a job (jobs_ui_stall,
 #     built with -DTARVELO_BENCH=ON).
 set -euo pipefail
@@ -59,3 +61,4 @@ else
 fi
 
 bash "$(dirname "$0")/side_by_side.sh" "$build"
+bash "$(dirname "$0")/scale.sh" "$build"

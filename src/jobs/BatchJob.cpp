@@ -93,6 +93,12 @@ bool BatchJob::CheckDestinationFolder(QString &folder)
     return true;
 }
 
+int runCodecThreads(int cores, int lanes, int othersInWork, int notStarted)
+{
+    const int sharing = qMin(lanes, 1 + othersInWork + notStarted);
+    return sharing > 1 ? qMax(1, cores / sharing) : 0;
+}
+
 int BatchJob::lanesFor(const BatchJobSetup &setup) const
 {
     int wanted = setup.SideBySide;
@@ -387,10 +393,18 @@ void BatchJob::launchItem(Lane &lane)
     run.RunSeconds = qMax(0, run.SourceSeconds - run.RangeStartSeconds);
     if (target.range.length > 0 && (run.RunSeconds == 0 || target.range.length < run.RunSeconds))
         run.RunSeconds = RoundToWhole(target.range.length);
-    // One item at a time, its codecs spread over every core; side by side, the items share them.
-    target.codecThreads = m_laneCount > 1 ? qMax(1, m_cores / m_laneCount) : 0;
+    // Decided now, from the items that will really run beside this one: a job with fewer
+    // items left than lanes (one item, the end of a list) gives its runs the idle cores.
+    int others = 0;
+    for (int i = 0; i < m_laneCount; ++i)
+        others += &m_lanes[i] != &lane && m_lanes[i].row != 0;
+    int notStarted = 0;
+    for (int r = m_nextRow; r <= rowCount() && notStarted < m_laneCount; ++r)
+        notStarted += !m_journalState.Done.value(r - 1);
+    target.codecThreads = runCodecThreads(m_cores, m_laneCount, others, notStarted);
     m_journalState.InWork.insert(row, lane.destination);
-    writeJournal();
+    if (m_journal && !m_journal->markInWork(row, lane.destination))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
     startRun(run, runSettingsFor(m_setup.Settings, target, engine), QStringLiteral(" - Start convert..."));
 }
 
@@ -415,7 +429,8 @@ void BatchJob::endItem(Lane &lane, ItemEnding ending, const QString &failure)
     const int row = lane.row;
     m_journalState.Done[row - 1] = true;
     m_journalState.InWork.remove(row);
-    writeJournal();
+    if (m_journal && !m_journal->markDone(row))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
     const QString destination = lane.destination;
     say(row, [this, row, destination, ending, failure] { emit itemEnded(row, destination, ending, failure); });
     m_reports[row].ended = true;

@@ -24,6 +24,11 @@ struct BatchJobSetup {
     QString describe() const;
 };
 
+// The codec threads of a run that starts while othersInWork items are in work beside it and
+// notStarted items are still to start, in a job of lanes lanes on cores cores: the runs that
+// will share the cores share them evenly; a run that will be alone gets 0 (one a core).
+int runCodecThreads(int cores, int lanes, int othersInWork, int notStarted);
+
 // Converts every row of a list with one scenario into one folder, by driving converter
 // engines through their events: one row after another, or, where it pays, several side by
 // side on engines made like the one given, while rows, log, boxes and item endings keep the

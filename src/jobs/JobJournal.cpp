@@ -78,6 +78,11 @@ QString lockPathOf(const QString &journal)
     return journal.chopped(kJournalSuffix.size()) + QStringLiteral(".lock");
 }
 
+QString progressPathOf(const QString &journal)
+{
+    return journal.chopped(kJournalSuffix.size()) + QStringLiteral(".progress");
+}
+
 QString jobsFolder(const QString &home)
 {
     return WithSlash(home) + QStringLiteral("jobs/");
@@ -179,6 +184,7 @@ QString JobJournal::id() const
 void JobJournal::remove() const
 {
     QFile::remove(m_path);
+    QFile::remove(progressPathOf(m_path));
     QFile::remove(lockPathOf(m_path));
 }
 
@@ -211,7 +217,34 @@ bool JobJournal::write(const JobJournalState &state) const
         {QStringLiteral("drive"), state.Drive},
         {QStringLiteral("speed"), state.Speed},
     };
-    return writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    if (!writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact)))
+        return false;
+    // The state just written holds every change appended before it; a progress file left
+    // by a crash between the two holds only changes the state already has.
+    QFile::remove(progressPathOf(m_path));
+    return true;
+}
+
+bool JobJournal::markInWork(int row, const QString &file) const
+{
+    // Not flushed: a run's temporary file is found and swept in its folder even when the
+    // line is lost.
+    return append(QJsonObject{{QStringLiteral("inWork"), row}, {QStringLiteral("file"), file}}, false);
+}
+
+bool JobJournal::markDone(int row) const
+{
+    return append(QJsonObject{{QStringLiteral("done"), row}}, true);
+}
+
+bool JobJournal::append(const QJsonObject &change, bool flush) const
+{
+    const QByteArray line = QJsonDocument(change).toJson(QJsonDocument::Compact) + '\n';
+    const int fd = ::open(QFile::encodeName(progressPathOf(m_path)).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size() && (!flush || ::fdatasync(fd) == 0);
+    return ::close(fd) == 0 && written;
 }
 
 std::optional<JobJournalState> JobJournal::read(QString *error) const
@@ -259,6 +292,25 @@ std::optional<JobJournalState> JobJournal::read(QString *error) const
     // A journal without its claimed names resumes with names claimed again.
     if (!state.Destinations.isEmpty() && state.Destinations.size() != state.Rows.size())
         return fail(QStringLiteral("the job journal %1 is damaged").arg(m_path));
+    // The changes appended since, up to the first line a crash cut short.
+    QFile progress(progressPathOf(m_path));
+    if (progress.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : progress.readAll().split('\n')) {
+            const QJsonObject change = QJsonDocument::fromJson(line).object();
+            if (change.isEmpty())
+                break;
+            const int done = change.value(QStringLiteral("done")).toInt(0);
+            const int started = change.value(QStringLiteral("inWork")).toInt(0);
+            if (done >= 1 && done <= state.Rows.size()) {
+                state.Done[done - 1] = true;
+                state.InWork.remove(done);
+            } else if (started >= 1 && started <= state.Rows.size()) {
+                state.InWork.insert(started, change.value(QStringLiteral("file")).toString());
+            } else {
+                inWorkValid = false;
+            }
+        }
+    }
     const std::optional<JobJournalState::Kind> kind = journalKind(object.value(QStringLiteral("kind")).toString());
     state.BridgeScenario = object.value(QStringLiteral("bridge")).toString();
     state.JoinedFile = object.value(QStringLiteral("joined")).toString();

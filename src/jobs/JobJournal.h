@@ -1,6 +1,7 @@
 #pragma once
 #include "items/ItemRow.h"
 #include "jobs/EngineJob.h"
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -36,10 +37,13 @@ struct JobJournalState {
 };
 
 // A small file in the application home's "jobs/" folder that one running batch job keeps up
-// to date; each job has its own, so jobs running at once never share one. Every write
-// replaces the whole file at once, so a crash or kill at any moment leaves either the
-// previous state or the new one, never a mix. The job's process holds a lock beside it
-// while it lives: a journal whose lock is free belongs to an interrupted job.
+// to date; each job has its own, so jobs running at once never share one. A whole write
+// replaces the file at once, so a crash or kill at any moment leaves either the previous
+// state or the new one, never a mix. What happens to single rows afterwards is appended,
+// one line a change, to a progress file beside it, so that a list of thousands of rows is
+// not written again at every item; a line cut short by a crash is ignored. The job's
+// process holds a lock beside it while it lives: a journal whose lock is free belongs to
+// an interrupted job.
 class JobJournal {
 public:
     explicit JobJournal(const QString &path);
@@ -62,8 +66,13 @@ public:
 
     const QString &path() const { return m_path; }
     bool exists() const;
-    // False when the file could not be written; the job goes on without it.
+    // False when the file could not be written; the job goes on without it. Starts the
+    // progress file afresh.
     bool write(const JobJournalState &state) const;
+    // A row's run has started, writing file (in InWork); appended to the progress file.
+    bool markInWork(int row, const QString &file) const;
+    // A row has ended: done, no longer in work; appended to the progress file and flushed.
+    bool markDone(int row) const;
     // Empty when there is no journal or it cannot be read; error then tells why (empty
     // for a missing file).
     std::optional<JobJournalState> read(QString *error = nullptr) const;
@@ -74,6 +83,7 @@ public:
 
 private:
     bool lock();
+    bool append(const QJsonObject &change, bool flush) const;
 
     QString m_path;
     int m_lock = -1;

@@ -1103,8 +1103,62 @@ private slots:
         f.run();
         QCOMPARE(f.job.sideBySide(), expected);
         QCOMPARE(f.job.convertedCount(), items.size());
-        // Side by side the runs share the cores; alone a run's codecs take them all.
-        QCOMPARE(f.engine.started[0].run.CodecThreads, expected > 1 ? cores / expected : 0);
+        // Side by side the runs share the cores; alone a run's codecs take them all, and so
+        // does the only item of a job planned for more lanes.
+        QCOMPARE(f.engine.started[0].run.CodecThreads, expected > 1 && items.size() > 1 ? cores / expected : 0);
+    }
+
+    // A run's codec threads follow the items that will really run beside it when it starts.
+    void codecThreadsForItemsLeft_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("lanes");
+        QTest::addColumn<int>("othersInWork");
+        QTest::addColumn<int>("notStarted");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("one lane") << 2 << 1 << 0 << 5 << 0;
+        QTest::newRow("one item, two lanes") << 2 << 2 << 0 << 0 << 0;
+        QTest::newRow("first of many, two lanes") << 2 << 2 << 0 << 9 << 1;
+        QTest::newRow("beside a run") << 2 << 2 << 1 << 0 << 1;
+        QTest::newRow("last item, the others done") << 2 << 2 << 0 << 0 << 0;
+        QTest::newRow("four cores, two lanes") << 4 << 2 << 0 << 3 << 2;
+        QTest::newRow("four lanes, two items left") << 4 << 4 << 1 << 0 << 2;
+        QTest::newRow("four lanes, three items left") << 4 << 4 << 0 << 2 << 1;
+        QTest::newRow("more lanes than cores") << 2 << 4 << 3 << 8 << 1;
+    }
+    void codecThreadsForItemsLeft()
+    {
+        QFETCH(int, cores);
+        QFETCH(int, lanes);
+        QFETCH(int, othersInWork);
+        QFETCH(int, notStarted);
+        QFETCH(int, expected);
+        QCOMPARE(runCodecThreads(cores, lanes, othersInWork, notStarted), expected);
+    }
+
+    // Four items on two lanes: every item starts beside another one in work, so each run
+    // gets its share, the last ones too.
+    void codecThreadsFollowTheItemsLeft()
+    {
+        Fixture f({item("a.avi"), item("b.avi"), item("c.avi"), item("d.avi")});
+        f.setup.EndEvents = {};
+        f.twoByHand();
+        f.run();
+        FakeEngine *second = f.second;
+        QVERIFY(second);
+        QCOMPARE(f.engine.started.size(), 1);
+        QCOMPARE(f.engine.started[0].run.CodecThreads, 1);
+        QCOMPARE(second->started[0].run.CodecThreads, 1);
+        f.engine.finishWithOutput(); // c starts beside b
+        QCOMPARE(f.engine.started.size(), 2);
+        QCOMPARE(f.engine.started[1].run.CodecThreads, 1);
+        second->finishWithOutput(); // d starts beside c
+        QCOMPARE(second->started.size(), 2);
+        QCOMPARE(second->started[1].run.CodecThreads, 1);
+        f.engine.finishWithOutput();
+        second->finishWithOutput();
+        QVERIFY(!f.job.isRunning());
+        QCOMPARE(f.job.convertedCount(), 4);
     }
 
     // Items side by side report in list order: a later item's log lines, box and ending wait

@@ -92,6 +92,61 @@ private slots:
         QCOMPARE(back->firstRowNotDone(), 3);
     }
 
+    // Row changes are appended beside the state rather than written over it: the state's
+    // file stays as it was, reading gives the state with the changes, a line a crash cut
+    // short is left out, and the next whole write starts the changes afresh.
+    void rowChangesAreAppended_data()
+    {
+        QTest::addColumn<QByteArray>("torn");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("whole lines") << QByteArray() << false;
+        QTest::newRow("a line cut short") << QByteArray("{\"done\":4") << false;
+        QTest::newRow("a row past the rows") << QByteArray("{\"done\":9}\n") << true;
+    }
+    void rowChangesAreAppended()
+    {
+        QFETCH(QByteArray, torn);
+        QFETCH(bool, damaged);
+        TestEnv env;
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
+        const JobJournalState state = sampleState(5);
+        QVERIFY(journal.write(state));
+        const QFileInfo before(journal.path());
+        QVERIFY(journal.markDone(3));
+        QVERIFY(journal.markInWork(4, QStringLiteral("/out/clip 4.mp3")));
+        QVERIFY(journal.markDone(5));
+        const QFileInfo after(journal.path());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.lastModified(), before.lastModified());
+        const QString progress = journal.path().chopped(QStringLiteral(".journal").size()) + QStringLiteral(".progress");
+        QFile file(progress);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(torn);
+        file.close();
+
+        QString error;
+        const std::optional<JobJournalState> back = journal.read(&error);
+        QCOMPARE(!back, damaged);
+        if (damaged) {
+            QCOMPARE(error, QString("the job journal " + journal.path() + " is damaged"));
+            return;
+        }
+        QCOMPARE(back->Done, QVector<bool>({true, true, true, false, true}));
+        QCOMPARE(back->InWork, (QMap<int, QString>{{4, QStringLiteral("/out/clip 4.mp3")}}));
+        QCOMPARE(back->Rows, state.Rows);
+        QCOMPARE(back->Destinations, state.Destinations);
+
+        QVERIFY(journal.write(state));
+        QVERIFY(!QFileInfo::exists(progress));
+        const std::optional<JobJournalState> rewritten = journal.read();
+        QVERIFY(rewritten);
+        QVERIFY(sameState(*rewritten, state));
+        journal.remove();
+        QCOMPARE(QDir(env.path("jobs")).entryList(QDir::Files), QStringList());
+    }
+
     void damagedJournalsAreRefused_data()
     {
         QTest::addColumn<QByteArray>("text");
