@@ -1,44 +1,19 @@
 #include "startup/JobControls.h"
 #include <QSocketNotifier>
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-constexpr int Handled[] = {SIGTSTP, SIGCONT, SIGUSR1};
-
-volatile sig_atomic_t controlPipe = -1;
-struct sigaction previous[std::size(Handled)];
-
-void onSignal(int number)
-{
-    const int savedErrno = errno;
-    const unsigned char byte = static_cast<unsigned char>(number);
-    if (controlPipe >= 0)
-        [[maybe_unused]] const ssize_t written = ::write(controlPipe, &byte, 1);
-    errno = savedErrno;
-}
-
 bool inForeground()
 {
     return isatty(STDIN_FILENO) == 1 && tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 }
 
-JobControls::JobControls(QObject *parent) : QObject(parent)
+JobControls::JobControls(QObject *parent)
+    : QObject(parent), m_pipe({SIGTSTP, SIGCONT, SIGUSR1}, SignalPipe::Repeat::Tell)
 {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    controlPipe = m_pipe[1];
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &JobControls::readPipe);
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(Handled); ++i)
-        sigaction(Handled[i], &action, &previous[i]);
+    connect(&m_pipe, &SignalPipe::arrived, this, &JobControls::onSignal);
 }
 
 void JobControls::readKeysFromTerminal()
@@ -53,14 +28,6 @@ void JobControls::readKeysFromTerminal()
 JobControls::~JobControls()
 {
     giveTerminalBack();
-    if (m_pipe[0] < 0)
-        return;
-    for (std::size_t i = 0; i < std::size(Handled); ++i)
-        sigaction(Handled[i], &previous[i], nullptr);
-    controlPipe = -1;
-    delete m_notifier;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
 }
 
 // Keys without Enter and without echo; Ctrl-C still raises SIGINT. Only in the foreground:
@@ -102,23 +69,20 @@ void JobControls::readKeys()
         emit stopAfterItemAsked();
 }
 
-void JobControls::readPipe()
+void JobControls::onSignal(int number)
 {
-    unsigned char byte = 0;
-    while (::read(m_pipe[0], &byte, 1) == 1) {
-        switch (byte) {
-        case SIGTSTP:
-            emit pauseAsked();
-            // Then the stop the shell asked for, with the terminal as the shell left it.
-            giveTerminalBack();
-            ::raise(SIGSTOP);
-            break;
-        case SIGCONT:
-            takeTerminal();
-            emit resumeAsked();
-            break;
-        case SIGUSR1: emit stopAfterItemAsked(); break;
-        default: break;
-        }
+    switch (number) {
+    case SIGTSTP:
+        emit pauseAsked();
+        // Then the stop the shell asked for, with the terminal as the shell left it.
+        giveTerminalBack();
+        ::raise(SIGSTOP);
+        break;
+    case SIGCONT:
+        takeTerminal();
+        emit resumeAsked();
+        break;
+    case SIGUSR1: emit stopAfterItemAsked(); break;
+    default: break;
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "startup/SignalPipe.h"
 #include <QObject>
 #include <termios.h>
 
@@ -8,8 +9,7 @@ class QSocketNotifier;
 // the job before the process stops as the shell expects, SIGCONT resumes it; SIGUSR1 asks
 // it to stop after the item in work. Once readKeysFromTerminal is called, when stdin is
 // the terminal and the command runs in its foreground, the key "p" pauses and resumes and
-// "s" stops after the item; the terminal is given back as it was. Like TerminationSignals, the handlers only write to a
-// pipe read on the event loop. One object at a time.
+// "s" stops after the item; the terminal is given back as it was. One object at a time.
 class JobControls : public QObject {
     Q_OBJECT
 public:
@@ -29,13 +29,12 @@ signals:
     void stopAfterItemAsked();
 
 private:
-    void readPipe();
+    void onSignal(int number);
     void readKeys();
     void takeTerminal();
     void giveTerminalBack();
 
-    int m_pipe[2] = {-1, -1};
-    QSocketNotifier *m_notifier = nullptr;
+    SignalPipe m_pipe;
     QSocketNotifier *m_keys = nullptr;
     bool m_keysOn = false;
     termios m_saved{};

@@ -1,7 +1,6 @@
 #pragma once
+#include "startup/SignalPipe.h"
 #include <QObject>
-
-class QSocketNotifier;
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT as a Qt signal on the event loop, so a headless command can
 // stop its job cleanly instead of dying with a temporary file left behind. The handler
@@ -15,7 +14,6 @@ class TerminationSignals : public QObject {
     Q_OBJECT
 public:
     explicit TerminationSignals(QObject *parent = nullptr);
-    ~TerminationSignals() override;
 
     // The first signal received, 0 when none.
     int received() const { return m_received; }
@@ -26,9 +24,6 @@ signals:
     void caught(int signalNumber);
 
 private:
-    void readPipe();
-
-    int m_pipe[2] = {-1, -1};
-    QSocketNotifier *m_notifier = nullptr;
+    SignalPipe m_pipe;
     int m_received = 0;
 };

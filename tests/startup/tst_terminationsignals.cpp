@@ -1,6 +1,8 @@
 // The termination signals of the headless commands, in a child process each: the first is
 // caught for a clean stop, a second of the same kind ends the process at once by that
-// signal, and one of another kind does not.
+// signal, and one of another kind does not. Beside them, the job controls' signals are
+// told every time they come, and each pipe gives back the handlers it found.
+#include "startup/SignalPipe.h"
 #include "startup/TerminationSignals.h"
 #include <QtTest>
 #include <csignal>
@@ -44,6 +46,35 @@ private slots:
             QVERIFY(WIFEXITED(status));
             QCOMPARE(WEXITSTATUS(status), 0);
         }
+    }
+
+    void pipesSideBySide()
+    {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            {
+                TerminationSignals stop;
+                SignalPipe controls({SIGUSR1, SIGUSR2}, SignalPipe::Repeat::Tell);
+                QList<int> told;
+                QObject::connect(&controls, &SignalPipe::arrived, [&told](int number) { told << number; });
+                raise(SIGUSR1);
+                raise(SIGUSR1);
+                raise(SIGUSR2);
+                controls.drain();
+                if (told != QList<int>{SIGUSR1, SIGUSR1, SIGUSR2})
+                    _exit(10);
+                if (stop.poll() != 0)
+                    _exit(11); // the controls' signals are not a stop
+            }
+            // Both gone: the default actions are back, and SIGUSR2's ends the process.
+            raise(SIGUSR2);
+            _exit(12);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(WEXITSTATUS(status))));
+        QCOMPARE(WTERMSIG(status), SIGUSR2);
     }
 };
 
