@@ -35,7 +35,7 @@ MenuTree::MenuTree(const FeatureFlags &f)
     top = add(QStringLiteral("Tools"), QStringLiteral("mnuTools"), -1, 0);
     if (on(f.Converter)) {
         add(QStringLiteral("Converter"), QStringLiteral("Converter"), 7, top);
-        add(QStringLiteral("Watch Folder..."), QStringLiteral("Watch Folder"), -1, top);
+        add(QStringLiteral("Watch folder..."), QStringLiteral("Watch Folder"), -1, top);
         sep(top, kSeparatorKey);
     }
     // The Tools menu tests the joiner's switch as "not 0"; everything else as "equal to 1".

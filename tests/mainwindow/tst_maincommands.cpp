@@ -148,7 +148,7 @@ private slots:
 
         QTest::newRow("this product")
             << FeatureFlags{}
-            << QStringList{"Converter", "Watch Folder...", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder",
+            << QStringList{"Converter", "Watch folder...", "-", "Joiner", "Splitter", "-", "Camera Capture", "Audio Recorder",
                            "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
             << QStringList{"Video Convert", "Video Joiner", "Video Splitter", "Video Effects", "Camera Capture",
@@ -160,7 +160,7 @@ private slots:
         noJoinerNoSplitter.Splitter = 0;
         QTest::newRow("joiner and splitter off")
             << noJoinerNoSplitter
-            << QStringList{"Converter", "Watch Folder...", "-", "Camera Capture", "Audio Recorder", "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
+            << QStringList{"Converter", "Watch folder...", "-", "Camera Capture", "Audio Recorder", "Audio CD Burner", "-", "Video Effects (AVS Creator)", "-", "Notes"}
             << QStringList{"Add from Local...", "-", "Add from Camera", "Add from Microphone", "-", "Add with Effects"}
             << QStringList{"Video Convert", "Video Effects", "Camera Capture", "Audio Burner", "Audio Recorder", "Notes"}
             << "   Add   " << 60;
