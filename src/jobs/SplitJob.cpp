@@ -114,7 +114,11 @@ bool SplitJob::ConvertNextPiece()
 
     m_journalState.InWork.insert(PieceNumber, destination);
     writeJournal();
-    startRun(m_run, runSettingsFor(m_setup.Settings, target, m_engine), QStringLiteral(" - Start convert..."));
+    RunSettings settings = runSettingsFor(m_setup.Settings, target, m_engine);
+    // The pieces meet where they are cut: a copied video is cut on the asked picture, not
+    // on the keyframe before it, so that no picture is in two pieces or in none.
+    settings.run.ExactCut = true;
+    startRun(m_run, settings, QStringLiteral(" - Start convert..."));
     return true;
 }
 

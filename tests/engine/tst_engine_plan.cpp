@@ -35,12 +35,14 @@ struct Ask {
     double fps = -1;
     int audioKbps = -1, sampleRate = -1, channels = 0;
     int rangeStart = 0;
+    bool exactCut = false;
     double targetMB = 0, seconds = 60;
 };
 
 // -1 (or an empty text) leaves a value unchecked.
 struct Expect {
     QString video = QString(); // the encoder's name, "copy", or "" for no video stream
+    int exactCut = -1;         // 1: copied and cut on the asked pictures, 0: not
     int width = -1, height = -1, pictureHeight = -1;
     double fps = -1;
     QString pixel = QString();
@@ -105,6 +107,14 @@ const Case cases[] = {
     {"a range start encodes again", {}, {.video = VideoSame, .audio = AudioSame, .rangeStart = 3},
      {.video = "libx264", .audio = "aac", .adjustments = {"video encoded again with libx264: the settings change",
                                                           "audio encoded again with aac: the settings change"}}},
+    {"an exact cut copies from a later start", {}, {.video = VideoSame, .audio = AudioSame, .rangeStart = 3, .exactCut = true},
+     {.video = "copy", .exactCut = 1, .audio = "copy"}},
+    {"an exact cut of a 4:4:4 source", {.pixel = AV_PIX_FMT_YUV444P}, {.video = VideoSame, .audio = AudioSame, .rangeStart = 3, .exactCut = true},
+     {.video = "copy", .exactCut = 1, .audio = "copy"}},
+    {"an exact cut with no encoder to continue the stream", {.videoCodec = AV_CODEC_ID_MPEG4, .lengthPrefixed = false},
+     {.video = VideoSame, .audio = AudioSame, .rangeStart = 3, .exactCut = true},
+     {.video = "mpeg4", .exactCut = 0, .audio = "copy", .adjustments = {"video encoded again with mpeg4: the settings change"},
+      .note = "The video cannot be cut on the asked pictures: there is no mpeg4 encoder here that continues its stream"}},
     {"FLV sample rates", {}, {.format = 5}, {.audio = "libmp3lame", .sampleRate = 44100, .adjustments = {"sample rate 48000 -> 44100"}}},
     {"AC3 from 8 kHz", {}, {.format = 16, .sampleRate = 8000},
      {.video = "", .audio = "ac3", .sampleRate = 32000, .audioBitrate = 192000, .adjustments = {"sample rate 8000 -> 32000"}}},
@@ -217,6 +227,7 @@ RunSettings settingsOf(const Ask &a)
     n.AudioSampleRate = a.sampleRate;
     n.AudioChannels = a.channels;
     set.run.RangeStart = a.rangeStart;
+    set.run.ExactCut = a.exactCut;
     n.TargetSizeMB = a.targetMB;
     return set;
 }
@@ -273,6 +284,7 @@ const Told toldFields[] = {
     {"author", [](RunSettings &s) { s.run.MetaAuthor = "Me"; }, "author \"Me\""},
     {"comment", [](RunSettings &s) { s.run.MetaComment = "as typed"; }, "comment \"as typed\""},
     {"codec threads", [](RunSettings &s) { s.run.CodecThreads = 2; }, " * codec threads: 2"},
+    {"exact cut", [](RunSettings &s) { s.run.ExactCut = true; }, " * cut on the asked pictures: yes"},
 };
 
 // Every stream of a source, as "kind codec [language]"; the first video and the first
@@ -421,6 +433,8 @@ private slots:
 
         if (!e.video.isNull())
             QCOMPARE(streamName(p.video), e.video);
+        if (e.exactCut != -1)
+            QCOMPARE(p.video->exactCut, e.exactCut == 1);
         if (p.video && !p.video->copy) {
             const VideoPlan &v = *p.video;
             QStringList wrong;

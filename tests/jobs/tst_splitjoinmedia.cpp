@@ -8,6 +8,12 @@
 #include "scenarios/ScenarioFiles.h"
 #include <QDir>
 #include <QtTest>
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+}
 
 namespace {
 const QString kBridge = QStringLiteral("A Joining Bridge - MPEG");
@@ -31,6 +37,83 @@ ItemRow itemOf(const QString &path)
     row.Source = path;
     row.RangeAll = QStringLiteral("1");
     return row;
+}
+
+// The pictures of a file's video, each as its planes packed; empty when it cannot be read.
+// rising: whether the video's decoding times and the pictures' times only ever rose.
+struct Pictures {
+    QList<QByteArray> frames;
+    bool rising = true;
+};
+
+Pictures decodePictures(const QString &path)
+{
+    Pictures out;
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return out;
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> closer(input, [](AVFormatContext *c) { avformat_close_input(&c); });
+    const AVCodec *codec = nullptr;
+    const int index = avformat_find_stream_info(input, nullptr) < 0 ? -1 : av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0)
+        return out;
+    AVCodecContext *raw = avcodec_alloc_context3(codec);
+    const std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> decoder(raw, [](AVCodecContext *c) { avcodec_free_context(&c); });
+    if (!raw || avcodec_parameters_to_context(raw, input->streams[index]->codecpar) < 0 || avcodec_open2(raw, codec, nullptr) < 0)
+        return out;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    int64_t lastDts = AV_NOPTS_VALUE, lastPts = AV_NOPTS_VALUE;
+    const bool storesDecodingTimes = !QByteArray(input->iformat->name).contains("matroska");
+    const auto receive = [&] {
+        while (avcodec_receive_frame(raw, frame) >= 0) {
+            const int64_t pts = frame->best_effort_timestamp;
+            out.rising = out.rising && (lastPts == AV_NOPTS_VALUE || pts > lastPts);
+            lastPts = pts;
+            QByteArray bytes(av_image_get_buffer_size(AVPixelFormat(frame->format), frame->width, frame->height, 1), Qt::Uninitialized);
+            av_image_copy_to_buffer(reinterpret_cast<uint8_t *>(bytes.data()), int(bytes.size()), frame->data, frame->linesize,
+                                    AVPixelFormat(frame->format), frame->width, frame->height, 1);
+            out.frames << bytes;
+        }
+    };
+    while (av_read_frame(input, packet) >= 0) {
+        if (packet->stream_index == index) {
+            // Matroska keeps no decoding times: what its demuxer gives are guesses.
+            if (storesDecodingTimes && packet->dts != AV_NOPTS_VALUE) {
+                out.rising = out.rising && (lastDts == AV_NOPTS_VALUE || packet->dts > lastDts);
+                lastDts = packet->dts;
+            }
+            avcodec_send_packet(raw, packet);
+            receive();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(raw, nullptr);
+    receive();
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return out;
+}
+
+// The peak signal to noise ratio of the brightness of two pictures of w x h, in dB.
+double lumaPsnr(const QByteArray &a, const QByteArray &b, int w, int h)
+{
+    double sum = 0;
+    for (int i = 0; i < w * h; ++i) {
+        const int d = int(uchar(a[i])) - int(uchar(b[i]));
+        sum += d * d;
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / (sum / (w * h)));
+}
+
+// What `ffmpeg -v error` says while decoding the whole file; empty for a clean file.
+QString decodeErrors(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-hide_banner", "-v", "error", "-i", path, "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(60000))
+        return QStringLiteral("ffmpeg did not finish");
+    return QString::fromLocal8Bit(ffmpeg.readAllStandardError()) + (ffmpeg.exitCode() ? QStringLiteral("exit %1").arg(ffmpeg.exitCode()) : QString());
 }
 }
 
@@ -68,6 +151,94 @@ private slots:
         }
         QVERIFY2(qAbs(total - 5.0) <= 0.2, qPrintable(QString::number(total)));
         QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::Files).size(), 3);
+    }
+
+    // A split that keeps the codecs cuts each piece on its asked picture: the groups of
+    // pictures inside a piece are copied as they are, the pictures between a cut and a
+    // keyframe encoded again close to the source, and the pieces hold every picture of the
+    // source once, each decoding cleanly with rising times.
+    void splitSameCodecsCutsOnThePictures_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("convertTo");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QList<double>>("starts");
+        QTest::addColumn<bool>("allCopied");
+        const QString mp4 = "MP4 - MPEG4 Container", mkv = "MKV - Matroska Multimedia Container";
+        QTest::newRow("MP4 in three parts, cut inside groups") << "mp4" << mp4 << int(SplitMode::Parts) << "3"
+                                                               << QList<double>{0, 6.666, 13.332} << false;
+        QTest::newRow("MKV every 7 s, cut inside groups") << "mkv" << mkv << int(SplitMode::Seconds) << "7"
+                                                          << QList<double>{0, 7, 14} << false;
+        QTest::newRow("MP4 every 4 s, cut on keyframes") << "mp4" << mp4 << int(SplitMode::Seconds) << "4"
+                                                         << QList<double>{0, 4, 8, 12, 16} << true;
+    }
+
+    void splitSameCodecsCutsOnThePictures()
+    {
+        QFETCH(QString, container);
+        QFETCH(QString, convertTo);
+        QFETCH(int, mode);
+        QFETCH(QString, box);
+        QFETCH(QList<double>, starts);
+        QFETCH(bool, allCopied);
+        constexpr int W = 160, H = 120, Rate = 25, Seconds = 20, Group = 4 * Rate;
+        TestEnv env;
+        ScriptedPrompt prompt;
+        const QString source = env.path("trip." + container);
+        // Pictures that wait for later ones (B-frames, the encoder's default) and a keyframe
+        // every 4 s exactly.
+        QVERIFY(enginetest::makeClip(source, {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=%3").arg(W).arg(H).arg(Rate),
+                                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", QString::number(Seconds),
+                                              "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params",
+                                              QStringLiteral("keyint=%1:min-keyint=%1:scenecut=0").arg(Group), "-c:a", "aac", "-ac", "2"}));
+        FFmpegVideoEngine engine;
+        SplitJob job(engine, nullptr);
+        QStringList notes;
+        connect(&job, &SplitJob::logLine, [&](const QString &line) { notes << line; });
+        SplitSetup setup;
+        setup.DestinationFolder = env.path("pieces/");
+        QDir().mkpath(setup.DestinationFolder);
+        setup.Settings.ConvertTo = convertTo;
+        setup.Settings.VideoCodec = "Same Video Codec";
+        setup.Settings.AudioCodec = "Same Audio Codec";
+        setup.Mode = SplitMode(mode);
+        setup.BoxText = box;
+        job.start(setup, itemOf(source), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));
+        QVERIFY2(!job.jobFailed(), qPrintable(prompt.texts().join('|') + notes.join('|')));
+
+        const Pictures original = decodePictures(source);
+        QCOMPARE(original.frames.size(), Seconds * Rate);
+        QCOMPARE(job.plan().PieceCount, starts.size());
+        int at = 0; // the source's picture the next piece starts on
+        for (int piece = 1; piece <= starts.size(); ++piece) {
+            const QString path = setup.DestinationFolder + SplitJob::PieceName(piece, convertTo);
+            const QString name = QFileInfo(path).fileName();
+            QCOMPARE(decodeErrors(path), QString());
+            const auto probed = enginetest::probeFile(path);
+            QCOMPARE(probed.video, QString("h264"));
+            QCOMPARE(probed.audio, QString("aac"));
+            const Pictures pictures = decodePictures(path);
+            QVERIFY2(pictures.rising, qPrintable(name));
+            // The piece starts on the first picture at or after its start and ends before
+            // the next piece's.
+            const double end = piece < starts.size() ? starts[piece] : Seconds;
+            const int first = int(std::ceil(starts[piece - 1] * Rate - 1e-6)), last = int(std::ceil(end * Rate - 1e-6));
+            QCOMPARE(at, first);
+            QCOMPARE(pictures.frames.size(), last - first);
+            for (int i = 0; i < pictures.frames.size(); ++i, ++at) {
+                const int groupStart = at / Group * Group;
+                const bool wholeGroupInside = groupStart >= first && groupStart + Group <= last;
+                if (allCopied || wholeGroupInside) {
+                    QVERIFY2(pictures.frames[i] == original.frames[at], qPrintable(QStringLiteral("%1: picture %2 differs").arg(name).arg(at)));
+                } else {
+                    const double psnr = lumaPsnr(pictures.frames[i], original.frames[at], W, H);
+                    QVERIFY2(psnr >= 38, qPrintable(QStringLiteral("%1: picture %2 at %3 dB").arg(name).arg(at).arg(psnr)));
+                }
+            }
+        }
+        QCOMPARE(at, Seconds * Rate);
     }
 
     // Two clips bridged with the shipped bridge, joined byte by byte and converted: the

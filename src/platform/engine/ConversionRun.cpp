@@ -1,6 +1,7 @@
 #include "platform/engine/ConversionRun.h"
 #include "platform/engine/OutputCheck.h"
 #include "platform/engine/PassFolders.h"
+#include "platform/engine/SmartCut.h"
 #include "platform/framesrv/ScriptSource.h"
 #include "support/TextHelpers.h"
 #include "support/Worker.h"
@@ -60,6 +61,7 @@ struct ConversionRun::Stream {
     // Copied streams and converted subtitles reach the writing side as packets.
     bool byPackets() const { return copy || type == AVMEDIA_TYPE_SUBTITLE; }
     av::CodecPtr decoder, encoder;
+    std::unique_ptr<SmartCut> cut; // a copied video cut on the asked pictures
     av::GraphPtr graph;
     AVFilterContext *source = nullptr, *sink = nullptr;
     int64_t startPts = 0; // input start in the stream's time base
@@ -301,6 +303,13 @@ bool ConversionRun::plan()
         if (m_pass == 1 && !mainVideo && !(mainAudio && !copy))
             continue;
         Stream &s = addStream(choice.index, choice.type, copy);
+        if (copy && mainVideo && m_plan.video->exactCut) {
+            s.cut = std::make_unique<SmartCut>(s.in, decoderThreads(m_set.run), [this, index = s.index](av::PacketPtr packet) {
+                return hand(Work{index, nullptr, std::move(packet)});
+            });
+            if (const int err = s.cut->open(); err < 0)
+                return failAv(ErrorCodec, QStringLiteral("Cannot cut the video on its pictures"), err);
+        }
         if (copy)
             continue;
         if (mainVideo && !setupVideo(s, *m_plan.video))
@@ -560,7 +569,7 @@ bool ConversionRun::openOutput()
         if (!s->out)
             return failAv(ErrorOutput, QStringLiteral("Cannot create the output"), AVERROR(ENOMEM));
         if (s->copy) {
-            if ((err = avcodec_parameters_copy(s->out->codecpar, s->in->codecpar)) < 0)
+            if ((err = avcodec_parameters_copy(s->out->codecpar, s->cut ? s->cut->parameters() : s->in->codecpar)) < 0)
                 return failAv(ErrorOutput, QStringLiteral("Cannot copy the stream"), err);
             s->out->codecpar->codec_tag = 0;
             s->out->time_base = s->in->time_base;
@@ -730,8 +739,12 @@ bool ConversionRun::transcode()
         // What goes on as packets is cut at the range's start here; the filters cut the rest.
         const int64_t cut = s->byPackets() ? int64_t(m_startSeconds * AV_TIME_BASE) : 0;
         s->startPts = av_rescale_q(m_inputStart + cut, AV_TIME_BASE_Q, s->in->time_base);
+        // From the source's start, whether or not the range's start is cut here.
         if (m_lengthSeconds > 0)
-            s->endPts = s->startPts + av_rescale_q(int64_t((m_startSeconds + m_lengthSeconds) * AV_TIME_BASE), AV_TIME_BASE_Q, s->in->time_base);
+            s->endPts = av_rescale_q(m_inputStart + int64_t((m_startSeconds + m_lengthSeconds) * AV_TIME_BASE), AV_TIME_BASE_Q,
+                                     s->in->time_base);
+        if (s->cut)
+            s->cut->setRange(s->startPts, s->endPts);
     }
 
     // Its failures are told on its own thread: the reading side waits on the queue, not
@@ -773,16 +786,23 @@ bool ConversionRun::transcode()
             const double past = (ts - s.endPts) * av_q2d(s.in->time_base);
             if (past > ReadPastRangeEnd)
                 break;
-            if (s.byPackets() && past >= 0) {
+            if (s.byPackets() && !s.cut && past >= 0) {
                 av_packet_unref(packet.get());
                 continue;
             }
         }
-        if (m_startSeconds > 0 && s.byPackets() && ts != AV_NOPTS_VALUE && ts + packet->duration < s.startPts) {
+        if (m_startSeconds > 0 && s.byPackets() && !s.cut && ts != AV_NOPTS_VALUE && ts + packet->duration < s.startPts) {
             av_packet_unref(packet.get());
             continue;
         }
-        if (s.type == AVMEDIA_TYPE_SUBTITLE && !s.copy) {
+        if (s.cut) {
+            // Sees every packet from the keyframe before the range: it decodes those it
+            // encodes again and leaves out the rest.
+            if (const int err = s.cut->feed(packet.get()); err < 0) {
+                failAv(ErrorCodec, QStringLiteral("Cutting the video failed"), err);
+                break;
+            }
+        } else if (s.type == AVMEDIA_TYPE_SUBTITLE && !s.copy) {
             if (!convertSubtitle(s, packet.get()))
                 break;
         } else if (s.copy) {
@@ -799,6 +819,7 @@ bool ConversionRun::transcode()
         }
         av_packet_unref(packet.get());
     }
+    finishCuts();
     endStreams();
     m_queue.close();
     encoder.wait();
@@ -817,6 +838,25 @@ bool ConversionRun::transcode()
                                             "still held took the file to %3 bytes")
                                  .arg(m_set.run.RangeSizeMB).arg(m_sizeAtLimit).arg(avio_size(m_out->pb));
     return true;
+}
+
+// The groups of pictures the exact cuts still hold are cut and written, and the log told
+// how much was copied.
+void ConversionRun::finishCuts()
+{
+    for (auto &s : m_streams) {
+        if (!s->cut || stopping())
+            continue;
+        if (const int err = s->cut->finish(); err < 0) {
+            failAv(ErrorCodec, QStringLiteral("Cutting the video failed"), err);
+            return;
+        }
+        const QString text = QStringLiteral("Cut on the asked pictures: %1 pictures copied, %2 encoded again")
+                                 .arg(s->cut->copiedPictures()).arg(s->cut->encodedPictures());
+        qInfo().noquote() << text;
+        if (m_note)
+            m_note(text);
+    }
 }
 
 // Drains decoders and filters, then tells the encoder each stream has ended. At the size

@@ -64,6 +64,7 @@ private:
     int copyChapters();
     bool openEncoder(Stream &s);
     bool transcode();
+    void finishCuts();
     void endStreams();
     bool decodePacket(Stream &s, const AVPacket *packet);
     bool pullFiltered(Stream &s);

@@ -1,4 +1,5 @@
 #include "platform/engine/ConvertPlan.h"
+#include "platform/engine/SmartCut.h"
 
 #include <algorithm>
 #include <climits>
@@ -238,15 +239,25 @@ bool Planner::planVideo(const VideoCodecRow &choice)
     } else if (choice.plan == StreamPlan::Same) {
         const int ratePreset = m_set.choice(EngineChoice::VideoRatePreset);
         const int resolution = m_set.choice(EngineChoice::VideoResolution);
-        const bool unchanged = m_set.run.RangeStart <= 0 && (resolution == VideoAsDefault || resolution == ResolutionSame) &&
-                               m_set.choice(EngineChoice::VideoAspect) == 1 && m_set.numbers.VideoFrameRate <= 0 &&
-                               (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame) && m_set.numbers.TargetSizeMB <= 0;
+        const bool sameFrames = (resolution == VideoAsDefault || resolution == ResolutionSame) &&
+                                m_set.choice(EngineChoice::VideoAspect) == 1 && m_set.numbers.VideoFrameRate <= 0 &&
+                                (m_set.numbers.VideoBitrate <= 0 || ratePreset == RateSame) && m_set.numbers.TargetSizeMB <= 0;
+        // A copy starts on a keyframe: a later start is met only by encoding the pictures
+        // up to the next keyframe again, which an exact cut does where it can.
+        const bool ranged = m_set.run.RangeStart > 0 || m_set.run.RangeLength > 0;
+        const bool exact = m_set.run.ExactCut && ranged && SmartCut::encoderFor(src.codec, src.pixel);
+        const bool unchanged = sameFrames && (m_set.run.RangeStart <= 0 || exact);
         const bool wrapFits = !src.lengthPrefixed || m_plan.format->takesLengthPrefixed;
+        if (m_set.run.ExactCut && m_set.run.RangeStart > 0 && sameFrames && !exact)
+            m_plan.note = QStringLiteral("The video cannot be cut on the asked pictures: there is no %1 encoder here that continues "
+                                         "its stream, so the piece is encoded again whole")
+                              .arg(QLatin1String(avcodec_get_name(src.codec)));
         if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_VIDEO, src.codec, unchanged, wrapFits, v.copy)) {
             v.codec = same;
             row = &videoRowOf(same);
         }
         if (v.copy) {
+            v.exactCut = exact;
             m_plan.video = std::move(v);
             return true;
         }
@@ -429,7 +440,8 @@ bool Planner::planAudio(const AudioCodecRow &choice)
     } else if (choice.plan == StreamPlan::Same) {
         const EngineNumbers &n = m_set.numbers;
         // With no video, a target size is the audio's to meet.
-        const bool unchanged = m_set.run.RangeStart <= 0 && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0 &&
+        // Sound packets are short: an exact cut copies them, cut on the packet at the range's start.
+        const bool unchanged = (m_set.run.RangeStart <= 0 || m_set.run.ExactCut) && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0 &&
                                (m_plan.video || n.TargetSizeMB <= 0);
         const bool rateFits = m_plan.format->audioRates.empty() || nearestInt(m_plan.format->audioRates, src.sampleRate) == src.sampleRate;
         if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_AUDIO, src.codec, unchanged, rateFits, a.copy)) {

@@ -76,6 +76,9 @@ struct SourceStreams {
 
 struct VideoPlan {
     bool copy = false;
+    // Copied, but a range cut on its asked pictures: the pictures between the cuts and the
+    // keyframes are encoded again with the source's codec (SmartCut).
+    bool exactCut = false;
     const AVCodec *codec = nullptr; // the encoder, when not copied
     int width = 0, height = 0;
     int pictureWidth = 0, pictureHeight = 0; // a letterbox: the picture inside the frame (0 = none)

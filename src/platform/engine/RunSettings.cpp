@@ -75,6 +75,7 @@ QString RunSettings::describe() const
           << QStringLiteral(" * tags: title %1, author %2, comment %3")
                  .arg(quoted(run.MetaTitle), quoted(run.MetaAuthor), quoted(run.MetaComment))
           << QStringLiteral(" * codec threads: ") +
-                 (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads));
+                 (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
+          << QStringLiteral(" * cut on the asked pictures: ") + (run.ExactCut ? QStringLiteral("yes") : QStringLiteral("no"));
     return lines.join(QLatin1Char('\n'));
 }

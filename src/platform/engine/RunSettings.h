@@ -52,6 +52,11 @@ struct EngineRunData {
     // Threads each codec of the run may use: runs side by side share the cores rather than
     // each spreading over all of them. 0 = one a core.
     int CodecThreads = 0;
+    // A range cut on the asked pictures where the video is copied: the pictures from the
+    // cut to the next keyframe, and those at the end that depend on pictures past it, are
+    // encoded again with the source's codec, the rest copied. Without it a copied range
+    // starts at the range's start but is encoded whole.
+    bool ExactCut = false;
 };
 
 // Everything one run needs, handed to the engine whole when the run starts; nothing of it
