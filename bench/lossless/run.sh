@@ -4,6 +4,11 @@
 # `tarvelo convert`, against `ffmpeg -map 0 -c copy` into MKV. Runs alternate (PAIRS pairs,
 # default 5) so that a load that comes and goes falls on both alike; medians and their ratio
 # (goal <= 1.00), with the machine's load beside them.
+# Then a lossless split: a 60 s 1280x720 H.264 file with AAC sound and a keyframe every
+# 4 s, cut by `tarvelo split --parts 6` with the same codecs into MP4 (each piece cut on its
+# asked picture), against six `ffmpeg -ss S -t T -i SRC -c copy` runs (cut on keyframes);
+# medians and ratio (goal <= 1.00), and the share of pictures copied rather than encoded
+# again (goal >= 85 %), with the pieces' pictures counted against the source's.
 # Usage: bench/lossless/run.sh [build folder]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -50,3 +55,35 @@ echo "tarvelo convert (MKV, same codecs): ${mine[*]} s, median $t s"
 echo "ffmpeg -map 0 -c copy:              ${theirs[*]} s, median $f s"
 awk -v a="$t" -v b="$f" 'BEGIN { printf "ratio %.2f (goal <= 1.00)\n", a / b }'
 echo "streams out: $(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$work/tarvelo/source.mkv" | tr '\n' ' ')"
+
+split_src=$work/split-source.mp4
+if [ ! -s "$split_src" ]; then
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 \
+    -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params keyint=120:min-keyint=120:scenecut=0 \
+    -c:a aac -b:a 160k -ac 2 "$split_src"
+fi
+printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>Same Video Codec</VideoCodec>\r\n\t\t<AudioCodec>Same Audio Codec</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
+  >"$TARVELO_HOME/Scens/Cut.xml"
+# Six copies cut at the same times as the parts, timed as one command.
+ffmpeg_split='for k in 0 1 2 3 4 5; do
+  ffmpeg -hide_banner -loglevel error -y -ss $((k * 10)) -t 10 -i "$0" -c copy "$1/ffmpeg-piece$k.mp4" || exit 1
+done'
+mine=() theirs=()
+echo "load before: $(uptime)"
+for i in $(seq "$pairs"); do
+  mine+=("$(timed "$tarvelo" split --scenario Cut --parts 6 --overwrite --to "$work/pieces" "$split_src")")
+  theirs+=("$(timed bash -c "$ffmpeg_split" "$split_src" "$work")")
+done
+echo "load after:  $(uptime)"
+t=$(printf '%s\n' "${mine[@]}" | median)
+f=$(printf '%s\n' "${theirs[@]}" | median)
+echo "tarvelo split --parts 6 (MP4, same codecs): ${mine[*]} s, median $t s"
+echo "six ffmpeg -ss S -t T -c copy:             ${theirs[*]} s, median $f s"
+awk -v a="$t" -v b="$f" 'BEGIN { printf "ratio %.2f (goal <= 1.00)\n", a / b }'
+# The engine tells each piece's copied and encoded pictures in the log.
+"$tarvelo" split --verbose --scenario Cut --parts 6 --overwrite --to "$work/pieces" "$split_src" 2>&1 |
+  sed -n 's/^Cut on the asked pictures: \([0-9]*\) pictures copied, \([0-9]*\) encoded again$/\1 \2/p' >"$work/cut.txt"
+awk '{ c += $1; e += $2 } END { printf "pictures copied: %d of %d, %.1f %% (goal >= 85 %%)\n", c, c + e, 100 * c / (c + e) }' "$work/cut.txt"
+total=0
+for k in 1 2 3 4 5 6; do total=$((total + $(frames "$work/pieces/$k.MP4"))); done
+echo "pictures in the pieces: $total, in the source: $(frames "$split_src")"
