@@ -302,10 +302,15 @@ int SmartCut::cutLastGroup()
     std::vector<av::PacketPtr> group = std::move(m_group);
     m_group.clear();
     const int64_t keyOffset = group[0]->dts != AV_NOPTS_VALUE ? timeOf(group[0].get()) - group[0]->dts : 0;
+    // The pictures past the copied ones are decoded from the keyframe on, up to the last
+    // packet shown before the end: what they lean on comes before them in decoding order.
+    size_t decoded = 0;
+    for (size_t i = 0; i < n && from < m_end; ++i)
+        if (timeOf(group[i].get()) < m_end)
+            decoded = i + 1;
     int err = 0;
     for (size_t i = 0; i < n && err >= 0; ++i) {
-        // The whole group is decoded for the pictures past the copied ones.
-        if (from < m_end && (err = decode(group[i].get(), from)) < 0)
+        if (i < decoded && (err = decode(group[i].get(), from)) < 0)
             break;
         if (i < copied)
             err = copy(std::move(group[i]));
