@@ -266,8 +266,10 @@ private slots:
         QCOMPARE(current.value(ScenarioField::LoudnessLUFS), QStringLiteral("-16"));
         QCOMPARE(current.value(ScenarioField::TruePeakDBTP), QStringLiteral("-2"));
         QCOMPARE(current.value(ScenarioField::LoudnessAlbum), QStringLiteral("1"));
-        if (const QString shots = qEnvironmentVariable("TARVELO_SHOT_DIR"); !shots.isEmpty())
-            m_editor->grab().save(shots + "/scenarioeditor-loudness.png");
+        if (const QString shots = qEnvironmentVariable("TARVELO_SHOT_DIR"); !shots.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(m_editor));
+            QVERIFY(m_editor->grab().save(shots + "/scenarioeditor-loudness.png"));
+        }
         album->setChecked(false);
         QCOMPARE(current.value(ScenarioField::LoudnessAlbum), QString());
 
