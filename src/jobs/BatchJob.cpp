@@ -7,6 +7,7 @@
 #include "platform/engine/EnginePresets.h"
 #include "support/OutputFile.h"
 #include "platform/engine/VideoEngine.h"
+#include "scenarios/ScenarioFiles.h"
 #include "support/FileHelpers.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
@@ -57,6 +58,12 @@ QString BatchJobSetup::describe() const
         {"AudioProfile", &s.AudioProfile}, {"TargetSizeMB", &s.TargetSizeMB}};
     for (const auto &[name, value] : fields)
         parts << QStringLiteral("%1=\"%2\"").arg(QLatin1String(name), *value);
+    // Named only when asked for, so the line of a job without them reads as it always did.
+    const std::pair<const char *, const QString *> loudness[] = {
+        {"LoudnessLUFS", &s.LoudnessLUFS}, {"TruePeakDBTP", &s.TruePeakDBTP}, {"LoudnessAlbum", &s.LoudnessAlbum}};
+    for (const auto &[name, value] : loudness)
+        if (!value->isEmpty())
+            parts << QStringLiteral("%1=\"%2\"").arg(QLatin1String(name), *value);
     return QStringLiteral("convert job: ") + parts.join(QLatin1Char(' '));
 }
 
@@ -196,6 +203,66 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
     const int doneValue = (shownRow - 1) * 100;
     emit jobBar(doneValue, rowCount() * 100,
                 QString::number(rowCount() > 0 ? RoundToWhole(double(doneValue) / rowCount()) : 0) + QStringLiteral(" %"));
+    m_album.reset();
+    m_measures.clear();
+    const std::optional<ScenarioLoudness> loudness = ScenarioLoudnessOf(m_setup.Settings);
+    m_albumPending = loudness && loudness->album && rowCount() > 0;
+    if (m_albumPending)
+        measureAlbum();
+    else
+        pump();
+}
+
+void BatchJob::measureAlbum()
+{
+    // Every row counts, the done ones of a resumed job too, so the gain stays the one the
+    // job began with.
+    QList<std::pair<int, RunSettings>> runs;
+    for (int row = 1; row <= rowCount(); ++row) {
+        const ItemRow item = m_rows.row(row - 1);
+        RunTarget target;
+        target.source = item.Source;
+        target.item = item;
+        target.row = row;
+        target.range = itemRunRange(item);
+        setRunOutput(target, m_outputs[row - 1]);
+        runs.append({row, runSettingsFor(m_setup.Settings, target, m_engine)});
+    }
+    emit logLine(QStringLiteral(" - Measuring the loudness of %1 items for one gain...").arg(rowCount()));
+    emit currentCaption(QStringLiteral("Measuring loudness..."));
+    m_stopMeasuring = false;
+    Worker *worker = &m_measuring;
+    const VideoEngine *engine = &m_engine;
+    m_measuring.start(
+        [this, worker, engine, runs](std::stop_token) {
+            QMap<int, LoudnessMeasure> measures;
+            QStringList failures;
+            for (const auto &[row, settings] : runs) {
+                if (m_stopMeasuring)
+                    return;
+                QString error;
+                if (const std::optional<LoudnessMeasure> measure = engine->measureLoudness(settings, &m_stopMeasuring, &error))
+                    measures.insert(row, *measure);
+                else if (!error.isEmpty())
+                    failures << FileNameOfPath(settings.run.SourceFile) + QStringLiteral(": ") + error;
+            }
+            worker->post([this, measures, failures] { albumMeasured(measures, failures); });
+        },
+        [this](const QString &what) { albumMeasured({}, {what}); });
+}
+
+void BatchJob::albumMeasured(const QMap<int, LoudnessMeasure> &measures, const QStringList &failures)
+{
+    if (!m_albumPending)
+        return;
+    m_albumPending = false;
+    for (const QString &failure : failures)
+        emit logLine(QStringLiteral(" - Cannot measure the loudness of ") + failure);
+    const std::optional<ScenarioLoudness> loudness = ScenarioLoudnessOf(m_setup.Settings);
+    m_measures = measures;
+    m_album = albumLoudness(loudness->target, {measures.cbegin(), measures.cend()});
+    emit logLine(QStringLiteral(" - One gain for all items: %1 dB (album %2 LUFS, highest true peak %3 dBTP)")
+                     .arg(m_album->gain, 0, 'f', 2).arg(m_album->loudness, 0, 'f', 1).arg(m_album->truePeak, 0, 'f', 1));
     pump();
 }
 
@@ -204,6 +271,14 @@ void BatchJob::pump()
     if (m_pumping) {
         m_pumpAgain = true;
         return;
+    }
+    // Album mode: no item starts before every row was measured; an abort or a stop ends the
+    // job meanwhile, and the measuring with it.
+    if (m_albumPending) {
+        if (!AbortRequested && !m_stopAfterItem)
+            return;
+        m_albumPending = false;
+        m_stopMeasuring = true;
     }
     m_pumping = true;
     do {
@@ -405,7 +480,14 @@ void BatchJob::launchItem(Lane &lane)
     m_journalState.InWork.insert(row, lane.destination);
     if (m_journal && !m_journal->markInWork(row, lane.destination))
         qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
-    startRun(run, runSettingsFor(m_setup.Settings, target, engine), QStringLiteral(" - Start convert..."));
+    RunSettings settings = runSettingsFor(m_setup.Settings, target, engine);
+    if (m_album) {
+        settings.loudness.album = m_album;
+        // A row whose measuring failed measures itself, and meets the same failure there.
+        if (const auto measured = m_measures.constFind(row); measured != m_measures.cend())
+            settings.loudness.measured = *measured;
+    }
+    startRun(run, settings, QStringLiteral(" - Start convert..."));
 }
 
 void BatchJob::failWithoutRun(Lane &lane, const QString &rowText, const QString &logText)
@@ -595,6 +677,7 @@ void BatchJob::abort()
             m_lanes[i].run->engine.resume();
         emit pausedChanged(false);
     }
+    m_stopMeasuring = true;
     EngineJob::abort();
     pump();
 }

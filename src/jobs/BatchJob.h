@@ -2,8 +2,11 @@
 #include "jobs/EngineJob.h"
 #include "jobs/JobJournal.h"
 #include "jobs/RunPlan.h"
+#include "platform/engine/Loudness.h"
 #include "scenarios/Scenario.h"
+#include "support/Worker.h"
 #include <QMap>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -143,6 +146,10 @@ private:
     void planOutputs(const QStringList &claimed);
     QString wantedDestination(int row) const;
     void writeJournal();
+    // Album mode: measures every row's sound on a worker, then gives the job its one gain
+    // and starts the items.
+    void measureAlbum();
+    void albumMeasured(const QMap<int, LoudnessMeasure> &measures, const QStringList &failures);
     // What a row converts, in source seconds: its range, else its whole length.
     double rowSeconds(int index) const;
 
@@ -166,4 +173,10 @@ private:
     qint64 m_pausedAt = 0;
     bool m_paused = false, m_stopAfterItem = false;
     double m_jobSecondsDone = 0;
+    // Album mode: the job's gain and each row's measure, once all rows were measured.
+    std::optional<AlbumLoudness> m_album;
+    QMap<int, LoudnessMeasure> m_measures;
+    bool m_albumPending = false; // measuring
+    std::atomic<bool> m_stopMeasuring{false};
+    Worker m_measuring{this}; // last: stopped before what it reports to goes
 };

@@ -61,7 +61,7 @@ QString CdBurnerFolder()
     return WithSlash(ProposedDestination());
 }
 
-BatchJobSetup CdConversionSetup(const QString &tempFolder)
+BatchJobSetup CdConversionSetup(const QString &tempFolder, const std::optional<ScenarioLoudness> &loudness)
 {
     BatchJobSetup setup;
     setup.DestinationFolder = tempFolder;
@@ -71,6 +71,11 @@ BatchJobSetup CdConversionSetup(const QString &tempFolder)
     s.VideoCodec = QStringLiteral("Empty");
     s.txtAudioSample = QStringLiteral("44100");
     s.AudioChannels = QStringLiteral("Stereo");
+    if (loudness) {
+        s.LoudnessLUFS = QString::number(loudness->target);
+        s.TruePeakDBTP = QString::number(loudness->truePeak);
+        s.LoudnessAlbum = loudness->album ? QStringLiteral("1") : QString();
+    }
     return setup;
 }
 
@@ -141,7 +146,7 @@ void CdBurnJob::start(const EndEventChoices &events, OverwriteRule overwrite)
         if (!m_journal->write(state))
             qWarning().noquote() << "cannot write the job journal" << m_journal->path();
     }
-    BatchJobSetup setup = CdConversionSetup(m_work.path());
+    BatchJobSetup setup = CdConversionSetup(m_work.path(), m_loudness);
     setup.Overwrite = overwrite;
     m_conversions.start(setup);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "items/ItemRow.h"
 #include "jobs/BatchJob.h"
+#include "scenarios/ScenarioFiles.h"
 #include "support/WorkArea.h"
 #include <QMap>
 #include <QObject>
@@ -24,8 +25,9 @@ QString CdCapacityText(qint64 bytes);
 // The burner's folder: the most recent of the path history, else the application home;
 // it holds the job's work folder and the disc images.
 QString CdBurnerFolder();
-// The fixed engine settings of the conversions: 44100 Hz 16-bit stereo WAV, no video.
-BatchJobSetup CdConversionSetup(const QString &tempFolder);
+// The fixed engine settings of the conversions: 44100 Hz 16-bit stereo WAV, no video; with
+// a loudness, the tracks' sound brought to it.
+BatchJobSetup CdConversionSetup(const QString &tempFolder, const std::optional<ScenarioLoudness> &loudness = {});
 
 // Converts every row into a WAV file in the temporary folder, then writes those files
 // to the chosen drive as an audio CD. Free of windows: the burner window and the command
@@ -45,6 +47,9 @@ public:
     QString TempFolder() const { return m_work.path(); }
     // The drive (1-based) and speed (KB/s) the burn will use.
     void choose(int drive, int speed);
+    // The loudness the tracks are brought to before they are written (a disc is usually
+    // given one gain, so its tracks keep their differences); none leaves them as they are.
+    void setLoudness(const std::optional<ScenarioLoudness> &loudness) { m_loudness = loudness; }
     int drive() const { return m_drive; }
 
     // Keeps a journal of the job while it runs (its rows, drive, speed and folder), so that
@@ -97,6 +102,7 @@ private:
     EndEventChoices m_events;
     int m_drive = 0;
     int m_speed = 0;
+    std::optional<ScenarioLoudness> m_loudness;
     int LastTrack = 0;
     bool m_burning = false;
 };

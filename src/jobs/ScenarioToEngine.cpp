@@ -2,6 +2,7 @@
 #include "jobs/EngineJob.h"
 #include "jobs/JobNaming.h"
 #include "platform/engine/VideoEngine.h"
+#include "scenarios/ScenarioFiles.h"
 #include "scenarios/ScenarioLists.h"
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,11 @@ RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const Vid
     // A text, a negative or an endless number is no target.
     double targetMB = 0;
     n.TargetSizeMB = numberIsSet(s.TargetSizeMB, targetMB) && std::isfinite(targetMB) && targetMB > 0 ? targetMB : 0;
+    // A value the editor would refuse evens out nothing, as a bad target size aims at nothing.
+    if (const std::optional<ScenarioLoudness> loudness = ScenarioLoudnessOf(s)) {
+        settings.loudness.target = loudness->target;
+        settings.loudness.truePeakLimit = loudness->truePeak;
+    }
     if (target.videoSize.isValid() && !target.videoSize.isEmpty()) {
         n.VideoWidth = target.videoSize.width();
         n.VideoHeight = target.videoSize.height();

@@ -31,6 +31,14 @@ struct Scenario {
     // The size the whole output file aims at, in MB (1 MB = 1048576 bytes); empty or not
     // a positive number = no target.
     QString TargetSizeMB;
+    // The integrated loudness every item's sound is brought to, in LUFS (such as -23, -16
+    // or -14); empty = the sound's loudness is left as it is.
+    QString LoudnessLUFS;
+    // The highest true peak the evened sound may reach, in dBTP; empty = -1.
+    QString TruePeakDBTP;
+    // "1": one gain for the whole job, so the items keep their differences (album mode);
+    // empty or "0": each item its own.
+    QString LoudnessAlbum;
 
     bool operator==(const Scenario &) const = default;
 };
@@ -40,9 +48,10 @@ enum class ScenarioField {
     Prefix, ConvertTo, VideoCodec, VideoResolution, ManualRes, ManualResX, ManualResY,
     VideoRate, VideoAspect, VideoFPS, VideoBitrate, VideoMinRate, VideoMaxRate,
     VideoBufferSize, VideoQMin, VideoQMax, VideoFPSx, AudioCodec, AudioRate, AudioBitrate,
-    AudioSample, txtAudioSample, AudioChannels, AudioProfile, TargetSizeMB,
+    AudioSample, txtAudioSample, AudioChannels, AudioProfile, TargetSizeMB, LoudnessLUFS, TruePeakDBTP,
+    LoudnessAlbum,
 };
-inline constexpr int ScenarioFieldCount = 25;
+inline constexpr int ScenarioFieldCount = 28;
 
 // Field access by position, so files, comparisons and editors walk the fields in one order.
 QString &scenarioValue(Scenario &scenario, ScenarioField field);

@@ -213,6 +213,40 @@ QString CodecPairRefusal(const Scenario &values)
                             position(ScenarioField::AudioCodec, values.AudioCodec));
 }
 
+std::optional<ScenarioLoudness> ScenarioLoudnessOf(const Scenario &values, QString *refusal)
+{
+    const auto refuse = [refusal](const QString &text) {
+        if (refusal)
+            *refusal = text;
+        return std::nullopt;
+    };
+    const auto numberIn = [](const QString &text, double low, double high, double &value) {
+        bool ok = false;
+        value = text.trimmed().toDouble(&ok);
+        return ok && value >= low && value <= high;
+    };
+    ScenarioLoudness loudness;
+    const QString album = values.LoudnessAlbum.trimmed();
+    if (!album.isEmpty() && album != QLatin1String("0") && album != QLatin1String("1"))
+        return refuse(QStringLiteral("Album loudness must be 1 (one gain for the whole job) or empty."));
+    loudness.album = album == QLatin1String("1");
+    if (!values.TruePeakDBTP.trimmed().isEmpty() && !numberIn(values.TruePeakDBTP, -24, 0, loudness.truePeak))
+        return refuse(QStringLiteral("True peak must be a number of dBTP from -24 to 0, or empty for -1."));
+    if (values.LoudnessLUFS.trimmed().isEmpty())
+        return std::nullopt;
+    if (!numberIn(values.LoudnessLUFS, -70, -5, loudness.target))
+        return refuse(QStringLiteral("Loudness must be a number of LUFS from -70 to -5 (such as -23, -16 or -14), or empty for none."));
+    return loudness;
+}
+
+QString ScenarioRefusal(const Scenario &values)
+{
+    QString refusal = CodecPairRefusal(values);
+    if (refusal.isEmpty())
+        ScenarioLoudnessOf(values, &refusal);
+    return refusal;
+}
+
 PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name)
 {
     const PromptAnswer answer = askQuestion(
@@ -220,7 +254,7 @@ PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name)
         PromptButtons::YesNoCancel);
     if (answer != PromptAnswer::Yes)
         return answer;
-    if (const QString refusal = CodecPairRefusal(values); !refusal.isEmpty()) {
+    if (const QString refusal = ScenarioRefusal(values); !refusal.isEmpty()) {
         showMessage(refusal);
         return PromptAnswer::Cancel;
     }

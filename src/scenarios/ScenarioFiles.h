@@ -58,8 +58,20 @@ bool IsScenarioChanged(const Scenario &values, const QString &name);
 // Why the format cannot hold the codec chosen for it, naming both; empty when it can.
 // Such a scenario is never saved: it would fail every conversion.
 QString CodecPairRefusal(const Scenario &values);
-// Asks, and on Yes writes the values under the name. Returns the answer; a pair the
-// format cannot hold is shown with CodecPairRefusal instead of written, and gives Cancel.
+// The loudness a scenario asks its items' sound to be brought to.
+struct ScenarioLoudness {
+    double target = 0;    // LUFS
+    double truePeak = -1; // dBTP
+    bool album = false;   // one gain for the whole job
+};
+// The scenario's loudness; nothing when it asks for none, or when a value is not one the
+// editor takes (refusal then says why, in a line for the user).
+std::optional<ScenarioLoudness> ScenarioLoudnessOf(const Scenario &values, QString *refusal = nullptr);
+// Why the values cannot be saved: CodecPairRefusal's reason, or a loudness value out of its
+// range; empty when they can.
+QString ScenarioRefusal(const Scenario &values);
+// Asks, and on Yes writes the values under the name. Returns the answer; values that
+// ScenarioRefusal refuses are shown its reason instead of written, and give Cancel.
 PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name);
 // Refuses "A General", asks, deletes. True when the list of scenarios has to be refreshed.
 bool EraseScenario(const QString &name);

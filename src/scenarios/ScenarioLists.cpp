@@ -182,6 +182,10 @@ QList<ScenarioFieldInfo> buildFields()
                  QStringLiteral("AAC_LOW"),
                  QStringLiteral("AAC_MAIN")}},
         {F::TargetSizeMB, QStringLiteral("TargetSizeMB"), K::Number, {}, true},
+        {F::LoudnessLUFS, QStringLiteral("LoudnessLUFS"), K::Number, {}, true},
+        {F::TruePeakDBTP, QStringLiteral("TruePeakDBTP"), K::Number, {}, true},
+        // A number rather than a check: a check reads empty as "0" and would write it.
+        {F::LoudnessAlbum, QStringLiteral("LoudnessAlbum"), K::Number, {}, true},
     };
 }
 }

@@ -45,6 +45,13 @@ const QCommandLineOption speedOption(QStringLiteral("speed"), QStringLiteral("Wr
                                      QStringLiteral("KBS"));
 const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Items list file (.flst) to write."),
                                     QStringLiteral("file.flst"));
+const QCommandLineOption loudnessOption(
+    QStringLiteral("loudness"),
+    QStringLiteral("Bring the tracks to LUFS integrated loudness (such as -16), true peak at most -1 dBTP, with one\n"
+                   "gain for the whole disc."),
+    QStringLiteral("LUFS"));
+const QCommandLineOption perTrackOption(QStringLiteral("per-track"),
+                                        QStringLiteral("With --loudness: each track its own gain instead of one for the disc."));
 const QCommandLineOption drivesOption(QStringLiteral("list-drives"), QStringLiteral("List the drives and exit."));
 
 struct CdPlan {
@@ -53,6 +60,7 @@ struct CdPlan {
     QString folder;
     int drive = 1;
     int speed = AudioCdBurner::HighestSpeed;
+    std::optional<ScenarioLoudness> loudness;
     ItemRowList rows;
 };
 
@@ -104,6 +112,17 @@ std::optional<int> planCd(Command::Context &context, CdPlan &plan)
     if (!speedOk || plan.speed <= 0)
         return context.usageError(QStringLiteral("--speed takes a number of KB/s"));
 
+    if (parser.isSet(perTrackOption) && !parser.isSet(loudnessOption))
+        return context.usageError(QStringLiteral("--per-track goes with --loudness"));
+    if (parser.isSet(loudnessOption)) {
+        Scenario asked;
+        asked.LoudnessLUFS = parser.value(loudnessOption);
+        asked.LoudnessAlbum = parser.isSet(perTrackOption) ? QString() : QStringLiteral("1");
+        QString refusal;
+        plan.loudness = ScenarioLoudnessOf(asked, &refusal);
+        if (!plan.loudness)
+            return context.usageError(refusal.isEmpty() ? QStringLiteral("--loudness takes a number of LUFS") : refusal);
+    }
     const QStringList files = parser.positionalArguments();
     if (parser.isSet(listOption) == !files.isEmpty())
         return context.usageError(QStringLiteral("give either --list FILE.flst or media files"));
@@ -144,17 +163,17 @@ int runCdCommand(int argc, char **argv)
         "Converts every item of a list (its marked items, when any is marked), or the files given, into CD\n"
         "tracks and writes them as an audio CD or as a CUE/BIN disc image.");
     cd.verboseHelp = QStringLiteral("Print the conversions' log, the writer's stages and the engine's run lines.");
-    cd.options = {driveOption, imageOption, speedOption, listOption, drivesOption};
+    cd.options = {driveOption, imageOption, speedOption, listOption, loudnessOption, perTrackOption, drivesOption};
     cd.positionals = {{QStringLiteral("files"), QStringLiteral("Media files, one track each."), QStringLiteral("[file...]")}};
     cd.plan = planCd;
     cd.run = [](Command::Context &context, CdPlan &plan) {
-        return runCdJob(context, plan.rows, *plan.burner, plan.drive, plan.speed, plan.folder, nullptr);
+        return runCdJob(context, plan.rows, *plan.burner, plan.drive, plan.speed, plan.folder, nullptr, plan.loudness);
     };
     return Command::run(argc, argv, cd);
 }
 
 int runCdJob(Command::Context &context, ItemRowList &rows, AudioCdBurner &burner, int drive, int speed, const QString &folder,
-             std::unique_ptr<JobJournal> journal)
+             std::unique_ptr<JobJournal> journal, const std::optional<ScenarioLoudness> &loudness)
 {
     FFmpegVideoEngine engine;
     CdBurnJob job(engine, rows, burner);
@@ -164,6 +183,7 @@ int runCdJob(Command::Context &context, ItemRowList &rows, AudioCdBurner &burner
         journal = JobJournal::begin(AppPaths::home());
     job.setJournal(journal.get());
     job.choose(drive, speed);
+    job.setLoudness(loudness);
     bool burned = false;
     int lastPercent = -1;
     const auto line = [&context](const QString &text) { context.line(text); };

@@ -1,5 +1,6 @@
 #pragma once
 #include "jobs/JobJournal.h"
+#include "scenarios/ScenarioFiles.h"
 #include "startup/CommandDriver.h"
 #include <QString>
 #include <memory>
@@ -15,8 +16,9 @@ int runCdCommand(int argc, char **argv);
 
 // Converts the rows into tracks and writes them to the burner's drive, reporting on the
 // terminal as the command does; the images and the job's work folder go in folder. A new
-// job gets its own journal; a resumed one gives the journal it goes on in.
+// job gets its own journal; a resumed one gives the journal it goes on in. With a loudness,
+// the tracks are brought to it first.
 int runCdJob(Command::Context &context, ItemRowList &rows, AudioCdBurner &burner, int drive, int speed, const QString &folder,
-             std::unique_ptr<JobJournal> journal);
+             std::unique_ptr<JobJournal> journal, const std::optional<ScenarioLoudness> &loudness = {});
 // Makes an interrupted CD job again, on the drive (or into the image folder) it had.
 int resumeCdJob(Command::Context &context, std::unique_ptr<JobJournal> journal, const JobJournalState &state);

@@ -3,6 +3,7 @@
 #include "support/TextHelpers.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -30,6 +31,8 @@ public:
     std::function<void(FakeEngine &)> onStart = [](FakeEngine &e) { e.finishWithOutput(); };
     // Makes the engines of the runs beside this one's; unset, a job runs one item at a time.
     std::function<std::unique_ptr<VideoEngine>()> another;
+    // What measuring the loudness finds, by source path; a path not listed has no sound.
+    QMap<QString, LoudnessMeasure> loudness;
 
     // The paths probed so far, in order.
     QStringList probed() const
@@ -93,6 +96,12 @@ public:
     void pause() override { calls << QStringLiteral("pause"); }
     void resume() override { calls << QStringLiteral("resume"); }
     void release() override {}
+    std::optional<LoudnessMeasure> measureLoudness(const RunSettings &settings, const std::atomic<bool> *,
+                                                   QString *) const override
+    {
+        const auto found = loudness.constFind(settings.run.SourceFile);
+        return found == loudness.cend() ? std::nullopt : std::optional(*found);
+    }
     std::unique_ptr<VideoEngine> makeAnother() const override { return another ? another() : nullptr; }
 
     void finishWithOutput()

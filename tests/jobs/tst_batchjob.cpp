@@ -1385,6 +1385,56 @@ private slots:
         QVERIFY(!BatchJob::CheckDestinationFolder(blocked));
         QCOMPARE(prompt.shown.last().text, "The path: " + blocked + " cannot be created.");
     }
+
+    // Album mode measures every row before the first starts and gives each run the job's one
+    // gain (the loudest item meets the target) with the row's own measure; a row with no
+    // sound does not count. Per item, every run measures itself.
+    void loudnessAlbumGivesEveryItemOneGain_data()
+    {
+        QTest::addColumn<bool>("album");
+        QTest::newRow("album") << true;
+        QTest::newRow("per item") << false;
+    }
+    void loudnessAlbumGivesEveryItemOneGain()
+    {
+        QFETCH(bool, album);
+        Fixture f({item("loud.wav"), item("quiet.wav"), item("still.wav")});
+        f.engine.loudness.insert(QStringLiteral("/media/loud.wav"), LoudnessMeasure{-12, -2, 5, 30});
+        f.engine.loudness.insert(QStringLiteral("/media/quiet.wav"), LoudnessMeasure{-24, -9, 3, 30});
+        f.setup.Settings.LoudnessLUFS = QStringLiteral("-16");
+        f.setup.Settings.TruePeakDBTP = QStringLiteral("-2");
+        f.setup.Settings.LoudnessAlbum = album ? QStringLiteral("1") : QString();
+        f.run();
+        QTRY_VERIFY(!f.job.isRunning());
+        QCOMPARE(f.engine.started.size(), 3);
+        for (const RunSettings &run : std::as_const(f.engine.started)) {
+            QCOMPARE(run.loudness.target, -16.0);
+            QCOMPARE(run.loudness.truePeakLimit, -2.0);
+            QCOMPARE(run.loudness.album.has_value(), album);
+            if (album)
+                QCOMPARE(run.loudness.album->gain, -4.0);
+        }
+        QCOMPARE(f.log.filter(QStringLiteral("Measuring the loudness")).size(), album ? 1 : 0);
+        if (!album) {
+            for (const RunSettings &run : std::as_const(f.engine.started))
+                QVERIFY(!run.loudness.measured);
+            return;
+        }
+        QCOMPARE(f.log.filter(QStringLiteral("Measuring the loudness")).first(),
+                 QStringLiteral(" - Measuring the loudness of 3 items for one gain..."));
+        QCOMPARE(f.log.filter(QStringLiteral("One gain")),
+                 QStringList{" - One gain for all items: -4.00 dB (album -14.7 LUFS, highest true peak -2.0 dBTP)"});
+        QCOMPARE(f.engine.started[0].loudness.measured->integrated, -12.0);
+        QCOMPARE(f.engine.started[1].loudness.measured->integrated, -24.0);
+        QVERIFY(!f.engine.started[2].loudness.measured);
+        // The measuring comes before the first run's opening.
+        const auto lineOf = [&f](const QString &lead) {
+            return std::find_if(f.log.cbegin(), f.log.cend(), [&lead](const QString &line) { return line.startsWith(lead); }) -
+                   f.log.cbegin();
+        };
+        QVERIFY(lineOf(QStringLiteral(" - One gain")) < lineOf(QStringLiteral(" - Opening")));
+        QVERIFY(lineOf(QStringLiteral(" - Opening")) < f.log.size());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBatchJob)

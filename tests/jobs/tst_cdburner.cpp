@@ -4,6 +4,7 @@
 #include "FakeEngine.h"
 #include "RecordingEndActions.h"
 #include "JobMedia.h"
+#include "LoudnessProbe.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
 #include "app/AppOptions.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -467,6 +469,100 @@ private slots:
         QVERIFY(QFile::exists(folder + "audiocd.cue"));
         QVERIFY(w.close());
         QCOMPARE(QDir(env.home()).entryList({".tarvelo-work-*"}, QDir::Dirs | QDir::Hidden), QStringList());
+    }
+
+    // "Normalize loudness" is off until ticked, with one gain for the disc ticked; a target
+    // out of range is refused before anything is converted.
+    void normalizeRefusesABadTarget()
+    {
+        ScriptedPrompt prompt;
+        Rig rig({item("a.avi"), item("b.avi")});
+        AppOptions options;
+        CdBurnerWindow w(rig.rows, std::make_unique<FakeEngine>(), std::move(rig.burner), options);
+        auto *normalize = child<QCheckBox>(w, "chkNormalize");
+        auto *target = child<QLineEdit>(w, "txtLoudness");
+        auto *album = child<QCheckBox>(w, "chkLoudnessAlbum");
+        QCOMPARE(normalize->text(), QStringLiteral("Normalize loudness"));
+        QVERIFY(!normalize->isChecked() && !target->isEnabled() && !album->isEnabled());
+        QVERIFY(album->isChecked());
+        normalize->setChecked(true);
+        QVERIFY(target->isEnabled() && album->isEnabled());
+        QCOMPARE(target->text(), QStringLiteral("-16"));
+        if (const QString shots = qEnvironmentVariable("TARVELO_SHOT_DIR"); !shots.isEmpty()) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.grab().save(shots + "/cdburner-loudness.png");
+        }
+        target->setText(QStringLiteral("-99"));
+        child<QPushButton>(w, "cmdStart")->click();
+        QCOMPARE(prompt.texts(), QStringList{"Loudness must be a number of LUFS from -70 to -5 (such as -23, -16 or -14), "
+                                             "or empty for none."});
+        QVERIFY(!w.job().isBusy());
+        QVERIFY(rig.calls.isEmpty());
+    }
+
+    // With loudness on, the tracks' PCM on the disc is gained before it is written: one gain
+    // for the disc, so the louder track meets the target and the quieter keeps its distance.
+    void normalizedDiscKeepsTheTracksApart()
+    {
+        ScriptedPrompt prompt;
+        QVector<ItemRow> items;
+        FFmpegVideoEngine probe;
+        const QStringList sounds = {"sine=frequency=440:sample_rate=22050:duration=5,volume=0.02",
+                                    "anoisesrc=color=pink:amplitude=0.2:sample_rate=22050:duration=5"};
+        QList<ProbedLoudness> sources;
+        for (int i = 0; i < sounds.size(); ++i) {
+            const QString clip = env.path(QStringLiteral("even%1.mka").arg(i));
+            QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", sounds[i], "-c:a", "flac", "-ac", "1"}));
+            QCOMPARE(probe.openSource(clip), 0);
+            items << NewItemRow(clip, QFileInfo(clip).size(), probe.sourceInfo().facts);
+            sources << probeLoudness(clip);
+            QVERIFY(sources.last().ok);
+        }
+        ItemRowList rows(items);
+        const QString folder = env.path("evenimage/");
+        std::vector<std::unique_ptr<BurnerDrive>> drives;
+        drives.push_back(std::make_unique<DiscImageDrive>(folder));
+        auto *image = static_cast<DiscImageDrive *>(drives.back().get());
+        auto burner = std::make_unique<AudioCdBurner>(std::move(drives));
+        AppOptions options;
+        CdBurnerWindow w(rows, std::make_unique<FFmpegVideoEngine>(), std::move(burner), options);
+        QList<qint64> trackBytes;
+        connect(&w.job().conversions(), &BatchJob::itemEnded, [&](int, const QString &destination) {
+            const std::optional<CdAudioTrack> track = ReadCdAudioTrack(destination);
+            QVERIFY(track);
+            trackBytes << track->dataBytes;
+        });
+        child<QCheckBox>(w, "chkNormalize")->setChecked(true);
+        child<QPushButton>(w, "cmdStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(w, "lblProgressTotal")->text() == "Ready.", 120000);
+        QCOMPARE(child<QLabel>(w, "lblProgressCurrent")->text(), QStringLiteral("Finished."));
+        QVERIFY(child<QPlainTextEdit>(w, "txtLog")->toPlainText().contains(" - One gain for all items: "));
+
+        // Each track's sound, cut from the image where the disc holds it.
+        QFile bin(image->lastImage());
+        QVERIFY(bin.open(QIODevice::ReadOnly));
+        QCOMPARE(trackBytes.size(), 2);
+        QList<ProbedLoudness> tracks;
+        qint64 offset = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (i > 0)
+                offset += CdPregapSectors * CdSectorBytes;
+            QVERIFY(bin.seek(offset));
+            const QString pcm = env.path(QStringLiteral("track%1.pcm").arg(i));
+            QFile out(pcm);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bin.read(trackBytes[i])) == trackBytes[i]);
+            out.close();
+            offset += (trackBytes[i] + CdSectorBytes - 1) / CdSectorBytes * CdSectorBytes;
+            tracks << probeLoudness({"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", pcm});
+            QVERIFY(tracks.last().ok);
+            QVERIFY2(tracks.last().truePeak <= -1.0, qPrintable(QString::number(tracks.last().truePeak)));
+        }
+        QVERIFY2(std::abs(tracks[1].integrated + 16) <= 0.2, qPrintable(QString::number(tracks[1].integrated)));
+        const double kept = tracks[1].integrated - tracks[0].integrated;
+        const double before = sources[1].integrated - sources[0].integrated;
+        QVERIFY2(std::abs(kept - before) <= 0.2, qPrintable(QStringLiteral("%1 LU apart, %2 before").arg(kept).arg(before)));
+        QVERIFY(w.close());
     }
 };
 

@@ -183,6 +183,35 @@ private slots:
         FakeEngine engine;
         QCOMPARE(runSettingsFor(s, RunTarget(), engine).numbers.TargetSizeMB, target);
     }
+
+    // The loudness reaches the run as the editor takes it; a value it would refuse evens
+    // out nothing. Album mode is the job's to give: the run only gets the target.
+    void loudnessReachesTheRun_data()
+    {
+        QTest::addColumn<QString>("lufs");
+        QTest::addColumn<QString>("peak");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("limit");
+        QTest::newRow("off") << "" << "" << 0.0 << -1.0;
+        QTest::newRow("-16, peak as default") << "-16" << "" << -16.0 << -1.0;
+        QTest::newRow("-23 at -2 dBTP") << "-23" << "-2" << -23.0 << -2.0;
+        QTest::newRow("out of range") << "-3" << "" << 0.0 << -1.0;
+        QTest::newRow("bad peak") << "-16" << "3" << 0.0 << -1.0;
+    }
+    void loudnessReachesTheRun()
+    {
+        QFETCH(QString, lufs);
+        QFETCH(QString, peak);
+        Scenario s;
+        s.LoudnessLUFS = lufs;
+        s.TruePeakDBTP = peak;
+        s.LoudnessAlbum = QStringLiteral("1");
+        FakeEngine engine;
+        const LoudnessSettings loudness = runSettingsFor(s, RunTarget(), engine).loudness;
+        QTEST(loudness.target, "target");
+        QTEST(loudness.truePeakLimit, "limit");
+        QVERIFY(!loudness.album && !loudness.measured);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScenarioToEngine)

@@ -30,4 +30,8 @@ public:
     void pause() override {}
     void resume() override {}
     void release() override {}
+    std::optional<LoudnessMeasure> measureLoudness(const RunSettings &, const std::atomic<bool> *, QString *) const override
+    {
+        return std::nullopt;
+    }
 };

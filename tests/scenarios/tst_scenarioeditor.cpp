@@ -6,6 +6,7 @@
 #include "scenarios/ScenarioFiles.h"
 #include "scenarios/ui/ScenarioEditor.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -240,6 +241,61 @@ private slots:
         QTest::keyClicks(box("txtTargetSize"), QStringLiteral("x"));
         QCOMPARE(box("txtTargetSize")->text(), QStringLiteral("25"));
         QVERIFY(m_prompt->shown.isEmpty());
+    }
+
+    // The loudness boxes sit with the sound settings: empty for a scenario without them,
+    // typed into they are the scenario's, the album box gives "1" or nothing; a target out
+    // of range is refused on saving, and nothing is written.
+    void loudnessBoxes()
+    {
+        m_editor->OpenEditor(m_mainBox, false);
+        auto *target = box("txtLoudness");
+        auto *peak = box("txtTruePeak");
+        auto *album = find<QCheckBox>(QStringLiteral("chkLoudnessAlbum"));
+        QCOMPARE(target->parentWidget()->objectName(), QStringLiteral("froAudio"));
+        QCOMPARE(find<QLabel>(QStringLiteral("lblLoudness"))->text(), QStringLiteral("Loudness (LUFS):"));
+        QCOMPARE(find<QLabel>(QStringLiteral("lblTruePeak"))->text(), QStringLiteral("True peak (dBTP):"));
+        QCOMPARE(target->text(), QString());
+        QCOMPARE(peak->text(), QString());
+        QVERIFY(!album->isChecked());
+
+        QTest::keyClicks(target, QStringLiteral("-16"));
+        QTest::keyClicks(peak, QStringLiteral("-2"));
+        album->setChecked(true);
+        const CurrentScenario &current = m_editor->scenario();
+        QCOMPARE(current.value(ScenarioField::LoudnessLUFS), QStringLiteral("-16"));
+        QCOMPARE(current.value(ScenarioField::TruePeakDBTP), QStringLiteral("-2"));
+        QCOMPARE(current.value(ScenarioField::LoudnessAlbum), QStringLiteral("1"));
+        if (const QString shots = qEnvironmentVariable("TARVELO_SHOT_DIR"); !shots.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(m_editor));
+            QVERIFY(m_editor->grab().save(shots + "/scenarioeditor-loudness.png"));
+        }
+        album->setChecked(false);
+        QCOMPARE(current.value(ScenarioField::LoudnessAlbum), QString());
+
+        // Sound left out: nothing to even out.
+        choose("cboAudioCodec", QStringLiteral("Empty"));
+        QVERIFY(!target->isEnabled() && !peak->isEnabled() && !album->isEnabled());
+        choose("cboAudioCodec", QStringLiteral("As Default"));
+        QVERIFY(target->isEnabled());
+
+        target->setText(QStringLiteral("-90"));
+        const QByteArray before = fileBytes(QStringLiteral("Mine"));
+        m_prompt->answers = {PromptAnswer::Yes};
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        const QString question = QStringLiteral("Save current values to the 'Mine' scenario?") + QString(43, QLatin1Char(' '));
+        QCOMPARE(m_prompt->texts(), (QStringList{question, QStringLiteral("Loudness must be a number of LUFS from -70 to -5 "
+                                                                          "(such as -23, -16 or -14), or empty for none.")}));
+        QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
+
+        m_prompt->shown.clear();
+        target->setText(QStringLiteral("-14"));
+        m_prompt->answers = {PromptAnswer::Yes};
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        QCOMPARE(m_prompt->texts(), QStringList{question});
+        QCOMPARE(ReadScenarioValue(QStringLiteral("LoudnessLUFS"), QStringLiteral("Mine")), QStringLiteral("-14"));
+        QCOMPARE(ReadScenarioValue(QStringLiteral("TruePeakDBTP"), QStringLiteral("Mine")), QStringLiteral("-2"));
+        QVERIFY(!fileBytes(QStringLiteral("Mine")).contains("LoudnessAlbum"));
     }
 
     void eraseButtonFollowsBuiltInRule_data()

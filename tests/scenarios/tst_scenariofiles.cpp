@@ -2,6 +2,7 @@
 #include "platform/engine/EnginePresets.h"
 #include "ScriptedPrompt.h"
 #include "TestEnv.h"
+#include "settings/AppPaths.h"
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
 #include "scenarios/ScenarioFiles.h"
@@ -200,6 +201,122 @@ private slots:
         QVERIFY(WriteScenarioFile(m_current.values(), QStringLiteral("Saved")));
         QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("Saved.xml")), stored);
         QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // The loudness elements follow the target size, each written only when set, so a file
+    // without them loads and saves as it was; loading one without them unsets them.
+    void loudnessElementsAreOptional_data()
+    {
+        QTest::addColumn<QStringList>("values"); // LoudnessLUFS, TruePeakDBTP, LoudnessAlbum
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("none") << QStringList{"", "", ""} << QByteArray("</AudioProfile>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        QTest::newRow("target only") << QStringList{"-16", "", ""}
+                                     << QByteArray("</AudioProfile>\r\n\t\t<LoudnessLUFS>-16</LoudnessLUFS>\r\n\t</MASTER");
+        QTest::newRow("all three after the target size")
+            << QStringList{"-23", "-2", "1"}
+            << QByteArray("<TargetSizeMB>700</TargetSizeMB>\r\n\t\t<LoudnessLUFS>-23</LoudnessLUFS>\r\n"
+                          "\t\t<TruePeakDBTP>-2</TruePeakDBTP>\r\n\t\t<LoudnessAlbum>1</LoudnessAlbum>\r\n\t</MASTER");
+    }
+    void loudnessElementsAreOptional()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QByteArray, tail);
+        ScriptedPrompt prompt;
+        Scenario s = sample();
+        s.LoudnessLUFS = values[0];
+        s.TruePeakDBTP = values[1];
+        s.LoudnessAlbum = values[2];
+        if (values[2] == QLatin1String("1"))
+            s.TargetSizeMB = QStringLiteral("700");
+        QVERIFY(WriteScenarioFile(s, QStringLiteral("Loud")));
+        const QByteArray stored = readBytes(ScenarioFolder() + QStringLiteral("Loud.xml"));
+        QVERIFY2(stored.contains(tail), stored.constData());
+        for (ScenarioField field : {ScenarioField::LoudnessLUFS, ScenarioField::TruePeakDBTP, ScenarioField::LoudnessAlbum})
+            m_current.set(field, QStringLiteral("-9"));
+        QVERIFY(m_current.load(QStringLiteral("Loud")));
+        QCOMPARE(m_current.values(), s);
+        QVERIFY(!IsScenarioChanged(m_current.values(), QStringLiteral("Loud")));
+        QVERIFY(WriteScenarioFile(m_current.values(), QStringLiteral("Again")));
+        QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("Again.xml")), stored);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // Every scenario the program ships loads and saves byte for byte; with the loudness set,
+    // the same bytes gain only the new elements before the closing tag.
+    void shippedScenariosSaveByteForByte()
+    {
+        ScriptedPrompt prompt;
+        const QDir shipped(AppPaths::shippedDataDir() + QStringLiteral("Scens"));
+        const QStringList names = shipped.entryList({QStringLiteral("*.xml")}, QDir::Files);
+        QVERIFY(names.size() >= 6);
+        for (const QString &file : names) {
+            const QByteArray original = readBytes(shipped.filePath(file));
+            const QString name = QStringLiteral("Shipped ") + file.chopped(4);
+            writeBytes(ScenarioFolder() + name + QStringLiteral(".xml"), original);
+            QVERIFY(m_current.load(name));
+            QVERIFY(WriteScenarioFile(m_current.values(), QStringLiteral("Copy")));
+            QVERIFY2(readBytes(ScenarioFolder() + QStringLiteral("Copy.xml")) == original, qPrintable(file));
+
+            Scenario loud = m_current.values();
+            loud.LoudnessLUFS = QStringLiteral("-14");
+            loud.TruePeakDBTP = QStringLiteral("-1.5");
+            loud.LoudnessAlbum = QStringLiteral("1");
+            QVERIFY(WriteScenarioFile(loud, QStringLiteral("Loud copy")));
+            QByteArray expected = original;
+            const QByteArray close = "\t</MASTER_PAD_VERSION_INFO>";
+            QVERIFY(expected.count(close) == 1);
+            expected.replace(close, "\t\t<LoudnessLUFS>-14</LoudnessLUFS>\r\n\t\t<TruePeakDBTP>-1.5</TruePeakDBTP>\r\n"
+                                    "\t\t<LoudnessAlbum>1</LoudnessAlbum>\r\n" + close);
+            QVERIFY2(readBytes(ScenarioFolder() + QStringLiteral("Loud copy.xml")) == expected, qPrintable(file));
+            QVERIFY(m_current.load(QStringLiteral("Loud copy")));
+            QCOMPARE(m_current.values(), loud);
+        }
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // What the loudness fields take, and the line that refuses the rest when saving.
+    void loudnessValues_data()
+    {
+        QTest::addColumn<QStringList>("values"); // LoudnessLUFS, TruePeakDBTP, LoudnessAlbum
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("peak");
+        QTest::addColumn<bool>("album");
+        QTest::addColumn<QString>("refusal");
+        const QString loudness = QStringLiteral("Loudness must be a number of LUFS from -70 to -5 (such as -23, -16 or -14), or empty for none.");
+        const QString peak = QStringLiteral("True peak must be a number of dBTP from -24 to 0, or empty for -1.");
+        const QString album = QStringLiteral("Album loudness must be 1 (one gain for the whole job) or empty.");
+        QTest::newRow("off") << QStringList{"", "", ""} << false << 0.0 << -1.0 << false << QString();
+        QTest::newRow("-23, peak as default") << QStringList{"-23", "", ""} << true << -23.0 << -1.0 << false << QString();
+        QTest::newRow("-14 album, -2 dBTP") << QStringList{" -14 ", "-2", "1"} << true << -14.0 << -2.0 << true << QString();
+        QTest::newRow("album 0 is per item") << QStringList{"-16", "0", "0"} << true << -16.0 << 0.0 << false << QString();
+        QTest::newRow("too loud") << QStringList{"-4", "", ""} << false << 0.0 << 0.0 << false << loudness;
+        QTest::newRow("positive") << QStringList{"16", "", ""} << false << 0.0 << 0.0 << false << loudness;
+        QTest::newRow("not a number") << QStringList{"-1x", "", ""} << false << 0.0 << 0.0 << false << loudness;
+        QTest::newRow("not finite") << QStringList{"nan", "", ""} << false << 0.0 << 0.0 << false << loudness;
+        QTest::newRow("peak above 0") << QStringList{"-16", "1", ""} << false << 0.0 << 0.0 << false << peak;
+        QTest::newRow("peak without a target") << QStringList{"", "-30", ""} << false << 0.0 << 0.0 << false << peak;
+        QTest::newRow("album 2") << QStringList{"-16", "", "2"} << false << 0.0 << 0.0 << false << album;
+    }
+    void loudnessValues()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(bool, on);
+        QFETCH(QString, refusal);
+        Scenario s = sample();
+        s.LoudnessLUFS = values[0];
+        s.TruePeakDBTP = values[1];
+        s.LoudnessAlbum = values[2];
+        QString said;
+        const std::optional<ScenarioLoudness> loudness = ScenarioLoudnessOf(s, &said);
+        QCOMPARE(loudness.has_value(), on);
+        QCOMPARE(said, refusal);
+        QCOMPARE(ScenarioRefusal(s), refusal);
+        if (on) {
+            QTEST(loudness->target, "target");
+            QTEST(loudness->truePeak, "peak");
+            QTEST(loudness->album, "album");
+        }
     }
 
     void writeReplacesAndReadsBack()

@@ -1,11 +1,13 @@
 // "tarvelo cd" run as a user runs it, into a disc image: quiet when all goes well, one line
 // with the reason when a file cannot be taken.
 #include "JobMedia.h"
+#include "LoudnessProbe.h"
 #include "ProgramRun.h"
 #include "TestEnv.h"
 #include "support/FileHelpers.h"
 #include <QDir>
 #include <QtTest>
+#include <cmath>
 #include <csignal>
 
 class TestCdCommand : public QObject {
@@ -99,6 +101,39 @@ private slots:
         QCOMPARE(QDir(env.path("jobs")).entryList({"*.journal"}, QDir::Files), QStringList());
         // The image holds the whole of the sound: 4 s of 44.1 kHz 16-bit stereo, in sectors.
         QVERIFY(QFileInfo(image + "audiocd.bin").size() >= 4 * 44100 * 4);
+    }
+
+    // --loudness brings the tracks to it before they are written; a value out of range or
+    // --per-track alone is refused before anything is converted.
+    void loudnessEvensTheTracks()
+    {
+        const QString image = env.path("even/");
+        const ProgramRun r = run({"--loudness", "-16", "--image", image, "tone.wav"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        const ProbedLoudness disc = probeLoudness({"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", image + "audiocd.bin"});
+        QVERIFY(disc.ok);
+        QVERIFY2(std::abs(disc.integrated + 16) <= 0.2, qPrintable(QString::number(disc.integrated)));
+        QVERIFY(disc.truePeak <= -1.0);
+    }
+    void loudnessRefusals_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << QStringList{"--loudness", "loud"}
+                                      << "Loudness must be a number of LUFS from -70 to -5 (such as -23, -16 or -14), or empty for none.";
+        QTest::newRow("too loud") << QStringList{"--loudness", "-2"}
+                                  << "Loudness must be a number of LUFS from -70 to -5 (such as -23, -16 or -14), or empty for none.";
+        QTest::newRow("per track alone") << QStringList{"--per-track"} << "--per-track goes with --loudness";
+    }
+    void loudnessRefusals()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const QString image = env.path("refusedloudness/");
+        const ProgramRun r = run(arguments + QStringList{"--image", image, "tone.wav"});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.stdErr.startsWith("tarvelo cd: " + message + "\n"), qPrintable(r.stdErr));
+        QVERIFY(!QFileInfo::exists(image + "audiocd.bin"));
     }
 
     void saysWhyAFileCannotBeTaken_data()

@@ -8,6 +8,7 @@
 #include "platform/system/Shell.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
+#include "support/Prompt.h"
 #include "support/ui/Dialogs.h"
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -155,6 +157,32 @@ void CdBurnerWindow::buildPage()
     mark->addStretch(3);
     grid->addLayout(mark, 6, 1, 1, 2);
 
+    // The tracks of a disc are usually played one after another: one gain for the disc keeps
+    // a quiet song quiet beside a loud one.
+    auto *loudness = new QHBoxLayout;
+    chkNormalize = new QCheckBox(QStringLiteral("Normalize loudness"), page);
+    chkNormalize->setObjectName(QStringLiteral("chkNormalize"));
+    txtLoudness = new QLineEdit(QStringLiteral("-16"), page);
+    txtLoudness->setObjectName(QStringLiteral("txtLoudness"));
+    txtLoudness->setMaximumWidth(60);
+    NumbersOnlyKeyFilter(txtLoudness);
+    chkLoudnessAlbum = new QCheckBox(QStringLiteral("One gain for the disc"), page);
+    chkLoudnessAlbum->setObjectName(QStringLiteral("chkLoudnessAlbum"));
+    chkLoudnessAlbum->setChecked(true);
+    loudness->addWidget(chkNormalize);
+    loudness->addWidget(txtLoudness);
+    loudness->addWidget(new QLabel(QStringLiteral("LUFS"), page));
+    loudness->addSpacing(12);
+    loudness->addWidget(chkLoudnessAlbum);
+    loudness->addStretch();
+    grid->addLayout(loudness, 7, 0, 1, 3);
+    const auto followNormalize = [this](bool on) {
+        txtLoudness->setEnabled(on);
+        chkLoudnessAlbum->setEnabled(on);
+    };
+    followNormalize(false);
+    connect(chkNormalize, &QCheckBox::toggled, this, followNormalize);
+
     chkOpenDestinationFolder->setText(QStringLiteral("Open the CD door"));
     chkOpenDestinationFolder->hide();
     eventsRow()->addStretch();
@@ -266,6 +294,20 @@ void CdBurnerWindow::chooseSpeed()
 void CdBurnerWindow::start()
 {
     lblError->hide();
+    std::optional<ScenarioLoudness> loudness;
+    if (chkNormalize->isChecked()) {
+        Scenario asked;
+        asked.LoudnessLUFS = txtLoudness->text();
+        asked.LoudnessAlbum = chkLoudnessAlbum->isChecked() ? QStringLiteral("1") : QString();
+        QString refusal;
+        loudness = ScenarioLoudnessOf(asked, &refusal);
+        if (!loudness) {
+            showMessage(refusal.isEmpty() ? QStringLiteral("Type the loudness to bring the tracks to, such as -16.") : refusal);
+            txtLoudness->setFocus();
+            return;
+        }
+    }
+    m_cdJob->setLoudness(loudness);
     m_cdJob->start(endEventChoices());
 }
 
@@ -273,8 +315,10 @@ void CdBurnerWindow::setDriveControlsEnabled(bool enabled)
 {
     for (QWidget *w : {static_cast<QWidget *>(cboDrv), static_cast<QWidget *>(cboSpeed), static_cast<QWidget *>(cmdOpenCD),
                        static_cast<QWidget *>(cmdClose), static_cast<QWidget *>(lblOpenDestinationDestinationFolder),
-                       static_cast<QWidget *>(cmdSelectImageFolder)})
+                       static_cast<QWidget *>(cmdSelectImageFolder), static_cast<QWidget *>(chkNormalize)})
         w->setEnabled(enabled);
+    txtLoudness->setEnabled(enabled && chkNormalize->isChecked());
+    chkLoudnessAlbum->setEnabled(enabled && chkNormalize->isChecked());
 }
 
 // While a job converts or burns, Exit is disabled, and so is leaving.

@@ -3,6 +3,7 @@
 #include <memory>
 
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -53,6 +54,9 @@ private:
 
     QComboBox *cboDrv = nullptr;
     QComboBox *cboSpeed = nullptr;
+    QCheckBox *chkNormalize = nullptr;
+    QLineEdit *txtLoudness = nullptr;
+    QCheckBox *chkLoudnessAlbum = nullptr;
     QPushButton *cmdOpenCD = nullptr;
     QPushButton *cmdClose = nullptr;
     QLabel *lblOpenDestinationDestinationFolder = nullptr;

@@ -120,7 +120,7 @@ bool ConversionRun::failAv(int code, const QString &what, int averror)
 void ConversionRun::run()
 {
     m_progressStart = av_gettime_relative();
-    bool done = openSource() && plan();
+    bool done = openSource() && measureSound() && plan();
     if (done && m_pass == 1)
         done = startPasses();
     done = done && openOutput() && transcode();
@@ -314,7 +314,7 @@ bool ConversionRun::plan()
             continue;
         if (mainVideo && !setupVideo(s, *m_plan.video))
             return false;
-        if (choice.type == AVMEDIA_TYPE_AUDIO && !setupAudio(s, mainAudio ? *m_plan.audio : *choice.audio))
+        if (choice.type == AVMEDIA_TYPE_AUDIO && !setupAudio(s, mainAudio ? *m_plan.audio : *choice.audio, mainAudio))
             return false;
         if (choice.type == AVMEDIA_TYPE_SUBTITLE && !setupSubtitle(s, choice.codec))
             return false;
@@ -513,7 +513,7 @@ FilterChain::Options ConversionRun::trimOptions() const
     return options;
 }
 
-bool ConversionRun::setupAudio(Stream &s, const AudioPlan &plan)
+bool ConversionRun::setupAudio(Stream &s, const AudioPlan &plan, bool main)
 {
     int err = MediaProbe::openDecoder(s.in, s.decoder, decoderThreads(m_set.run));
     if (err < 0)
@@ -527,6 +527,14 @@ bool ConversionRun::setupAudio(Stream &s, const AudioPlan &plan)
                           {"channel_layout", av::layoutName(dec->ch_layout)}});
     if (m_startSeconds > 0 || m_lengthSeconds > 0)
         chain.add("atrim", trimOptions()).add("asetpts", {{"expr", "PTS-STARTPTS"}});
+    if (main && m_sound) {
+        // Brought to the measured channels and rate first, so the gain meets the sound measured.
+        chain.add("aresample").add("aformat", {{"sample_rates", number(int64_t(plan.sampleRate))},
+                                               {"channel_layouts", plan.layout.name()}});
+        const QString limiting = addLoudnessFilters(chain, m_set.loudness, *m_sound, plan.sampleRate);
+        if (!limiting.isEmpty() && m_pass != 2 && m_note)
+            m_note(limiting);
+    }
     chain.add("aresample")
         .add("aformat", {{"sample_fmts", av_get_sample_fmt_name(plan.format)},
                          {"sample_rates", number(int64_t(plan.sampleRate))},
@@ -633,6 +641,43 @@ int ConversionRun::copyStreamDetails(const Stream &s)
     return err;
 }
 
+// Two passes for the loudness: the first measures the main sound, as the run will encode it,
+// so that the second can give it one gain. A job that measured its items already hands the
+// measure over.
+bool ConversionRun::measureSound()
+{
+    const LoudnessSettings &loudness = m_set.loudness;
+    if (!loudness.on())
+        return true;
+    QString error;
+    m_sound = loudness.measured ? loudness.measured : measureLoudness(m_set, &m_stop, &error);
+    if (m_stop)
+        return false;
+    if (!m_sound)
+        return error.isEmpty() || fail(ErrorCodec, error);
+    const LoudnessMeasure measured = *m_sound;
+    // A limiter holding peaks down takes loudness with them: the gain grows by what a trial of
+    // gain and limiter fell short, until the item lands. An album's one gain stays as it is,
+    // so the items keep their distances.
+    for (int trial = 0; trial < 3 && !loudness.album && m_sound->audible() && loudnessGain(loudness, *m_sound).limits();
+         ++trial) {
+        const std::optional<LoudnessMeasure> limited = measureLoudness(m_set, &m_stop, &error, &*m_sound);
+        if (m_stop)
+            return false;
+        if (!limited)
+            return fail(ErrorCodec, error);
+        const double shortfall = loudness.target - limited->integrated;
+        if (std::abs(shortfall) <= 0.1)
+            break;
+        m_sound->integrated -= shortfall;
+    }
+    if (m_note)
+        m_note(QStringLiteral("Loudness %1 LUFS, true peak %2 dBTP, range %3 LU: gain %4 dB to %5 LUFS")
+                   .arg(measured.integrated, 0, 'f', 1).arg(measured.truePeak, 0, 'f', 1).arg(measured.range, 0, 'f', 1)
+                   .arg(loudnessGain(loudness, *m_sound).gain, 0, 'f', 2).arg(loudness.target));
+    return true;
+}
+
 // The source's global tags carried over (the creation time, the place, the title and the
 // rest), then the run's own texts in their place. Keys that describe the source's container
 // or encoder rather than its content stay behind.
@@ -645,9 +690,15 @@ int ConversionRun::writeTags()
     while (err >= 0 && (e = av_dict_get(m_in->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) {
         const bool containerKey = std::any_of(std::begin(containerKeys), std::end(containerKeys),
                                               [e](const char *key) { return av_strcasecmp(key, e->key) == 0; });
-        if (!containerKey)
+        // The source's ReplayGain no longer holds once the loudness has been evened out.
+        const bool staleGain = m_set.loudness.on() && av_strncasecmp(e->key, "REPLAYGAIN_", 11) == 0;
+        if (!containerKey && !staleGain)
             err = av_dict_set(&tags, e->key, e->value, 0);
     }
+    if (m_sound && !m_plan.video)
+        for (const auto &[key, value] : replayGainTags(m_set.loudness, *m_sound))
+            if (err >= 0)
+                err = av_dict_set(&tags, key.toUtf8().constData(), value.toUtf8().constData(), 0);
     const std::pair<const char *, const QString &> own[] = {{"title", m_set.run.MetaTitle}, {"artist", m_set.run.MetaAuthor},
                                                             {"author", m_set.run.MetaAuthor}, {"comment", m_set.run.MetaComment}};
     // Keys match whatever their case, so "TITLE" carried from Matroska gives way too.

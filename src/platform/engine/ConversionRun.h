@@ -54,7 +54,8 @@ private:
     bool openSource();
     bool plan();
     bool setupVideo(Stream &s, const VideoPlan &plan);
-    bool setupAudio(Stream &s, const AudioPlan &plan);
+    bool setupAudio(Stream &s, const AudioPlan &plan, bool main);
+    bool measureSound();
     bool setupSubtitle(Stream &s, const AVCodec *codec);
     bool convertSubtitle(Stream &s, AVPacket *packet);
     int copyStreamDetails(const Stream &s);
@@ -104,6 +105,7 @@ private:
     QString m_errorText;
     QString m_written;
     QString m_warningText;
+    std::optional<LoudnessMeasure> m_sound; // the main sound, measured to even out its loudness
     ExpectedOutput m_checkExpected;
     double m_checkDeclared = 0;
     double m_fedSeconds = 0; // the latest frame given to an encoder, from the run's start

@@ -441,8 +441,9 @@ bool Planner::planAudio(const AudioCodecRow &choice)
         const EngineNumbers &n = m_set.numbers;
         // With no video, a target size is the audio's to meet.
         // Sound packets are short: an exact cut copies them, cut on the packet at the range's start.
+        // Evening out the loudness changes the sound itself.
         const bool unchanged = (m_set.run.RangeStart <= 0 || m_set.run.ExactCut) && n.AudioBitrate <= 0 && n.AudioSampleRate <= 0 && n.AudioChannels == 0 &&
-                               (m_plan.video || n.TargetSizeMB <= 0);
+                               (m_plan.video || n.TargetSizeMB <= 0) && !m_set.loudness.on();
         const bool rateFits = m_plan.format->audioRates.empty() || nearestInt(m_plan.format->audioRates, src.sampleRate) == src.sampleRate;
         if (const AVCodec *same = sameCodec(AVMEDIA_TYPE_AUDIO, src.codec, unchanged, rateFits, a.copy)) {
             a.codec = same;

@@ -201,6 +201,12 @@ void FFmpegVideoEngine::stopWorker()
     m_worker.wait();
 }
 
+std::optional<LoudnessMeasure> FFmpegVideoEngine::measureLoudness(const RunSettings &settings,
+                                                                  const std::atomic<bool> *cancel, QString *error) const
+{
+    return ::measureLoudness(settings, cancel, error);
+}
+
 std::unique_ptr<VideoEngine> FFmpegVideoEngine::makeAnother() const
 {
     return std::make_unique<FFmpegVideoEngine>();

@@ -23,6 +23,8 @@ public:
     void pause() override;
     void resume() override;
     void release() override;
+    std::optional<LoudnessMeasure> measureLoudness(const RunSettings &settings, const std::atomic<bool> *cancel,
+                                                   QString *error) const override;
     std::unique_ptr<VideoEngine> makeAnother() const override;
 
     bool isConverting() const { return m_job != nullptr; }

@@ -2,6 +2,7 @@
 #include "platform/engine/EnginePresets.h"
 
 #include <QStringList>
+#include <algorithm>
 
 using namespace EnginePresets;
 
@@ -77,5 +78,11 @@ QString RunSettings::describe() const
           << QStringLiteral(" * codec threads: ") +
                  (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
           << QStringLiteral(" * cut on the asked pictures: ") + (run.ExactCut ? QStringLiteral("yes") : QStringLiteral("no"));
+    // Told only when asked for, so the block of a run without it reads as it always did.
+    if (loudness.on()) {
+        const auto tags = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString &line) { return line.startsWith(QLatin1String(" * tags: ")); });
+        lines.insert(tags, QStringLiteral(" * loudness: ") + describeLoudness(loudness));
+    }
     return lines.join(QLatin1Char('\n'));
 }

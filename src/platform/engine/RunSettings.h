@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/engine/Loudness.h"
 #include "support/OutputFile.h"
 #include <QString>
 
@@ -65,6 +66,7 @@ struct RunSettings {
     int choices[EngineChoiceCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     EngineNumbers numbers;
     EngineRunData run;
+    LoudnessSettings loudness;
     int choice(EngineChoice which) const { return choices[int(which)]; }
     // Every field, as a block of lines for the log.
     QString describe() const;

@@ -3,7 +3,9 @@
 #include "platform/media/MediaFacts.h"
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <optional>
 
 // File information, valid after a successful openSource.
 struct SourceInfo {
@@ -41,6 +43,12 @@ public:
     // Where the last run wrote: its destination, or the free name it took when another file
     // came there meanwhile; empty when it wrote nothing.
     const QString &writtenFile() const { return m_writtenFile; }
+    // The first of the loudness passes on its own, for a job that gives all its items one
+    // gain: the main sound of the run's source within its range, as the run would encode it.
+    // Blocks; safe from any thread, beside runs of this engine. No measure with an empty
+    // error: no sound to measure; else error says why it failed. cancel stops it early.
+    virtual std::optional<LoudnessMeasure> measureLoudness(const RunSettings &settings, const std::atomic<bool> *cancel,
+                                                           QString *error) const = 0;
     // A new engine of the same kind, for a run beside this one's; none when this kind
     // cannot run beside itself.
     virtual std::unique_ptr<VideoEngine> makeAnother() const { return nullptr; }

@@ -54,7 +54,7 @@ void NewScenarioDialog::accept()
         refusal = QStringLiteral("Scenario name cannot contain \"/\" and cannot be \".\" or \"..\".");
     else if (ScenarioExists(name))
         refusal = QStringLiteral("Scenario name is already exists.");
-    else if (const QString unholdable = CodecPairRefusal(m_scenario.values()); !unholdable.isEmpty())
+    else if (const QString unholdable = ScenarioRefusal(m_scenario.values()); !unholdable.isEmpty())
         refusal = unholdable;
     else if (!SaveScenarioAs(m_scenario, m_scenarioBox, name))
         refusal = QStringLiteral("Cannot save the scenario under this name.");

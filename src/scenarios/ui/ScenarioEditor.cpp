@@ -8,6 +8,7 @@
 #include "scenarios/ui/NewScenarioDialog.h"
 #include "support/ui/Dialogs.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -258,6 +259,23 @@ void ScenarioEditor::buildWindow()
               QStringLiteral("lblAudioSample2"));
     listRow(audio, ScenarioField::AudioChannels, QStringLiteral("Audio Channels:"), QStringLiteral("cboAudioChannels"));
     listRow(audio, ScenarioField::AudioProfile, QStringLiteral("AAC Profile:"), QStringLiteral("cboAudioProfile"));
+    // Even loudness: empty is off, as with the target size.
+    numberRow(ScenarioField::LoudnessLUFS, QStringLiteral("Loudness (LUFS):"), QStringLiteral("txtLoudness"),
+              QStringLiteral("lblLoudness"));
+    static_cast<QLineEdit *>(m_controls.value(ScenarioField::LoudnessLUFS))->setPlaceholderText(QStringLiteral("off"));
+    numberRow(ScenarioField::TruePeakDBTP, QStringLiteral("True peak (dBTP):"), QStringLiteral("txtTruePeak"),
+              QStringLiteral("lblTruePeak"));
+    static_cast<QLineEdit *>(m_controls.value(ScenarioField::TruePeakDBTP))->setPlaceholderText(QStringLiteral("-1"));
+    auto *chkLoudnessAlbum = new QCheckBox(QStringLiteral("One gain for the whole job (album)"), froAudio);
+    chkLoudnessAlbum->setObjectName(QStringLiteral("chkLoudnessAlbum"));
+    m_controls.insert(ScenarioField::LoudnessAlbum, chkLoudnessAlbum);
+    connect(chkLoudnessAlbum, &QCheckBox::toggled, this, [this](bool on) {
+        // Off is no element in the file, so a scenario that never had it saves as it was.
+        if (!m_refreshing)
+            m_current.set(ScenarioField::LoudnessAlbum, on ? QStringLiteral("1") : QString());
+    });
+    audio->addWidget(chkLoudnessAlbum, row, 1, 1, 3);
+    ++row;
     audio->setRowStretch(row, 1);
     frames->addWidget(froAudio, 2);
 
@@ -268,7 +286,8 @@ void ScenarioEditor::buildWindow()
                     F::ManualResY})
         m_videoControls << m_controls.value(field);
     m_videoControls << m_captions.value(m_controls.value(F::VideoCodec));
-    for (F field : {F::AudioRate, F::AudioSample, F::AudioChannels, F::AudioBitrate, F::txtAudioSample})
+    for (F field : {F::AudioRate, F::AudioSample, F::AudioChannels, F::AudioBitrate, F::txtAudioSample,
+                    F::LoudnessLUFS, F::TruePeakDBTP, F::LoudnessAlbum})
         m_audioControls << m_controls.value(field);
     m_profileControls << m_controls.value(F::AudioProfile) << m_captions.value(m_controls.value(F::AudioProfile));
 
@@ -287,7 +306,8 @@ void ScenarioEditor::buildWindow()
     connect(cmdOK, &QPushButton::clicked, this, &ScenarioEditor::okClicked);
     connect(cmdExit, &QPushButton::clicked, this, &ScenarioEditor::close);
 
-    m_backgrounds = {this, picToolbarHost, m_toolbar, froVideo, froAudio, picGeneral, m_picManualRes, chkManualRes};
+    m_backgrounds = {this, picToolbarHost, m_toolbar, froVideo, froAudio, picGeneral, m_picManualRes, chkManualRes,
+                     chkLoudnessAlbum};
 }
 
 QComboBox *ScenarioEditor::addList(ScenarioField field, const QString &name)
@@ -323,6 +343,10 @@ void ScenarioEditor::refresh()
     for (const ScenarioFieldInfo &info : scenarioFields()) {
         QWidget *control = m_controls.value(info.field);
         const QString &value = current.value(info.field);
+        if (auto *check = qobject_cast<QCheckBox *>(control)) {
+            check->setChecked(value.trimmed() == QLatin1String("1"));
+            continue;
+        }
         switch (info.kind) {
         case ScenarioFieldKind::List:
             static_cast<QComboBox *>(control)->setCurrentIndex(ScenarioListIndex(info.field, value));
