@@ -2,6 +2,7 @@
 #include "platform/engine/EnginePresets.h"
 
 #include <QStringList>
+#include <algorithm>
 
 using namespace EnginePresets;
 
@@ -75,6 +76,36 @@ QString RunSettings::describe() const
           << QStringLiteral(" * tags: title %1, author %2, comment %3")
                  .arg(quoted(run.MetaTitle), quoted(run.MetaAuthor), quoted(run.MetaComment))
           << QStringLiteral(" * codec threads: ") +
-                 (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads));
+                 (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
+          << QStringLiteral(" * streams left out: ") +
+                 (run.UnchosenStreams.isEmpty() ? QStringLiteral("none") : run.UnchosenStreams);
     return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QList<int>> ParseStreamChoice(const QString &text)
+{
+    QList<int> indexes;
+    if (text.isEmpty())
+        return indexes;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int index = part.trimmed().toInt(&ok);
+        // No container holds anywhere near this many streams; a larger number is damage.
+        if (!ok || index < 0 || index > 65535)
+            return std::nullopt;
+        indexes << index;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+}
+
+QString StreamChoiceText(QList<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    QStringList parts;
+    for (int index : std::as_const(indexes))
+        parts << QString::number(index);
+    return parts.join(QLatin1Char(','));
 }
