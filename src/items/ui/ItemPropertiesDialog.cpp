@@ -118,7 +118,17 @@ ItemPropertiesDialog::ItemPropertiesDialog(ItemsGrid *grid, int row, std::functi
     // A still picture: the preview stands paused where the timeline is, without sound.
     m_player = std::make_unique<PlayEngine>(nullptr, [this](const PlayerFrame &frame) { m_preview->showFrame(frame); });
     m_playerTick.setInterval(40);
-    connect(&m_playerTick, &QTimer::timeout, this, [this] { m_player->Tick(); });
+    connect(&m_playerTick, &QTimer::timeout, this, [this] {
+        // Pictures are made for the area as it is: once the window is shown or resized, the
+        // picture where the timeline stands is made again at the new size.
+        const QSize size = m_preview->pixelSize();
+        if (size != m_fitted) {
+            m_fitted = size;
+            m_player->setTargetSize(size.width(), size.height());
+            m_player->seekTo(m_timeline.position());
+        }
+        m_player->Tick();
+    });
 
     // Load.
     ItemsList *items = m_grid->list();
@@ -426,8 +436,8 @@ void ItemPropertiesDialog::loadMedia()
     m_playerTick.stop();
     m_player->Close();
     if (row.facts.video) {
-        const QSize size = m_preview->pixelSize();
-        m_player->setTargetSize(size.width(), size.height());
+        m_fitted = m_preview->pixelSize();
+        m_player->setTargetSize(m_fitted.width(), m_fitted.height());
         m_player->OpenAndPlay(row.Source);
         m_player->TogglePause();
         m_player->seekTo(0);

@@ -97,6 +97,7 @@ private:
     bool m_syncing = false;        // the pickers are being set from the timeline
     std::unique_ptr<PlayEngine> m_player;
     QTimer m_playerTick;
+    QSize m_fitted; // the preview's size its pictures are made for
     // The streams and keyframes of the shown item are read on a worker; what a scan of an
     // item no longer shown posts is dropped by its number.
     int m_scanNumber = 0;

@@ -13,8 +13,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    // The time under an x coordinate of the widget.
-    double secondsAt(int x) const;
 
 signals:
     void positionPicked(double seconds);
@@ -26,6 +24,8 @@ protected:
 
 private:
     QRect track() const;
+    // The time under an x coordinate of the widget.
+    double secondsAt(int x) const;
     int xOf(double seconds) const;
 
     const ItemTimeline *m_timeline;

@@ -13,7 +13,6 @@ struct Stream {
     QString kind;    // "video", "audio", "subtitle", "attachment", "data"; "cover" for an attached picture
     QString codec;   // FFmpeg's name for it
     QString language, title;
-    bool operator==(const Stream &) const = default;
 };
 
 struct Outline {
