@@ -82,6 +82,8 @@ bool ApplyItemProperties(ItemRow &row, const ItemPropertiesForm &form)
     next.TagTitle = form.tagTitle;
     next.TagAuth = form.tagAuth;
     next.TagComment = form.tagComment;
+    if (form.unchosenStreams)
+        next.UnchosenStreams = *form.unchosenStreams;
     row = next;
     return false;
 }

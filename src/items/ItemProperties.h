@@ -15,6 +15,8 @@ struct ItemPropertiesForm {
     int untilSeconds = 0;
     QString sizeText;
     QString tagTitle, tagAuth, tagComment;
+    // The streams left out as a stream choice's text; none keeps what the item holds.
+    std::optional<QString> unchosenStreams;
 };
 
 // The largest size limit in MB (a DVD-9).
@@ -33,7 +35,7 @@ QString FileInfoName(const QString &itemName);
 // later one wins); an option none of them names leaves form.kind as it was.
 void GetRangeOptions(const ItemRow &row, ItemPropertiesForm &form);
 
-// Writes the form's range and tags into the row. Returns the refusal flag: true when a
+// Writes the form's range, tags and stream choice into the row. Returns the refusal flag: true when a
 // check refused the input (its message, saying why, shown through the prompt service);
 // the row is then left as it was. (The window's pickers keep a time range within the
 // item's length.)

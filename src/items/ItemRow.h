@@ -2,7 +2,8 @@
 #include "platform/media/MediaFacts.h"
 #include <QString>
 
-// One media item: 25 fields named after the tags of the list file, in column order, and
+// One media item: 25 fields named after the tags of the list file, in column order, the
+// streams left out, and
 // the facts its media texts were made from.
 struct ItemRow {
     int Inc = 1;  // 1 marked, 0 unmarked
@@ -22,6 +23,10 @@ struct ItemRow {
     QString VidCodec, VidResolution, VidFPS, VidBitrate;
     QString AudCodec, AudSamples, AudBitrate, AudChannels;
     QString COL_PERCENT = QStringLiteral("0");
+    // The source streams the user unticked, as a stream choice's text ("1,3"); empty:
+    // every stream is carried. Not a grid column: the list file holds it after the 25
+    // fields only when it is set, so lists that never used it read and write as before.
+    QString UnchosenStreams;
     // Not in the list file: probed once when the item is added or its list is loaded, and
     // what every reader of the item's length or streams goes by, whatever its texts say.
     MediaFacts facts;

@@ -8,6 +8,8 @@
 namespace {
 const QString kItemTag = QStringLiteral("<ITEM>");
 const QString kItemEnd = QStringLiteral("</ITEM>");
+const QString kUnchosenOpen = QStringLiteral("<UnchosenStreams>");
+const QString kUnchosenClose = QStringLiteral("</UnchosenStreams>");
 
 QString *textField(ItemRow &r, int column)
 {
@@ -133,6 +135,8 @@ QString ItemsListText(const QVector<ItemRow> &rows)
             out += c == COL_TYPE ? QString::number(r.Type) : itemText(r, c);
             out += t.close[c];
         }
+        if (!r.UnchosenStreams.isEmpty())
+            out += kUnchosenOpen + r.UnchosenStreams + kUnchosenClose;
         out += kItemEnd;
     }
     return out;
@@ -157,6 +161,12 @@ ParsedItemsList ParseItemsListText(const QString &text, const QString &folder)
             else
                 *textField(r, c) = v.toString();
         }
+        // Read by the same rule as the other fields; kept as written, so a damaged value
+        // goes back to the file unchanged and the conversion refuses it with its reason.
+        const qsizetype open = piece.indexOf(kUnchosenOpen);
+        const qsizetype close = piece.indexOf(kUnchosenClose);
+        if (open >= 0 && close >= open + kUnchosenOpen.size())
+            r.UnchosenStreams = piece.mid(open + kUnchosenOpen.size(), close - open - kUnchosenOpen.size()).toString();
         // A list written by hand beside its media names them from where it lies, wherever
         // the command that reads it runs.
         if (!folder.isEmpty() && !r.Source.isEmpty() && QDir::isRelativePath(r.Source))

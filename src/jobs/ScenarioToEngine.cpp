@@ -111,5 +111,8 @@ RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const Vid
     run.MetaAuthor = ExpandTagText(target.item.TagAuth, naming);
     run.MetaComment = ExpandTagText(target.item.TagComment, naming);
     run.CodecThreads = target.codecThreads;
+    // The indexes name the item's own streams; a file made from it (a join's) has others.
+    if (target.source == target.item.Source)
+        run.UnchosenStreams = target.item.UnchosenStreams;
     return settings;
 }

@@ -1,7 +1,9 @@
 // The planning step on its own: source parameters, table rows and settings in, every
 // size, rate, format and rate-control value out, with the adjustments it reports. Nothing
 // is decoded or encoded, so each rule is checked exactly.
+#include "EngineTestSupport.h"
 #include "platform/engine/ConvertPlan.h"
+#include "platform/media/MediaProbe.h"
 
 #include <QtTest>
 
@@ -285,6 +287,7 @@ const Told toldFields[] = {
     {"comment", [](RunSettings &s) { s.run.MetaComment = "as typed"; }, "comment \"as typed\""},
     {"codec threads", [](RunSettings &s) { s.run.CodecThreads = 2; }, " * codec threads: 2"},
     {"exact cut", [](RunSettings &s) { s.run.ExactCut = true; }, " * cut on the asked pictures: yes"},
+    {"streams left out", [](RunSettings &s) { s.run.UnchosenStreams = QStringLiteral("1,3"); }, " * streams left out: 1,3"},
 };
 
 // Every stream of a source, as "kind codec [language]"; the first video and the first
@@ -302,6 +305,7 @@ struct StreamCase {
     // names, "asked: <part of the reason>" for what the scenario leaves out.
     std::vector<const char *> expect;
     int audioChannels = 0; // of every encoded sound track (0 = unchecked)
+    const char *unchosen = ""; // the streams the user unticked
 };
 
 const StreamCase streamCases[] = {
@@ -332,6 +336,24 @@ const StreamCase streamCases[] = {
      0, {"copy", "copy", "copy"}},
     {"a cover picture is named as lost", {.format = FormatMP4, .video = VideoSame, .audio = AudioSame}, {"audio mp3", "cover mjpeg"}, 0,
      {"copy", "drop: cover pictures are not carried"}},
+    {"unticked tracks are left out as not chosen", {.format = FormatMKV, .video = VideoSame, .audio = AudioSame},
+     {"video h264", "audio aac eng", "audio ac3 deu", "subtitle subrip"}, 0, {"copy", "copy", "drop: not chosen", "drop: not chosen"}, 0,
+     "2,3"},
+    {"an unticked video leaves the sound alone", {.format = FormatMKV, .video = VideoSame, .audio = AudioSame},
+     {"video h264", "audio aac"}, 0, {"drop: not chosen", "copy"}, 0, "0"},
+};
+
+// Stream choices the planning refuses, and why.
+const struct {
+    const char *name;
+    Streams source;
+    const char *unchosen;
+    const char *error;
+} choiceRefusals[] = {
+    {"every picture and sound unticked", {"video h264", "audio aac", "audio aac", "subtitle subrip"}, "0,1,2",
+     "Every video and sound stream of the source is unticked"},
+    {"a cover picture is no picture to keep", {"audio mp3", "cover mjpeg"}, "0", "Every video and sound stream"},
+    {"a damaged choice", {"video h264", "audio aac"}, "1;x", "cannot be read: \"1;x\""},
 };
 
 SourceStreams streamsOf(const Streams &list, int chapters)
@@ -490,7 +512,9 @@ private slots:
     {
         QFETCH(int, index);
         const StreamCase &c = streamCases[index];
-        const ConvertPlan p = planConversion(streamsOf(c.source, c.chapters), settingsOf(c.ask));
+        RunSettings settings = settingsOf(c.ask);
+        settings.run.UnchosenStreams = QLatin1String(c.unchosen);
+        const ConvertPlan p = planConversion(streamsOf(c.source, c.chapters), settings);
         QVERIFY2(p.errorCode == 0, qPrintable(p.errorText));
         QCOMPARE(p.streams.size(), c.source.size());
         QStringList losses;
@@ -530,6 +554,78 @@ private slots:
             if (!loss.contains(QLatin1String("chapters")))
                 QVERIFY2(QRegularExpression(QStringLiteral("^stream \\d+ \\([\\w ]+ \\w+(, \\w+)?\\) left out: ")).match(loss).hasMatch(),
                          qPrintable(loss));
+    }
+
+    void streamChoiceRefusals_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < std::size(choiceRefusals); ++i)
+            QTest::newRow(choiceRefusals[i].name) << int(i);
+    }
+    void streamChoiceRefusals()
+    {
+        QFETCH(int, index);
+        const auto &c = choiceRefusals[index];
+        RunSettings settings = settingsOf({.format = FormatMKV, .video = VideoSame, .audio = AudioSame});
+        settings.run.UnchosenStreams = QLatin1String(c.unchosen);
+        const ConvertPlan p = planConversion(streamsOf(c.source, 0), settings);
+        QCOMPARE(p.errorCode, int(ErrorSettings));
+        QVERIFY2(p.errorText.contains(QLatin1String(c.error)), qPrintable(p.errorText));
+        QVERIFY(!p.video && !p.audio && p.streams.empty());
+    }
+
+    // A real file with two sound tracks: an unticked main stream gives way to the next
+    // ticked one of its kind, and every unticked stream is dropped and named for the log.
+    void chosenStreamsOfAFile_data()
+    {
+        QTest::addColumn<QString>("unchosen");
+        QTest::addColumn<int>("video");
+        QTest::addColumn<int>("audio");
+        QTest::newRow("every stream") << QString() << 0 << 1;
+        QTest::newRow("second track unticked") << QStringLiteral("2") << 0 << 1;
+        QTest::newRow("first track unticked") << QStringLiteral("1") << 0 << 2;
+        QTest::newRow("video and first track unticked") << QStringLiteral("0,1") << -1 << 2;
+        QTest::newRow("both tracks unticked") << QStringLiteral("1,2") << 0 << -1;
+    }
+    void chosenStreamsOfAFile()
+    {
+        QFETCH(QString, unchosen);
+        QFETCH(int, video);
+        QFETCH(int, audio);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two tracks.mkv"));
+        QVERIFY(enginetest::makeClip(path, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                            "sine=frequency=440:duration=1", "-f", "lavfi", "-i", "sine=frequency=880:duration=1",
+                                            "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a", "mp2"}));
+        av::InputPtr input;
+        MediaProbe::Interrupt interrupt;
+        QCOMPARE(MediaProbe::openInput(path, input, interrupt), 0);
+        QCOMPARE(int(input->nb_streams), 3);
+        const SourceStreams source = SourceStreams::read(input.get(), MediaProbe::bestVideoStream(input.get()),
+                                                         MediaProbe::bestAudioStream(input.get()), unchosen);
+        QCOMPARE(source.videoIndex, video);
+        QCOMPARE(source.audioIndex, audio);
+
+        RunSettings settings = settingsOf({.format = FormatMKV, .video = VideoSame, .audio = AudioSame});
+        settings.run.UnchosenStreams = unchosen;
+        const ConvertPlan p = planConversion(source, settings);
+        QVERIFY2(p.errorCode == 0, qPrintable(p.errorText));
+        QCOMPARE(bool(p.video), video >= 0);
+        QCOMPARE(bool(p.audio), audio >= 0);
+        const QList<int> dropped = *ParseStreamChoice(unchosen);
+        QCOMPARE(p.leftOut.size(), dropped.size());
+        QCOMPARE(p.streams.size(), size_t(3));
+        for (const StreamChoice &choice : p.streams) {
+            if (!dropped.contains(choice.index)) {
+                QCOMPARE(int(choice.action), int(StreamAction::Copy));
+                continue;
+            }
+            QCOMPARE(int(choice.action), int(StreamAction::Drop));
+            QVERIFY(!choice.asked);
+            QVERIFY2(p.leftOut[dropped.indexOf(choice.index)].startsWith(QStringLiteral("stream %1 (").arg(choice.index)) &&
+                         p.leftOut[dropped.indexOf(choice.index)].endsWith(QLatin1String("left out: not chosen in the item's streams")),
+                     qPrintable(p.leftOut.join(QLatin1Char('|'))));
+        }
     }
 };
 

@@ -18,7 +18,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTreeWidget>
 #include <QtTest>
+#include "platform/player/ui/VideoSurface.h"
 
 namespace {
 
@@ -354,6 +356,143 @@ private slots:
         QCOMPARE(rig.list.row(0).RangeAll, QString("1"));
         QCOMPARE(rig.list.row(0).RangeMB, QString());
         QVERIFY(!QFileInfo::exists(rig.list.listPath()));
+    }
+
+    // The timeline's keys on a real clip with a keyframe every second: frames and keyframes
+    // stepped, the range marked with I and O in the pickers (and the pickers' times on the
+    // timeline), the streams listed, and the picture shown where the timeline stands.
+    void timelineKeys()
+    {
+        const QString clip = env.path("keys.avi");
+        if (!enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4", "-c:v", "mpeg4", "-g", "25"}))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        ItemRow r = item("keys.avi", 4);
+        r.Source = clip;
+        r.facts.video->frameRate = 25;
+        Rig rig(nextList(), {r});
+        rig.window->show();
+        rig.window->selectTab(2);
+        const ItemTimeline &timeline = rig.window->timeline();
+        QTRY_COMPARE_WITH_TIMEOUT(timeline.keyframes(), (QList<double>{0, 1, 2, 3}), 20000);
+        auto *streams = rig.get<QTreeWidget>("lstStreams");
+        QCOMPARE(streams->topLevelItemCount(), 1);
+        QCOMPARE(streams->topLevelItem(0)->text(1), QString("video"));
+        QCOMPARE(streams->topLevelItem(0)->text(2), QString("mpeg4"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.get<VideoSurface>("picPreview")->picture().isNull(), 20000);
+
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            double position;
+            int start, until; // the pickers; -1: the whole file is still chosen
+        } steps[] = {
+            {Qt::Key_Right, Qt::ShiftModifier, 1.0, -1, -1},
+            {Qt::Key_Right, Qt::ShiftModifier, 2.0, -1, -1},
+            {Qt::Key_Right, Qt::NoModifier, 2.04, -1, -1},
+            {Qt::Key_Left, Qt::ShiftModifier, 2.0, -1, -1},
+            {Qt::Key_I, Qt::NoModifier, 2.0, 2, 4},
+            {Qt::Key_Right, Qt::ShiftModifier, 3.0, 2, 4},
+            {Qt::Key_O, Qt::NoModifier, 3.0, 2, 3},
+            {Qt::Key_Right, Qt::ShiftModifier, 3.0, 2, 3}, // no keyframe ahead
+            {Qt::Key_Left, Qt::NoModifier, 2.96, 2, 3},
+            {Qt::Key_Left, Qt::ShiftModifier, 2.0, 2, 3},
+            {Qt::Key_Left, Qt::ShiftModifier, 1.0, 2, 3},
+            {Qt::Key_O, Qt::NoModifier, 1.0, 0, 1}, // before the start: the start gives way
+            {Qt::Key_Left, Qt::ShiftModifier, 0.0, 0, 1},
+            {Qt::Key_Left, Qt::NoModifier, 0.0, 0, 1},
+        };
+        for (const auto &step : steps) {
+            QTest::keyClick(rig.window.get(), step.key, step.modifiers);
+            const QString at = QStringLiteral("%1 at %2").arg(QKeySequence(step.key | step.modifiers).toString()).arg(timeline.position());
+            QVERIFY2(qAbs(timeline.position() - step.position) < 1e-6, qPrintable(at));
+            const bool byTime = step.start >= 0;
+            QVERIFY2(rig.get<QRadioButton>("ptnRangeByTime")->isChecked() == byTime, qPrintable(at));
+            QVERIFY2(rig.get<QPushButton>("cmdApply")->isEnabled() == byTime, qPrintable(at));
+            if (byTime) {
+                QCOMPARE(rig.timeOf("dtpStartAfter"), step.start);
+                QCOMPARE(rig.timeOf("dtpUntil"), step.until);
+                QCOMPARE(timeline.range(), (std::optional(ItemTimeline::Range{step.start, step.until})));
+            } else {
+                QVERIFY(!timeline.range());
+            }
+        }
+        // The pickers move the band too, and what the window shows is what it stores.
+        rig.setTime("dtpUntil", 3);
+        QCOMPARE(timeline.range(), (std::optional(ItemTimeline::Range{0, 3})));
+        rig.click("cmdOK");
+        QCOMPARE(rig.saved(0).RangeStart, QString("0"));
+        QCOMPARE(rig.saved(0).RangeLen, QString("3"));
+        QCOMPARE(rig.saved(0).UnchosenStreams, QString());
+    }
+
+    // The streams ticked to be carried: an unticked one is kept with the item in the list
+    // file and shown unticked again; ticked again, the field goes; a value that cannot be
+    // read shows every stream ticked and is kept unless the user ticks anew.
+    void streamTicks()
+    {
+        const QString clip = env.path("tracks.mkv");
+        if (!enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:duration=1", "-f", "lavfi", "-i", "sine=frequency=880:duration=1",
+                                         "-map", "0", "-map", "1", "-map", "2", "-metadata:s:a:1", "language=deu", "-metadata:s:a:1",
+                                         "title=Commentary", "-c:v", "mpeg4", "-c:a", "mp2"}))
+            QSKIP("the ffmpeg program is needed to make test clips");
+        ItemRow r = item("tracks.mkv", 1);
+        r.Source = clip;
+        const QString path = nextList();
+        const auto ticks = [](QTreeWidget *streams) {
+            QString marks;
+            for (int i = 0; i < streams->topLevelItemCount(); ++i)
+                marks += streams->topLevelItem(i)->checkState(0) == Qt::Checked ? 'x' : '-';
+            return marks;
+        };
+        {
+            Rig rig(path, {r});
+            auto *streams = rig.get<QTreeWidget>("lstStreams");
+            QTRY_COMPARE_WITH_TIMEOUT(streams->topLevelItemCount(), 3, 20000);
+            QCOMPARE(ticks(streams), QString("xxx"));
+            const QStringList third{streams->topLevelItem(2)->text(0), streams->topLevelItem(2)->text(1),
+                                    streams->topLevelItem(2)->text(2), streams->topLevelItem(2)->text(3),
+                                    streams->topLevelItem(2)->text(4)};
+            QCOMPARE(third, (QStringList{"2", "audio", "mp2", "deu", "Commentary"}));
+            QVERIFY(!rig.get<QPushButton>("cmdApply")->isEnabled());
+            streams->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+            QVERIFY(rig.get<QPushButton>("cmdApply")->isEnabled());
+            rig.click("cmdOK");
+        }
+        ItemRow stored;
+        {
+            ItemsList reread;
+            QCOMPARE(reread.LoadFromFile(path), 1);
+            stored = reread.row(0);
+            QCOMPARE(stored.UnchosenStreams, QString("2"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("</COL_PERCENT><UnchosenStreams>2</UnchosenStreams></ITEM>"));
+        }
+        stored.facts = r.facts;
+        {
+            Rig rig(path, {stored});
+            auto *streams = rig.get<QTreeWidget>("lstStreams");
+            QTRY_COMPARE_WITH_TIMEOUT(streams->topLevelItemCount(), 3, 20000);
+            QCOMPARE(ticks(streams), QString("xx-"));
+            streams->topLevelItem(2)->setCheckState(0, Qt::Checked);
+            rig.click("cmdOK");
+            QCOMPARE(rig.saved(0).UnchosenStreams, QString());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(!file.readAll().contains("UnchosenStreams"));
+        }
+        stored.UnchosenStreams = "2;x";
+        {
+            Rig rig(path, {stored});
+            auto *streams = rig.get<QTreeWidget>("lstStreams");
+            QTRY_COMPARE_WITH_TIMEOUT(streams->topLevelItemCount(), 3, 20000);
+            QCOMPARE(ticks(streams), QString("xxx"));
+            rig.get<QLineEdit>("txtIDvTitle")->setText("kept");
+            rig.click("cmdOK");
+            QCOMPARE(rig.saved(0).TagTitle, QString("kept"));
+            QCOMPARE(rig.saved(0).UnchosenStreams, QString("2;x"));
+        }
     }
 
     // The range and tags set in the window reach the list file, and a real job converts

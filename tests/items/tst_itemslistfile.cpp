@@ -100,6 +100,42 @@ private slots:
         QCOMPARE(fromLf.model()->rows(), again.model()->rows());
     }
 
+    // The streams left out follow the 25 fields only when some stream is unticked: a list
+    // without them reads and writes as it always did, one with them keeps them exactly,
+    // and a damaged value keeps its item and its text (the conversion refuses it).
+    void streamChoiceField_data()
+    {
+        QTest::addColumn<QString>("value"); // empty: no field in the file
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("absent") << QString() << true;
+        QTest::newRow("two streams") << QStringLiteral("1,3") << true;
+        QTest::newRow("damaged") << QStringLiteral("1,,x") << false;
+        QTest::newRow("negative") << QStringLiteral("-2") << false;
+    }
+    void streamChoiceField()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, readable);
+        ItemRow row = sampleRow(src);
+        const QString plain = ItemsListText({row});
+        QVERIFY(plain.endsWith(QLatin1String("</COL_PERCENT></ITEM>")));
+        QString text = plain;
+        if (!value.isEmpty())
+            text.insert(text.size() - 7, QStringLiteral("<UnchosenStreams>") + value + QStringLiteral("</UnchosenStreams>"));
+        const QByteArray bytes = text.toUtf8() + "\r\n";
+        const QString path = env.path(QStringLiteral("streams.flst"));
+        writeBytes(path, bytes);
+
+        ItemsList list;
+        QCOMPARE(list.LoadFromFile(path), 1);
+        row.UnchosenStreams = value;
+        QCOMPARE(list.row(0), row);
+        QCOMPARE(ParseStreamChoice(list.row(0).UnchosenStreams).has_value(), readable);
+        list.setListPath(path);
+        QVERIFY(list.SaveGridToFile());
+        QCOMPARE(readBytes(path), bytes);
+    }
+
     void emptyListIsCrLf()
     {
         ItemsList list;

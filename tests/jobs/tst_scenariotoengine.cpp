@@ -117,6 +117,20 @@ private slots:
         QCOMPARE(run.CodecThreads, 2);
     }
 
+    // The streams the item leaves out name the item's own file: a run of it carries them,
+    // a run of another file made from it (a join's) does not.
+    void itemStreamChoiceReachesRunsOfItsFile()
+    {
+        RunTarget target;
+        target.item.Source = "/media/Trip.mkv";
+        target.item.UnchosenStreams = "2,4";
+        FakeEngine engine;
+        target.source = target.item.Source;
+        QCOMPARE(runSettingsFor(Scenario(), target, engine).run.UnchosenStreams, QString("2,4"));
+        target.source = "/work/joined.mkv";
+        QCOMPARE(runSettingsFor(Scenario(), target, engine).run.UnchosenStreams, QString());
+    }
+
     // Hand-edited numbers beyond what the engine holds are clamped to the nearest one it
     // does; "-1", texts that are no number and "nan" leave the preset's value alone.
     void numbersAreClampedOnRead_data()

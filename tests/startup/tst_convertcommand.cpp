@@ -4,6 +4,7 @@
 #include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
 #include "platform/engine/FFmpegVideoEngine.h"
+#include "platform/media/MediaProbe.h"
 #include "scenarios/ScenarioFiles.h"
 #include "support/FileHelpers.h"
 #include "support/TextHelpers.h"
@@ -278,6 +279,52 @@ private slots:
                                   " ... failed: Error opening the source file: No such file or directory\n"));
         QVERIFY(r.stdOut.contains("[2/2] a.avi -> " + env.path("listed/a.avi") + " ... done\n"));
         QVERIFY(r.stdOut.contains("1 of 2 converted"));
+    }
+
+    // The streams a list's item leaves out are not carried, and an item that leaves out
+    // every picture and sound fails with its reason instead of making an empty file.
+    void listStreamChoiceIsHonoured()
+    {
+        const QString clip = env.path("tracks.mkv");
+        QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                            "sine=frequency=440:duration=1", "-f", "lavfi", "-i", "sine=frequency=880:duration=1",
+                                            "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a", "mp2"}));
+        Scenario same;
+        same.ConvertTo = "MKV - Matroska Multimedia Container";
+        same.VideoCodec = "Same Video Codec";
+        same.AudioCodec = "Same Audio Codec";
+        QVERIFY(WriteScenarioFile(same, "Same MKV"));
+        ItemRow row;
+        row.ItemName = "tracks.mkv";
+        row.Source = clip;
+        const QString folder = env.path("chosen/");
+        const struct {
+            const char *unchosen;
+            int status;
+            QStringList kinds; // of the output's streams, in order
+        } cases[] = {
+            {"", 0, {"video", "audio", "audio"}},
+            {"1", 0, {"video", "audio"}},
+            {"0", 0, {"audio", "audio"}},
+            {"0,1,2", 1, {}},
+        };
+        for (const auto &c : cases) {
+            row.UnchosenStreams = c.unchosen;
+            QVERIFY(SaveTextFile(ItemsListText({row}), env.path("chosen.flst")));
+            const Result r = run({"--overwrite", "--scenario", "Same MKV", "--to", folder, "--list", "chosen.flst"});
+            QVERIFY2(r.status == c.status, qPrintable(QString(c.unchosen) + ": " + r.stdOut + r.stdErr));
+            if (c.status != 0) {
+                QVERIFY2(r.stdOut.contains("failed: Every video and sound stream of the source is unticked"), qPrintable(r.stdOut));
+                continue;
+            }
+            av::InputPtr input;
+            MediaProbe::Interrupt interrupt;
+            QCOMPARE(MediaProbe::openInput(folder + "tracks.mkv", input, interrupt), 0);
+            QStringList kinds;
+            for (unsigned i = 0; i < input->nb_streams; ++i)
+                kinds << av_get_media_type_string(input->streams[i]->codecpar->codec_type);
+            QCOMPARE(kinds, c.kinds);
+        }
     }
 
     // A list whose user unmarked a row converts the marked rows only.

@@ -1,6 +1,10 @@
 #include "items/ui/ItemPropertiesDialog.h"
 #include "items/ItemsList.h"
 #include "items/ui/ItemsGrid.h"
+#include "items/ui/TimelineBar.h"
+#include "platform/engine/RunSettings.h"
+#include "platform/player/PlayEngine.h"
+#include "platform/player/ui/VideoSurface.h"
 #include "settings/AppIdentity.h"
 #include "support/Prompt.h"
 #include "support/TextHelpers.h"
@@ -11,12 +15,16 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +46,14 @@ QTimeEdit *picker(const char *name, QWidget *parent)
 }
 
 int secondsOf(const QTimeEdit *edit) { return QTime(0, 0).secsTo(edit->time()); }
+
+QString positionText(double seconds)
+{
+    return QTime(0, 0).addMSecs(int(std::llround(seconds * 1000))).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+// The largest time the pickers can show.
+constexpr int kPickerDay = 24 * 3600;
 } // namespace
 
 ItemPropertiesDialog::ItemPropertiesDialog(ItemsGrid *grid, int row, std::function<void(const QString &)> openExternal,
@@ -93,6 +109,26 @@ ItemPropertiesDialog::ItemPropertiesDialog(ItemsGrid *grid, int row, std::functi
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_prev, &QPushButton::clicked, this, [this] { move(-1); });
     connect(m_next, &QPushButton::clicked, this, [this] { move(1); });
+    // The keys of the timeline reach the window from wherever the range page's focus is
+    // that does not take them itself.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_tabs->widget(index) == m_timelineBar->parentWidget())
+            m_timelineBar->setFocus();
+    });
+    // A still picture: the preview stands paused where the timeline is, without sound.
+    m_player = std::make_unique<PlayEngine>(nullptr, [this](const PlayerFrame &frame) { m_preview->showFrame(frame); });
+    m_playerTick.setInterval(40);
+    connect(&m_playerTick, &QTimer::timeout, this, [this] {
+        // Pictures are made for the area as it is: once the window is shown or resized, the
+        // picture where the timeline stands is made again at the new size.
+        const QSize size = m_preview->pixelSize();
+        if (size != m_fitted) {
+            m_fitted = size;
+            m_player->setTargetSize(size.width(), size.height());
+            m_player->seekTo(m_timeline.position());
+        }
+        m_player->Tick();
+    });
 
     // Load.
     ItemsList *items = m_grid->list();
@@ -103,6 +139,7 @@ ItemPropertiesDialog::ItemPropertiesDialog(ItemsGrid *grid, int row, std::functi
     UpdateRangeControls();
     GetRangeOptions();
     updateMoveButtons();
+    loadMedia();
     const QString back = appIdentity().BackColor;
     if (!back.isEmpty()) {
         const QColor colour = colorFromNumber(back.toInt());
@@ -111,6 +148,8 @@ ItemPropertiesDialog::ItemPropertiesDialog(ItemsGrid *grid, int row, std::functi
             SetBackground(w, colour);
     }
 }
+
+ItemPropertiesDialog::~ItemPropertiesDialog() = default;
 
 QWidget *ItemPropertiesDialog::buildInformationPage()
 {
@@ -177,7 +216,28 @@ QWidget *ItemPropertiesDialog::buildRangePage()
     m_presets->addItems(SizePresetNames());
     m_presets->setCurrentIndex(-1);
 
-    auto *grid = new QGridLayout(page);
+    m_preview = new VideoSurface(page);
+    m_preview->setObjectName(QStringLiteral("picPreview"));
+    m_preview->setMinimumSize(256, 144);
+    m_timelineBar = new TimelineBar(&m_timeline, page);
+    m_position = named(positionText(0), "lblPosition", page);
+    m_streams = new QTreeWidget(page);
+    m_streams->setObjectName(QStringLiteral("lstStreams"));
+    m_streams->setRootIsDecorated(false);
+    m_streams->setHeaderLabels({QStringLiteral("Stream"), QStringLiteral("Kind"), QStringLiteral("Codec"),
+                                QStringLiteral("Language"), QStringLiteral("Title")});
+    m_streams->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_streams->setToolTip(QStringLiteral("The ticked streams are carried into the converted file"));
+    m_streams->setMinimumWidth(240);
+    auto *view = new QVBoxLayout;
+    view->addWidget(m_preview, 1);
+    view->addWidget(m_timelineBar);
+    view->addWidget(m_position);
+    auto *top = new QHBoxLayout;
+    top->addLayout(view, 3);
+    top->addWidget(m_streams, 2);
+
+    auto *grid = new QGridLayout;
     grid->addWidget(m_all, 0, 0, 1, 4);
     grid->addWidget(m_byTime, 1, 0, 1, 4);
     grid->addWidget(m_lblStart, 2, 1);
@@ -193,14 +253,28 @@ QWidget *ItemPropertiesDialog::buildRangePage()
     grid->setColumnMinimumWidth(0, 16);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(7, 1);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(top, 1);
+    layout->addLayout(grid);
 
     for (QRadioButton *option : {m_all, m_byTime, m_bySize})
         connect(option, &QRadioButton::clicked, this, [this] {
             UpdateRangeControls();
+            rangeFromPickers();
             m_apply->setEnabled(true);
         });
     for (QTimeEdit *edit : {m_start, m_until})
-        connect(edit, &QTimeEdit::timeChanged, this, [this, edit] { clampToTotal(edit); });
+        connect(edit, &QTimeEdit::timeChanged, this, [this, edit] {
+            clampToTotal(edit);
+            rangeFromPickers();
+        });
+    connect(m_timelineBar, &TimelineBar::positionPicked, this, &ItemPropertiesDialog::moveTo);
+    connect(m_streams, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *, int column) {
+        if (column == 0) {
+            m_streamsTouched = true;
+            m_apply->setEnabled(true);
+        }
+    });
     connect(m_goStart, &QPushButton::clicked, this, [this] { m_start->setTime(QTime(0, 0)); });
     connect(m_goEnd, &QPushButton::clicked, this, [this] {
         if (m_length)
@@ -308,6 +382,7 @@ void ItemPropertiesDialog::GetRangeOptions()
     }
     // The option buttons enable the controls they stand for.
     UpdateRangeControls();
+    rangeFromPickers();
 }
 
 void ItemPropertiesDialog::UpdateRangeControls()
@@ -335,7 +410,169 @@ ItemPropertiesForm ItemPropertiesDialog::form() const
     f.tagTitle = m_title->text();
     f.tagAuth = m_author->text();
     f.tagComment = m_comment->text();
+    if (m_streamsTouched)
+        f.unchosenStreams = unchosenStreams();
     return f;
+}
+
+void ItemPropertiesDialog::loadMedia()
+{
+    ItemsList *items = m_grid->list();
+    if (m_current < 0 || m_current >= items->rowCount())
+        return;
+    const ItemRow row = items->row(m_current);
+    m_streamsTouched = false;
+    {
+        const QSignalBlocker quiet(m_streams);
+        m_streams->clear();
+    }
+    m_timeline.setKeyframes({});
+    m_timeline.setMedia(row.facts.durationSeconds, row.facts.video ? row.facts.video->frameRate : 0);
+    m_timeline.setPosition(0);
+    m_position->setText(positionText(0));
+    rangeFromPickers();
+
+    m_preview->clear();
+    m_playerTick.stop();
+    m_player->Close();
+    if (row.facts.video) {
+        m_fitted = m_preview->pixelSize();
+        m_player->setTargetSize(m_fitted.width(), m_fitted.height());
+        m_player->OpenAndPlay(row.Source);
+        m_player->TogglePause();
+        m_player->seekTo(0);
+        m_playerTick.start();
+    }
+
+    // A long file takes a while to scan: the window stays usable, and the ticks come
+    // as the scan goes on.
+    const int number = ++m_scanNumber;
+    m_scan.requestStop();
+    m_scan.start(
+        [this, number, source = row.Source](std::stop_token stop) {
+            StreamScan::scan(
+                source, stop,
+                [this, number](const StreamScan::Outline &outline) {
+                    m_scan.post([this, number, outline] {
+                        if (number == m_scanNumber)
+                            showOutline(outline);
+                    });
+                },
+                [this, number](const QList<double> &times) {
+                    m_scan.post([this, number, times] {
+                        if (number == m_scanNumber)
+                            addKeyframes(times);
+                    });
+                });
+        },
+        [](const QString &) {});
+}
+
+void ItemPropertiesDialog::showOutline(const StreamScan::Outline &outline)
+{
+    ItemsList *items = m_grid->list();
+    if (m_current < 0 || m_current >= items->rowCount())
+        return;
+    // The probe's facts go first; a file they tell nothing of is measured by the scan.
+    if (m_timeline.length() <= 0 || outline.frameRate > 0)
+        m_timeline.setMedia(m_timeline.length() > 0 ? m_timeline.length() : outline.duration,
+                            outline.frameRate > 0 ? outline.frameRate : 0);
+    // A choice that cannot be read shows every stream ticked and stays as it is unless
+    // the user ticks anew.
+    const QList<int> unchosen = ParseStreamChoice(items->row(m_current).UnchosenStreams).value_or(QList<int>{});
+    const QSignalBlocker quiet(m_streams);
+    m_streams->clear();
+    for (const StreamScan::Stream &stream : outline.streams) {
+        auto *item = new QTreeWidgetItem(m_streams, {QString::number(stream.index), stream.kind, stream.codec,
+                                                     stream.language, stream.title});
+        item->setData(0, Qt::UserRole, stream.index);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, unchosen.contains(stream.index) ? Qt::Unchecked : Qt::Checked);
+    }
+    m_timelineBar->update();
+}
+
+void ItemPropertiesDialog::addKeyframes(const QList<double> &times)
+{
+    m_timeline.setKeyframes(m_timeline.keyframes() + times);
+    m_timelineBar->update();
+}
+
+QString ItemPropertiesDialog::unchosenStreams() const
+{
+    QList<int> unchosen;
+    for (int i = 0; i < m_streams->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_streams->topLevelItem(i);
+        if (item->checkState(0) != Qt::Checked)
+            unchosen << item->data(0, Qt::UserRole).toInt();
+    }
+    return StreamChoiceText(unchosen);
+}
+
+void ItemPropertiesDialog::moveTo(double seconds)
+{
+    m_timeline.setPosition(seconds);
+    m_position->setText(positionText(m_timeline.position()));
+    m_timelineBar->update();
+    m_player->seekTo(m_timeline.position());
+}
+
+void ItemPropertiesDialog::rangeToPickers()
+{
+    const std::optional<ItemTimeline::Range> range = m_timeline.range();
+    if (!range || range->until >= kPickerDay)
+        return;
+    m_byTime->setChecked(true);
+    UpdateRangeControls();
+    // A range marked by eye is a change of the item's, like choosing an option.
+    m_apply->setEnabled(true);
+    m_syncing = true;
+    m_start->setTime(QTime(0, 0).addSecs(range->start));
+    m_until->setTime(QTime(0, 0).addSecs(range->until));
+    m_syncing = false;
+    rangeFromPickers();
+}
+
+void ItemPropertiesDialog::rangeFromPickers()
+{
+    if (m_syncing)
+        return;
+    if (m_byTime->isChecked())
+        m_timeline.setRange(ItemTimeline::Range{secondsOf(m_start), secondsOf(m_until)});
+    else
+        m_timeline.setRange(std::nullopt);
+    m_timelineBar->update();
+}
+
+void ItemPropertiesDialog::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (others == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const int direction = event->key() == Qt::Key_Left ? -1 : 1;
+            if (shift)
+                m_timeline.stepKeyframe(direction);
+            else
+                m_timeline.stepFrame(direction);
+            moveTo(m_timeline.position());
+            return;
+        }
+        case Qt::Key_I:
+            m_timeline.markIn();
+            rangeToPickers();
+            return;
+        case Qt::Key_O:
+            m_timeline.markOut();
+            rangeToPickers();
+            return;
+        default:
+            break;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool ItemPropertiesDialog::ApplyItemProperties()
@@ -379,6 +616,7 @@ void ItemPropertiesDialog::ShowItem(int row)
     UpdateRangeControls();
     GetRangeOptions();
     updateMoveButtons();
+    loadMedia();
 }
 
 void ItemPropertiesDialog::updateMoveButtons()

@@ -245,9 +245,9 @@ bool ConversionRun::openSource()
 
 bool ConversionRun::plan()
 {
-    const int videoIn = MediaProbe::bestVideoStream(m_in.get());
-    const int audioIn = MediaProbe::bestAudioStream(m_in.get());
-    SourceStreams source = SourceStreams::read(m_in.get(), videoIn, audioIn);
+    SourceStreams source = SourceStreams::read(m_in.get(), MediaProbe::bestVideoStream(m_in.get()),
+                                               MediaProbe::bestAudioStream(m_in.get()), m_set.run.UnchosenStreams);
+    const int videoIn = source.videoIndex, audioIn = source.audioIndex;
     source.seconds = m_totalSeconds;
     source.rendered = FrameServer::isScript(m_set.run.SourceFile);
     m_plan = planConversion(source, m_set);

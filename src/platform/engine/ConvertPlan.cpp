@@ -126,6 +126,18 @@ public:
         m_plan.muxer = av_guess_format(m_plan.format->muxer, nullptr, nullptr);
         if (!m_plan.muxer)
             return fail(ErrorSettings, QStringLiteral("This FFmpeg build cannot write %1 files.").arg(formatName(m_set)));
+        const std::optional<QList<int>> unchosen = ParseStreamChoice(m_set.run.UnchosenStreams);
+        if (!unchosen)
+            return fail(ErrorSettings, QStringLiteral("The item's choice of streams cannot be read: \"%1\".").arg(m_set.run.UnchosenStreams));
+        m_unchosen = *unchosen;
+        if (leavesNothingToConvert())
+            return fail(ErrorSettings, QStringLiteral("Every video and sound stream of the source is unticked in the item's streams: there is nothing to convert."));
+        // A main stream left out that nothing could stand in for (SourceStreams::read) is
+        // converted no more than a missing one.
+        if (m_unchosen.contains(m_source.videoIndex))
+            m_source.video.reset();
+        if (m_unchosen.contains(m_source.audioIndex))
+            m_source.audio.reset();
         const VideoCodecRow &videoChoice = at(videoCodecs(), m_set.choice(EngineChoice::VideoCodec));
         if (m_source.video && m_plan.format->videoCodec != 0 && videoChoice.plan != StreamPlan::Empty && !planVideo(videoChoice))
             return;
@@ -145,6 +157,30 @@ public:
     }
 
 private:
+    // True when the source has pictures or sound and the user unticked all of them.
+    bool leavesNothingToConvert() const
+    {
+        if (m_unchosen.isEmpty())
+            return false;
+        bool any = false;
+        for (const StreamSource &stream : m_source.streams) {
+            const bool media = (stream.type == AVMEDIA_TYPE_VIDEO && !stream.cover) || stream.type == AVMEDIA_TYPE_AUDIO;
+            if (!media)
+                continue;
+            any = true;
+            if (!m_unchosen.contains(stream.index))
+                return false;
+        }
+        if (m_source.streams.empty())
+            for (int index : {m_source.video ? m_source.videoIndex : -1, m_source.audio ? m_source.audioIndex : -1})
+                if (index >= 0) {
+                    any = true;
+                    if (!m_unchosen.contains(index))
+                        return false;
+                }
+        return any;
+    }
+
     void fail(int code, const QString &text)
     {
         m_plan.errorCode = code;
@@ -184,8 +220,9 @@ private:
     void fitAudio(double streamRate);
     QString targetText() const;
 
-    const SourceStreams &m_source;
+    SourceStreams m_source; // a copy: a main stream the user left out goes from it
     const RunSettings &m_set;
+    QList<int> m_unchosen; // the source streams the user left out
     ConvertPlan &m_plan;
 };
 
@@ -544,7 +581,9 @@ void Planner::planStream(const StreamSource &stream, const VideoCodecRow &videoC
         c.asked = true;
         c.reason = reason;
     };
-    if (stream.index == m_source.videoIndex) {
+    if (m_unchosen.contains(stream.index)) {
+        c.reason = QStringLiteral("not chosen in the item's streams");
+    } else if (stream.index == m_source.videoIndex) {
         if (m_plan.video) {
             c.action = m_plan.video->copy ? StreamAction::Copy : StreamAction::Encode;
             c.codec = m_plan.video->copy ? nullptr : m_plan.video->codec;
@@ -822,8 +861,26 @@ void Planner::fitAudio(double streamRate)
 
 } // namespace
 
-SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream, int audioStream)
+SourceStreams SourceStreams::read(const AVFormatContext *input, int videoStream, int audioStream, const QString &unchosen)
 {
+    // A damaged choice is refused when the conversion is planned; here it leaves out nothing.
+    const QList<int> leftOut = ParseStreamChoice(unchosen).value_or(QList<int>{});
+    const auto chosen = [&](int best, auto fits) {
+        if (best < 0 || !leftOut.contains(best))
+            return best;
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (!leftOut.contains(int(i)) && input->streams[i]->discard != AVDISCARD_ALL && fits(input->streams[i]))
+                return int(i);
+        return -1;
+    };
+    videoStream = chosen(videoStream, [](const AVStream *st) {
+        return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
+               st->codecpar->width > 0 && st->codecpar->height > 0;
+    });
+    audioStream = chosen(audioStream, [](const AVStream *st) {
+        return st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && st->codecpar->sample_rate > 0 &&
+               st->codecpar->ch_layout.nb_channels > 0;
+    });
     SourceStreams s;
     if (videoStream >= 0) {
         const AVStream *in = input->streams[videoStream];

@@ -70,8 +70,11 @@ struct SourceStreams {
     // Pictures and sound rendered by the frame server from an effects script: plain
     // frames with no codec of their own, so "same codec" means the format's own.
     bool rendered = false;
-    // The best streams of an opened file; a cover picture is not video.
-    static SourceStreams read(const AVFormatContext *input, int videoStream, int audioStream);
+    // The best streams of an opened file; a cover picture is not video. A best stream the
+    // user left out (unchosen: a stream choice's text) gives way to the first chosen one of
+    // its kind that can stand in for it, if any.
+    static SourceStreams read(const AVFormatContext *input, int videoStream, int audioStream,
+                              const QString &unchosen = QString());
 };
 
 struct VideoPlan {

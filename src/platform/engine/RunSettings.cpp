@@ -77,7 +77,9 @@ QString RunSettings::describe() const
                  .arg(quoted(run.MetaTitle), quoted(run.MetaAuthor), quoted(run.MetaComment))
           << QStringLiteral(" * codec threads: ") +
                  (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
-          << QStringLiteral(" * cut on the asked pictures: ") + (run.ExactCut ? QStringLiteral("yes") : QStringLiteral("no"));
+          << QStringLiteral(" * cut on the asked pictures: ") + (run.ExactCut ? QStringLiteral("yes") : QStringLiteral("no"))
+          << QStringLiteral(" * streams left out: ") +
+                 (run.UnchosenStreams.isEmpty() ? QStringLiteral("none") : run.UnchosenStreams);
     // Told only when asked for, so the block of a run without it reads as it always did.
     if (loudness.on()) {
         const auto tags = std::find_if(lines.begin(), lines.end(),
@@ -85,4 +87,32 @@ QString RunSettings::describe() const
         lines.insert(tags, QStringLiteral(" * loudness: ") + describeLoudness(loudness));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<QList<int>> ParseStreamChoice(const QString &text)
+{
+    QList<int> indexes;
+    if (text.isEmpty())
+        return indexes;
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int index = part.trimmed().toInt(&ok);
+        // No container holds anywhere near this many streams; a larger number is damage.
+        if (!ok || index < 0 || index > 65535)
+            return std::nullopt;
+        indexes << index;
+    }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    return indexes;
+}
+
+QString StreamChoiceText(QList<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    QStringList parts;
+    for (int index : std::as_const(indexes))
+        parts << QString::number(index);
+    return parts.join(QLatin1Char(','));
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/engine/Loudness.h"
 #include "support/OutputFile.h"
+#include <QList>
 #include <QString>
+#include <optional>
 
 // The list choices of a conversion: 1-based positions in the scenario editor's lists
 // (1 = "As Default"), except AudioChannels which is a number (see EngineNumbers).
@@ -58,7 +60,16 @@ struct EngineRunData {
     // encoded again with the source's codec, the rest copied. Without it a copied range
     // starts at the range's start but is encoded whole.
     bool ExactCut = false;
+    // The source streams the user left out, as the item keeps them: indexes in the
+    // source, comma-separated ("1,3"); empty carries every stream the format holds.
+    QString UnchosenStreams;
 };
+
+// The stream indexes of a stream choice's text, ascending and without repeats; none when
+// the text is not a comma-separated list of stream indexes. An empty text is an empty list.
+std::optional<QList<int>> ParseStreamChoice(const QString &text);
+// The text of a stream choice, as ParseStreamChoice reads it back.
+QString StreamChoiceText(QList<int> indexes);
 
 // Everything one run needs, handed to the engine whole when the run starts; nothing of it
 // changes while the run lasts.
