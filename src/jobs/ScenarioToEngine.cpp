@@ -105,5 +105,7 @@ RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const Vid
     run.MetaAuthor = ExpandTagText(target.item.TagAuth, naming);
     run.MetaComment = ExpandTagText(target.item.TagComment, naming);
     run.CodecThreads = target.codecThreads;
+    run.SegmentFolder = target.segmentFolder;
+    run.SegmentsDone = target.segmentsDone;
     return settings;
 }

@@ -273,6 +273,7 @@ const Told toldFields[] = {
     {"author", [](RunSettings &s) { s.run.MetaAuthor = "Me"; }, "author \"Me\""},
     {"comment", [](RunSettings &s) { s.run.MetaComment = "as typed"; }, "comment \"as typed\""},
     {"codec threads", [](RunSettings &s) { s.run.CodecThreads = 2; }, " * codec threads: 2"},
+    {"segments", [](RunSettings &s) { s.run.SegmentFolder = "/w/row-1", s.run.SegmentsDone = {0, 1}; }, " * segments: in \"/w/row-1\", 2 done"},
 };
 
 // Every stream of a source, as "kind codec [language]"; the first video and the first

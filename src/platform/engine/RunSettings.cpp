@@ -75,6 +75,9 @@ QString RunSettings::describe() const
           << QStringLiteral(" * tags: title %1, author %2, comment %3")
                  .arg(quoted(run.MetaTitle), quoted(run.MetaAuthor), quoted(run.MetaComment))
           << QStringLiteral(" * codec threads: ") +
-                 (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads));
+                 (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
+          << QStringLiteral(" * segments: ") +
+                 (run.SegmentFolder.isEmpty() ? QStringLiteral("none")
+                                              : QStringLiteral("in %1, %2 done").arg(quoted(run.SegmentFolder)).arg(run.SegmentsDone.size()));
     return lines.join(QLatin1Char('\n'));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "support/OutputFile.h"
+#include <QList>
 #include <QString>
 
 // The list choices of a conversion: 1-based positions in the scenario editor's lists
@@ -52,6 +53,12 @@ struct EngineRunData {
     // Threads each codec of the run may use: runs side by side share the cores rather than
     // each spreading over all of them. 0 = one a core.
     int CodecThreads = 0;
+    // Where a long run keeps the segments it encodes one after another and joins at the
+    // end, so that an interrupted run can go on from its last finished segment; empty: the
+    // run is made whole. The segments named in SegmentsDone (0-based) were finished by an
+    // earlier run of the same settings and are taken as they are.
+    QString SegmentFolder;
+    QList<int> SegmentsDone;
 };
 
 // Everything one run needs, handed to the engine whole when the run starts; nothing of it
