@@ -32,6 +32,17 @@ bool joinsByPackets(const AVOutputFormat *muxer)
             return true;
     return false;
 }
+// Whether two segment files' pictures can follow each other by their packets.
+bool segmentsJoinable(const QString &first, const QString &other)
+{
+    MediaProbe::Interrupt interrupt;
+    interrupt.expireIn(15.0);
+    av::InputPtr a, b;
+    if (MediaProbe::openInput(first, a, interrupt) < 0 || MediaProbe::openInput(other, b, interrupt) < 0 || a->nb_streams < 1 ||
+        b->nb_streams < 1)
+        return false;
+    return streamsJoinable(a->streams[0], b->streams[0]);
+}
 } // namespace
 
 struct SegmentedRun::Layout {
@@ -220,6 +231,14 @@ void SegmentedRun::runSegments(const Layout &layout)
         return;
     }
     OutputFile::removeStale(folder.path());
+    // The destination's temporary file is there from the start, as for a run made whole:
+    // it shows the run in work beside the destination and goes however the run ends.
+    OutputFile file(run.DestinationFile, run.ReplaceableFile);
+    QString error;
+    if (const int e = file.create(error)) {
+        fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
+        return;
+    }
     const auto partSettings = [this](const QString &file) {
         RunSettings settings = m_set;
         settings.run.DestinationFile = file;
@@ -240,17 +259,9 @@ void SegmentedRun::runSegments(const Layout &layout)
         m_warningText = m_partWarning;
     }
 
-    int kept = 0;
-    for (int k = 0; k < layout.count; ++k) {
+    const auto encodeSegment = [&](int k) {
         const double from = k * layout.segment - (k > 0 ? layout.halfFrame : 0);
         const bool last = k == layout.count - 1;
-        if (m_set.run.SegmentsDone.contains(k) && QFileInfo::exists(segmentFiles[size_t(k)])) {
-            ++kept;
-            continue;
-        }
-        if (kept > 0 && m_note)
-            m_note(QStringLiteral("%1 of %2 segments were finished before; going on from segment %3").arg(kept).arg(layout.count).arg(k + 1));
-        kept = 0;
         RunSettings settings = partSettings(segmentFiles[size_t(k)]);
         // Cut half a frame before each segment's first frame, so that no frame time falls
         // on a cut; every segment but the last covers a whole number of frames.
@@ -268,12 +279,38 @@ void SegmentedRun::runSegments(const Layout &layout)
         };
         qInfo().noquote() << QStringLiteral("Segment %1 of %2: %3 s from %4 s").arg(k + 1).arg(layout.count).arg(partSeconds).arg(settings.run.RangeStart);
         if (!runPart(settings, ConversionRun::Part::MainVideo, progress, {}))
-            return;
+            return false;
         // Without other streams the last segment tells whether the source ended early.
         if (last && !layout.rest)
             m_warningText = m_partWarning;
         if (m_segmentDone)
             m_segmentDone(k);
+        return true;
+    };
+    int kept = 0;
+    for (int k = 0; k < layout.count; ++k) {
+        if (m_set.run.SegmentsDone.contains(k) && QFileInfo::exists(segmentFiles[size_t(k)])) {
+            ++kept;
+            continue;
+        }
+        if (kept > 0 && m_note)
+            m_note(QStringLiteral("%1 of %2 segments were finished before; going on from segment %3").arg(kept).arg(layout.count).arg(k + 1));
+        kept = 0;
+        if (!encodeSegment(k))
+            return;
+    }
+    // A segment kept from an earlier run whose encoder wrote other headers (another
+    // version of it, say) cannot follow the others: it is made again.
+    for (int k = 1; k < layout.count; ++k) {
+        if (segmentsJoinable(segmentFiles[0], segmentFiles[size_t(k)]))
+            continue;
+        qInfo().noquote() << QStringLiteral("Segment %1 of %2 differs from the first; it is made again").arg(k + 1).arg(layout.count);
+        if (!encodeSegment(k))
+            return;
+        if (!segmentsJoinable(segmentFiles[0], segmentFiles[size_t(k)])) {
+            fail(ErrorCodec, QStringLiteral("The segments of %1 cannot be joined: the encoder wrote different headers").arg(run.DestinationFile));
+            return;
+        }
     }
 
     // The segments' pictures one after another, beside the rest as it was made.
@@ -297,12 +334,6 @@ void SegmentedRun::runSegments(const Layout &layout)
     }
     MediaProbe::Interrupt interrupt;
     interrupt.cancel = &m_stop;
-    OutputFile file(run.DestinationFile, run.ReplaceableFile);
-    QString error;
-    if (const int e = file.create(error)) {
-        fail(writeErrorName(e).isEmpty() ? ErrorOutput : ErrorWrite, error);
-        return;
-    }
     const PacketJoinResult joined = joinPackets(pieces, layout.plan.muxer, file.path(), tagsFrom, interrupt);
     if (m_stop)
         return;
