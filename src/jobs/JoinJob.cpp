@@ -93,11 +93,6 @@ bool JoinJob::start(const JoinSetup &setup)
         return false;
     }
     sweepInterrupted(m_setup.DestinationFolder);
-    QString workError;
-    if (!m_work.create(m_setup.DestinationFolder, workError)) {
-        showMessage(workError);
-        return false;
-    }
     if (m_journal) {
         JobJournalState state;
         state.JobKind = JobJournalState::Kind::Join;
@@ -112,6 +107,14 @@ bool JoinJob::start(const JoinSetup &setup)
         }
         if (!m_journal->write(state))
             qWarning().noquote() << "cannot write the job journal" << m_journal->path();
+    }
+    // After the journal: a job killed once its work folder is there can be resumed.
+    QString workError;
+    if (!m_work.create(m_setup.DestinationFolder, workError)) {
+        if (m_journal)
+            m_journal->remove();
+        showMessage(workError);
+        return false;
     }
     beginJob();
     m_lossless.reset();
