@@ -38,6 +38,15 @@ class TestConvertCommand : public QObject {
                 QString::fromUtf8(p.readAllStandardError())};
     }
     Result run(const QStringList &arguments) { return runProgram(QStringList{"convert"} + arguments); }
+    // The picture's segments (0 to 3) a long item's journal holds.
+    static QList<int> pictureSegments(const JobJournalState &state)
+    {
+        QList<int> segments;
+        for (int segment : state.SegmentsDone.value(1))
+            if (segment < 4)
+                segments << segment;
+        return segments;
+    }
     static int streamCount(const QString &path)
     {
         AVFormatContext *file = nullptr;
@@ -649,22 +658,26 @@ private slots:
             const QStringList names = QDir(jobs).entryList({"*.journal"}, QDir::Files);
             journal = names.size() == 1 ? jobs + names[0] : QString();
             seen = journal.isEmpty() ? std::nullopt : JobJournal(journal).read();
-            if (seen && seen->SegmentsDone.value(1).size() >= 2)
+            if (seen && pictureSegments(*seen).size() >= 2)
                 break;
             QThread::usleep(500);
         }
-        QVERIFY2(seen && seen->SegmentsDone.value(1).size() >= 2, "the item was not caught with two segments done");
+        QVERIFY2(seen && pictureSegments(*seen).size() >= 2, "the item was not caught with two segments done");
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished());
         QVERIFY(!QFileInfo::exists(output));
         const std::optional<JobJournalState> left = JobJournal(journal).read();
         QVERIFY(left && !left->Done[0]);
-        const QList<int> kept = left->SegmentsDone.value(1);
+        const QList<int> kept = pictureSegments(*left);
         QVERIFY(kept.size() >= 2);
+        // The sound, made first, is a segment of its own, after the picture's four.
+        QVERIFY(left->SegmentsDone.value(1).contains(4));
 
         const Result r = run({"--resume", "--verbose"});
         QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
         const QString log = r.stdOut + r.stdErr;
+        // Nor is the sound, which the killed run had finished.
+        QVERIFY2(!log.contains("The streams besides the picture:"), qPrintable(log));
         // Four segments of ten seconds; those the journal holds are not encoded again.
         for (int segment = 0; segment < 4; ++segment)
             QVERIFY2(log.contains(QStringLiteral("Segment %1 of 4:").arg(segment + 1)) != kept.contains(segment), qPrintable(log));

@@ -55,8 +55,9 @@ struct EngineRunData {
     int CodecThreads = 0;
     // Where a long run keeps the segments it encodes one after another and joins at the
     // end, so that an interrupted run can go on from its last finished segment; empty: the
-    // run is made whole. The segments named in SegmentsDone (0-based) were finished by an
-    // earlier run of the same settings and are taken as they are.
+    // run is made whole. The segments named in SegmentsDone (0-based: the picture's, then
+    // one for the other streams) were finished by an earlier run of the same settings and
+    // are taken as they are.
     QString SegmentFolder;
     QList<int> SegmentsDone;
 };

@@ -252,11 +252,22 @@ void SegmentedRun::runSegments(const Layout &layout)
     for (int k = 0; k < layout.count; ++k)
         segmentFiles.push_back(folder.filePath(QStringLiteral("segment-%1.").arg(k + 1, 4, 10, QLatin1Char('0')) + layout.extension));
 
-    // The sound first: it only reads the source, and its notes belong before the work.
-    if (layout.rest) {
+    // The sound first: it only reads the source, and its notes belong before the work. It
+    // is reported after the picture's segments, as one more.
+    const int restIndex = layout.count;
+    if (layout.rest && m_set.run.SegmentsDone.contains(restIndex) && QFileInfo::exists(restFile)) {
+        for (const QString &loss : layout.plan.leftOut) {
+            if (m_note)
+                m_note(loss);
+            m_warningText += (m_warningText.isEmpty() ? QString() : QStringLiteral("; ")) + loss;
+        }
+    } else if (layout.rest) {
+        qInfo().noquote() << QStringLiteral("The streams besides the picture: %1 s whole").arg(layout.total);
         if (!runPart(partSettings(restFile), ConversionRun::Part::AllButMainVideo, {}, m_note))
             return;
         m_warningText = m_partWarning;
+        if (m_segmentDone)
+            m_segmentDone(restIndex);
     }
 
     const auto encodeSegment = [&](int k) {

@@ -18,7 +18,8 @@ class SegmentedRun {
 public:
     using ProgressFn = ConversionRun::ProgressFn;
     using NoteFn = ConversionRun::NoteFn;
-    // A segment (0-based) is finished and kept in the segment folder.
+    // A segment (0-based) is finished and kept in the segment folder: the picture's
+    // segments, then one more for the other streams.
     using SegmentFn = std::function<void(int index)>;
     SegmentedRun(RunSettings settings, ProgressFn progress, NoteFn note, SegmentFn segmentDone);
     ~SegmentedRun();
