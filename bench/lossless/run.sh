@@ -9,6 +9,12 @@
 # asked picture), against six `ffmpeg -ss S -t T -i SRC -c copy` runs (cut on keyframes);
 # medians and ratio (goal <= 1.00), and the share of pictures copied rather than encoded
 # again (goal >= 85 %), with the pieces' pictures counted against the source's.
+# Then two more rows of the lossless paths:
+# - a 60 s 640x360 item converted to MP4 (H.264, AAC) in segments, killed (kill -9) once
+#   four of its six segments are in the job's journal, and resumed: the resume's time over
+#   a whole run's (goal <= 0.5);
+# - `tarvelo join` of three matching 20 s MP4 files with a scenario that keeps the codecs,
+#   against `ffmpeg -f concat -c copy`.
 # Usage: bench/lossless/run.sh [build folder]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -87,3 +93,55 @@ awk '{ c += $1; e += $2 } END { printf "pictures copied: %d of %d, %.1f %% (goal
 total=0
 for k in 1 2 3 4 5 6; do total=$((total + $(frames "$work/pieces/$k.MP4"))); done
 echo "pictures in the pieces: $total, in the source: $(frames "$split_src")"
+
+# Resume after a kill at two thirds, against a whole run.
+long=$work/long.mkv
+[ -s "$long" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=frequency=440 \
+  -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$long"
+printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>H.264/AVC</VideoCodec>\r\n\t\t<AudioCodec>MP4-AAC</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
+  >"$TARVELO_HOME/Scens/H264.xml"
+full=() resumed=()
+echo "load before: $(uptime)"
+for i in $(seq "$pairs"); do
+  full+=("$(timed "$tarvelo" convert --scenario H264 --overwrite --to "$work/whole" "$long")")
+  rm -rf "$work/killed"
+  "$tarvelo" convert --scenario H264 --overwrite --to "$work/killed" "$long" >/dev/null 2>&1 &
+  pid=$!
+  until [ "$(cat "$TARVELO_HOME"/jobs/*.progress 2>/dev/null | grep -c '"segment"')" -ge 4 ]; do
+    kill -0 "$pid" 2>/dev/null || { echo "the run ended before it was killed" >&2; exit 1; }
+    sleep 0.02
+  done
+  kill -9 "$pid"; wait "$pid" 2>/dev/null || true
+  resumed+=("$(timed "$tarvelo" convert --resume)")
+done
+echo "load after:  $(uptime)"
+t=$(printf '%s\n' "${resumed[@]}" | median)
+f=$(printf '%s\n' "${full[@]}" | median)
+echo "resume after a kill at two thirds: ${resumed[*]} s, median $t s"
+echo "full run:                          ${full[*]} s, median $f s"
+awk -v a="$t" -v b="$f" 'BEGIN { printf "resume / full %.2f (goal <= 0.50)\n", a / b }'
+echo "resumed file: $(ffprobe -v error -show_entries format=duration:stream=codec_name -of csv=p=0 "$work/killed/long.mp4" | tr '\n' ' ')"
+
+# A join of three matching files by their packets, against ffmpeg's concat.
+printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>Same Video Codec</VideoCodec>\r\n\t\t<AudioCodec>Same Audio Codec</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
+  >"$TARVELO_HOME/Scens/SameMP4.xml"
+: >"$work/concat.txt"
+for n in 1 2 3; do
+  part=$work/part$n.mp4
+  [ -s "$part" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440:sample_rate=48000 \
+    -t 20 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 160k "$part"
+  echo "file '$part'" >>"$work/concat.txt"
+done
+mine=() theirs=()
+echo "load before: $(uptime)"
+for i in $(seq "$pairs"); do
+  mine+=("$(timed "$tarvelo" join --scenario SameMP4 --overwrite --name joined.mp4 --to "$work/joined" "$work/part1.mp4" "$work/part2.mp4" "$work/part3.mp4")")
+  theirs+=("$(timed ffmpeg -hide_banner -loglevel error -y -f concat -safe 0 -i "$work/concat.txt" -c copy "$work/concat.mp4")")
+done
+echo "load after:  $(uptime)"
+t=$(printf '%s\n' "${mine[@]}" | median)
+f=$(printf '%s\n' "${theirs[@]}" | median)
+echo "tarvelo join (same codecs):        ${mine[*]} s, median $t s"
+echo "ffmpeg -f concat -c copy:          ${theirs[*]} s, median $f s"
+awk -v a="$t" -v b="$f" 'BEGIN { printf "ratio %.2f\n", a / b }'
+echo "joined: $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/joined/joined.mp4") s, concat: $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/concat.mp4") s"

@@ -171,6 +171,11 @@ void BatchJob::start(const BatchJobSetup &setup, const QVector<bool> &done, cons
         m_journalState.Rows.append(m_rows.row(i));
         m_journalState.Done.append(done.value(i, false));
     }
+    // A resumed job's journal knows the segments its long rows had finished.
+    if (const std::optional<JobJournalState> before = m_journal ? m_journal->read() : std::nullopt)
+        for (auto row = before->SegmentsDone.cbegin(); row != before->SegmentsDone.cend(); ++row)
+            if (!m_journalState.Done.value(row.key() - 1, true))
+                m_journalState.SegmentsDone.insert(row.key(), row.value());
     planOutputs(claimed);
     writeJournal();
     m_nextRow = m_shownRow = m_journalState.firstRowNotDone();
@@ -477,6 +482,11 @@ void BatchJob::launchItem(Lane &lane)
     for (int r = m_nextRow; r <= rowCount() && notStarted < m_laneCount; ++r)
         notStarted += !m_journalState.Done.value(r - 1);
     target.codecThreads = runCodecThreads(m_cores, m_laneCount, others, notStarted);
+    // Only a journaled job can go on from a segment, so only its long runs keep them.
+    if (m_journal) {
+        target.segmentFolder = m_journal->segmentFolder(row);
+        target.segmentsDone = m_journalState.SegmentsDone.value(row);
+    }
     m_journalState.InWork.insert(row, lane.destination);
     if (m_journal && !m_journal->markInWork(row, lane.destination))
         qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
@@ -511,8 +521,11 @@ void BatchJob::endItem(Lane &lane, ItemEnding ending, const QString &failure)
     const int row = lane.row;
     m_journalState.Done[row - 1] = true;
     m_journalState.InWork.remove(row);
+    m_journalState.SegmentsDone.remove(row);
     if (m_journal && !m_journal->markDone(row))
         qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
+    if (m_journal)
+        m_journal->removeSegments(row);
     const QString destination = lane.destination;
     say(row, [this, row, destination, ending, failure] { emit itemEnded(row, destination, ending, failure); });
     m_reports[row].ended = true;
@@ -654,6 +667,14 @@ void BatchJob::onProgress(EngineRun &run, int percent, int position, double fram
 void BatchJob::onDone(EngineRun &run)
 {
     finishItem(laneOf(run), true);
+}
+
+void BatchJob::onSegmentDone(EngineRun &run, int index)
+{
+    const int row = laneOf(run).row;
+    m_journalState.SegmentsDone[row] << index;
+    if (m_journal && !m_journal->markSegmentDone(row, index))
+        qCWarning(lcJobs).noquote() << "cannot write the job journal" << m_journal->path();
 }
 
 void BatchJob::onRunError(EngineRun &run, const QString &rowText)

@@ -136,6 +136,7 @@ private:
     void onProgress(EngineRun &run, int percent, int position, double framesPerSecond) override;
     void onDone(EngineRun &run) override;
     void onRunError(EngineRun &run, const QString &rowText) override;
+    void onSegmentDone(EngineRun &run, int index) override;
     void inOrder(const EngineRun &run, const std::function<void()> &report) override;
     void say(int row, const std::function<void()> &report);
     // Lets go of the items waiting to ask: after an abort they do not start.

@@ -58,6 +58,10 @@ void EngineJob::follow(EngineRun &run)
         if (run.active)
             run.warning = text;
     });
+    connect(&run.engine, &VideoEngine::ConvertSegmentDone, this, [this, &run](int index) {
+        if (run.active)
+            onSegmentDone(run, index);
+    });
     connect(&run.engine, &VideoEngine::ConvertNote, this, [this, &run](const QString &text) {
         if (run.active)
             inOrder(run, [this, text] { emit logLine(QStringLiteral(" - ") + text); });

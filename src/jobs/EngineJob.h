@@ -147,6 +147,8 @@ protected:
     // The engine reported an error for the run in work, before it is shown and logged.
     // A run's error, as its row should show it.
     virtual void onRunError(EngineRun &run, const QString &rowText);
+    // A run kept in segments has finished one; a job that journals its runs notes it.
+    virtual void onSegmentDone(EngineRun &, int) {}
 
     VideoEngine &m_engine;
     EngineRun m_run{m_engine}; // the job's own run, on m_engine

@@ -83,6 +83,11 @@ QString progressPathOf(const QString &journal)
     return journal.chopped(kJournalSuffix.size()) + QStringLiteral(".progress");
 }
 
+QString workPathOf(const QString &journal)
+{
+    return journal.chopped(kJournalSuffix.size()) + QStringLiteral(".work");
+}
+
 QString jobsFolder(const QString &home)
 {
     return WithSlash(home) + QStringLiteral("jobs/");
@@ -185,7 +190,18 @@ void JobJournal::remove() const
 {
     QFile::remove(m_path);
     QFile::remove(progressPathOf(m_path));
+    QDir(workPathOf(m_path)).removeRecursively();
     QFile::remove(lockPathOf(m_path));
+}
+
+QString JobJournal::segmentFolder(int row) const
+{
+    return workPathOf(m_path) + QStringLiteral("/row-%1").arg(row);
+}
+
+void JobJournal::removeSegments(int row) const
+{
+    QDir(segmentFolder(row)).removeRecursively();
 }
 
 bool JobJournal::exists() const
@@ -202,8 +218,16 @@ bool JobJournal::write(const JobJournalState &state) const
     QJsonArray inWork;
     for (auto row = state.InWork.cbegin(); row != state.InWork.cend(); ++row)
         inWork.append(QJsonObject{{QStringLiteral("row"), row.key()}, {QStringLiteral("file"), row.value()}});
+    QJsonArray segments;
+    for (auto row = state.SegmentsDone.cbegin(); row != state.SegmentsDone.cend(); ++row) {
+        QJsonArray done;
+        for (int segment : row.value())
+            done.append(segment);
+        segments.append(QJsonObject{{QStringLiteral("row"), row.key()}, {QStringLiteral("done"), done}});
+    }
     const QJsonObject object{
         {QStringLiteral("format"), kFormat},
+        {QStringLiteral("segments"), segments},
         {QStringLiteral("scenario"), state.ScenarioName},
         {QStringLiteral("destination"), state.DestinationFolder},
         {QStringLiteral("existing"), overwriteName(state.Overwrite)},
@@ -235,6 +259,11 @@ bool JobJournal::markInWork(int row, const QString &file) const
 bool JobJournal::markDone(int row) const
 {
     return append(QJsonObject{{QStringLiteral("done"), row}}, true);
+}
+
+bool JobJournal::markSegmentDone(int row, int segment) const
+{
+    return append(QJsonObject{{QStringLiteral("segmentOf"), row}, {QStringLiteral("segment"), segment}}, true);
 }
 
 bool JobJournal::append(const QJsonObject &change, bool flush) const
@@ -287,6 +316,16 @@ std::optional<JobJournalState> JobJournal::read(QString *error) const
         else
             state.InWork.insert(row, value.toObject().value(QStringLiteral("file")).toString());
     }
+    for (const QJsonValue &value : object.value(QStringLiteral("segments")).toArray()) {
+        const int row = value.toObject().value(QStringLiteral("row")).toInt(0);
+        if (row < 1 || row > state.Rows.size()) {
+            inWorkValid = false;
+            continue;
+        }
+        for (const QJsonValue &segment : value.toObject().value(QStringLiteral("done")).toArray())
+            if (segment.toInt(-1) >= 0)
+                state.SegmentsDone[row] << segment.toInt();
+    }
     for (const QJsonValue &value : object.value(QStringLiteral("destinations")).toArray())
         state.Destinations << value.toString();
     // A journal without its claimed names resumes with names claimed again.
@@ -301,9 +340,15 @@ std::optional<JobJournalState> JobJournal::read(QString *error) const
                 break;
             const int done = change.value(QStringLiteral("done")).toInt(0);
             const int started = change.value(QStringLiteral("inWork")).toInt(0);
+            const int segmentOf = change.value(QStringLiteral("segmentOf")).toInt(0);
+            const int segment = change.value(QStringLiteral("segment")).toInt(-1);
             if (done >= 1 && done <= state.Rows.size()) {
                 state.Done[done - 1] = true;
                 state.InWork.remove(done);
+                state.SegmentsDone.remove(done);
+            } else if (segmentOf >= 1 && segmentOf <= state.Rows.size() && segment >= 0) {
+                if (!state.SegmentsDone[segmentOf].contains(segment))
+                    state.SegmentsDone[segmentOf] << segment;
             } else if (started >= 1 && started <= state.Rows.size()) {
                 state.InWork.insert(started, change.value(QStringLiteral("file")).toString());
             } else {

@@ -23,6 +23,9 @@ struct JobJournalState {
     // The 1-based rows whose runs have started, one or several side by side, each with
     // the file it writes, incomplete until the row is done.
     QMap<int, QString> InWork;
+    // The segments (0-based) a long row's run has finished, kept in the row's segment
+    // folder; a resumed run takes them and encodes the rest.
+    QMap<int, QList<int>> SegmentsDone;
     // The destination claimed for each row when the job was planned; a resumed job keeps
     // them, so a row that had to take "clip (2).mp4" does not meet an earlier row's file.
     QStringList Destinations;
@@ -73,6 +76,12 @@ public:
     bool markInWork(int row, const QString &file) const;
     // A row has ended: done, no longer in work; appended to the progress file and flushed.
     bool markDone(int row) const;
+    // A row's run has finished one of its segments (0-based); appended and flushed.
+    bool markSegmentDone(int row, int segment) const;
+    // Where a row's run keeps its segments: beside the journal, gone with it.
+    QString segmentFolder(int row) const;
+    // Removes a row's segments once the row has ended.
+    void removeSegments(int row) const;
     // Empty when there is no journal or it cannot be read; error then tells why (empty
     // for a missing file).
     std::optional<JobJournalState> read(QString *error = nullptr) const;

@@ -3,6 +3,9 @@
 #include "jobs/JobRows.h"
 #include "jobs/ScenarioToEngine.h"
 #include "jobs/FileJoiner.h"
+#include "platform/engine/OutputCheck.h"
+#include "platform/engine/PacketJoin.h"
+#include "support/OutputFile.h"
 #include "platform/engine/VideoEngine.h"
 #include "settings/AppPaths.h"
 #include "support/FileHelpers.h"
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 JoinJob::JoinJob(VideoEngine &engine, JobRows &rows, EndEventActions *actions, QObject *parent)
     : EngineJob(engine, actions, parent), m_rows(rows)
@@ -33,8 +37,10 @@ QString JoinJob::ExpandJoinedName(const QString &nameTemplate, const QString &co
 QString JoinJob::bridgedFile(int row) const
 {
     // Named by row in the job's own folder: items of one name never meet, and no file of
-    // the user's is there to meet.
-    return m_work.path() + QString::number(row) + QStringLiteral(".mpeg");
+    // the user's is there to meet. An item encoded to match the first takes the joined
+    // file's format.
+    const QString extension = m_lossless ? ConvertExtension(m_setup.Destination.ConvertTo).toLower() : QStringLiteral("mpeg");
+    return m_work.path() + QString::number(row) + QLatin1Char('.') + extension;
 }
 
 namespace {
@@ -87,11 +93,6 @@ bool JoinJob::start(const JoinSetup &setup)
         return false;
     }
     sweepInterrupted(m_setup.DestinationFolder);
-    QString workError;
-    if (!m_work.create(m_setup.DestinationFolder, workError)) {
-        showMessage(workError);
-        return false;
-    }
     if (m_journal) {
         JobJournalState state;
         state.JobKind = JobJournalState::Kind::Join;
@@ -107,7 +108,44 @@ bool JoinJob::start(const JoinSetup &setup)
         if (!m_journal->write(state))
             qWarning().noquote() << "cannot write the job journal" << m_journal->path();
     }
+    // After the journal: a job killed once its work folder is there can be resumed.
+    QString workError;
+    if (!m_work.create(m_setup.DestinationFolder, workError)) {
+        if (m_journal)
+            m_journal->remove();
+        showMessage(workError);
+        return false;
+    }
     beginJob();
+    m_lossless.reset();
+    m_sources = sources;
+    if (!startLosslessJoin()) {
+        setPhase(Phase::Bridging);
+        StartPhase();
+    }
+    return true;
+}
+
+bool JoinJob::startLosslessJoin()
+{
+    RunTarget target;
+    target.source = m_sources.first();
+    target.item = m_rows.row(0);
+    RunSettings settings = runSettingsFor(m_setup.Destination, target, m_engine);
+    std::optional<LosslessJoinPlan> plan = planLosslessJoin(m_sources, settings);
+    if (!plan)
+        return false;
+    const bool anyDiffers = std::any_of(plan->differences.cbegin(), plan->differences.cend(),
+                                        [](const QString &difference) { return !difference.isEmpty(); });
+    if (anyDiffers && !encodeLikeFirst(m_sources.first(), settings))
+        return false;
+    m_lossless = std::move(plan);
+    emit logLine(QStringLiteral(" - The items keep their codecs: their packets are copied into the joined file."));
+    for (int row = 1; row <= m_rows.count(); ++row)
+        if (const QString &difference = m_lossless->differences[row - 1]; !difference.isEmpty())
+            emit logLine(QStringLiteral(" - %1 differs from the first item (%2): it is encoded to match.")
+                             .arg(FileNameOfPath(m_sources[row - 1]), difference));
+    // Only the items that differ go through an engine, as bridged items do.
     setPhase(Phase::Bridging);
     StartPhase();
     return true;
@@ -136,6 +174,10 @@ void JoinJob::BridgeNextItem()
         if (CurrentRow > m_rows.count() || AbortRequested) {
             EndBridging();
             return;
+        }
+        if (m_lossless && m_lossless->differences[CurrentRow - 1].isEmpty()) {
+            ++CurrentRow;
+            continue;
         }
         if (startBridge())
             return;
@@ -166,6 +208,12 @@ bool JoinJob::startBridge()
     target.range = itemRunRange(item);
     // The bridged files are joined into one stream, so their pictures must agree: each
     // takes the first item's size, unless the bridging scenario sets a size of its own.
+    if (m_lossless) {
+        RunSettings settings = runSettingsFor(m_setup.Destination, target, m_engine);
+        encodeLikeFirst(m_sources.first(), settings); // it could when the join was planned
+        startRun(m_run, settings, QStringLiteral(" - Start bridging..."));
+        return true;
+    }
     const std::optional<VideoStreamFacts> video = m_engine.sourceInfo().facts.video;
     if (video && !m_bridgeSize.isValid())
         m_bridgeSize = QSize(video->width, video->height);
@@ -187,6 +235,10 @@ void JoinJob::EndBridging()
         stopJob();
         return;
     }
+    if (m_lossless) {
+        joinByPackets();
+        return;
+    }
     const int n = m_rows.count();
     FileTools = std::make_unique<FileJoiner>();
     setPhase(Phase::Joining);
@@ -205,6 +257,93 @@ void JoinJob::EndBridging()
     // A join starts with its abort flag clear: an abort asked for on the way here counts.
     if (FileTools->JoinFiles() == 0 && AbortRequested)
         FileTools->Abort();
+}
+
+void JoinJob::joinByPackets()
+{
+    QStringList files;
+    for (int row = 1; row <= m_rows.count(); ++row) {
+        if (m_lossless->differences[row - 1].isEmpty()) {
+            files << m_sources[row - 1];
+            continue;
+        }
+        // An encoder that cannot make the first item's stream exactly (its headers differ)
+        // leaves the join to the bridges.
+        const QString difference = joinDifference(m_sources.first(), bridgedFile(row), m_lossless->streamMap);
+        if (!difference.isEmpty() && !JobFailed) {
+            emit logLine(QStringLiteral(" - %1 still differs from the first item once encoded (%2): the items are bridged.")
+                             .arg(FileNameOfPath(m_sources[row - 1]), difference));
+            m_lossless.reset();
+            setPhase(Phase::Bridging);
+            StartPhase();
+            return;
+        }
+        files << bridgedFile(row);
+    }
+    setPhase(Phase::Joining);
+    const QString destination = m_joined.destination;
+    if (meetsExistingFile(m_joined)) {
+        const PromptAnswer answer = askOverwrite(destination);
+        if (answer != PromptAnswer::Yes) {
+            if (answer == PromptAnswer::Cancel)
+                AbortRequested = true;
+            endConverting();
+            return;
+        }
+    }
+    emit currentCaption(QStringLiteral("Joining..."));
+    emit logLine(QStringLiteral(" - Start joining..."));
+    m_joinStop = false;
+    const LosslessJoinPlan plan = *m_lossless;
+    const FileIdentity replaceable = m_joined.existing;
+    m_joinWorker.start(
+        [this, files, plan, destination, replaceable](std::stop_token stop) {
+            const std::stop_callback stopping(stop, [this] { m_joinStop = true; });
+            std::vector<PacketJoinPiece> pieces;
+            for (const QString &file : files)
+                pieces.push_back(PacketJoinPiece{file, 0, plan.streamMap});
+            MediaProbe::Interrupt interrupt;
+            interrupt.cancel = &m_joinStop;
+            OutputFile output(destination, replaceable);
+            QString error;
+            if (output.create(error) == 0) {
+                const PacketJoinResult joined = joinPackets(pieces, plan.muxer, output.path(), 0, interrupt);
+                error = joined.error;
+                if (error.isEmpty()) {
+                    ExpectedOutput expected;
+                    expected.muxer = plan.muxer->name;
+                    expected.seconds = joined.seconds;
+                    av::InputPtr first;
+                    if (MediaProbe::openInput(files.first(), first, interrupt) >= 0) {
+                        const int video = MediaProbe::bestVideoStream(first.get()), audio = MediaProbe::bestAudioStream(first.get());
+                        if (video >= 0 && plan.streamMap[size_t(video)] >= 0)
+                            expected.video = ExpectedStream{first->streams[video]->codecpar->codec_id};
+                        if (audio >= 0 && plan.streamMap[size_t(audio)] >= 0) {
+                            const AVCodecParameters *par = first->streams[audio]->codecpar;
+                            expected.audio = ExpectedStream{par->codec_id, par->sample_rate, par->ch_layout.nb_channels};
+                        }
+                    }
+                    error = checkOutput(output.path(), expected, interrupt);
+                }
+                if (error.isEmpty())
+                    output.commit(error);
+            }
+            const QString written = error.isEmpty() && !m_joinStop ? output.destination() : QString();
+            m_joinWorker.post([this, written, error] { onPacketJoinEnded(written, error); });
+        },
+        [this](const QString &what) { onPacketJoinEnded(QString(), what); });
+}
+
+void JoinJob::onPacketJoinEnded(const QString &written, const QString &error)
+{
+    m_joinWorker.wait();
+    if (!AbortRequested && !error.isEmpty()) {
+        JobFailed = true;
+        emit currentCaption(error);
+        emit logLine(error);
+    }
+    m_joinedFile = AbortRequested ? QString() : written;
+    endConverting();
 }
 
 void JoinJob::onJoinProgress(const QString &file, int index, int percent)
@@ -326,7 +465,9 @@ void JoinJob::onProgress(EngineRun &run, int percent, int position, double frame
 void JoinJob::stopRun()
 {
     // While joining, the copy reads the flag between chunks and then reports Done.
-    if (m_phase == Phase::Joining)
+    if (m_phase == Phase::Joining && m_lossless)
+        m_joinStop = true;
+    else if (m_phase == Phase::Joining)
         FileTools->Abort();
     else
         EngineJob::stopRun();

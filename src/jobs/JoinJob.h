@@ -1,8 +1,12 @@
 #pragma once
 #include "jobs/EngineJob.h"
 #include "jobs/JobJournal.h"
+#include "jobs/LosslessJoin.h"
 #include "scenarios/Scenario.h"
 #include "support/WorkArea.h"
+#include "support/Worker.h"
+#include <atomic>
+#include <optional>
 #include <QDateTime>
 #include <QSize>
 #include <memory>
@@ -24,8 +28,10 @@ struct JoinSetup {
 
 // Joins every row into one file: each item is bridged into an MPEG file in the job's own
 // work folder beside the destination, the bridged files are concatenated byte by byte in
-// row order, and the result is converted into the destination folder. The work folder and
-// all in it go when the job ends, however it ends.
+// row order, and the result is converted into the destination folder. A destination
+// scenario that keeps the codecs joins the items by copying their packets instead, an item
+// whose streams differ from the first's encoded alone to match it beforehand. The work
+// folder and all in it go when the job ends, however it ends.
 class JoinJob : public EngineJob {
     Q_OBJECT
 public:
@@ -73,6 +79,11 @@ private:
     void onJoinDone();
     void onJoinError(int number, const QString &description);
     QString bridgedFile(int row) const;
+    // Starts the join by packets when the destination scenario keeps the codecs and the
+    // items allow it; false leaves the job to the bridges.
+    bool startLosslessJoin();
+    void joinByPackets();
+    void onPacketJoinEnded(const QString &written, const QString &error);
 
     JobRows &m_rows;
     JoinSetup m_setup;
@@ -87,4 +98,8 @@ private:
     QString m_joinedFile;
     QSize m_bridgeSize; // the first bridged item's picture size
     int CurrentRow = 1;
+    std::optional<LosslessJoinPlan> m_lossless; // set while the job joins by packets
+    QStringList m_sources;
+    std::atomic<bool> m_joinStop{false};
+    Worker m_joinWorker{this}; // last: it stops the packet copy before the job goes
 };

@@ -114,5 +114,7 @@ RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const Vid
     // The indexes name the item's own streams; a file made from it (a join's) has others.
     if (target.source == target.item.Source)
         run.UnchosenStreams = target.item.UnchosenStreams;
+    run.SegmentFolder = target.segmentFolder;
+    run.SegmentsDone = target.segmentsDone;
     return settings;
 }

@@ -24,6 +24,10 @@ struct RunTarget {
     ItemRow item;
     int row = 1;
     int codecThreads = 0; // 0 = one a core
+    // Where a long run keeps its segments, and the ones an earlier run finished; none: the
+    // run is made whole.
+    QString segmentFolder;
+    QList<int> segmentsDone;
     // Every picture made this size, whatever the scenario's resolution; none: the scenario's.
     QSize videoSize;
 };

@@ -288,6 +288,7 @@ const Told toldFields[] = {
     {"codec threads", [](RunSettings &s) { s.run.CodecThreads = 2; }, " * codec threads: 2"},
     {"exact cut", [](RunSettings &s) { s.run.ExactCut = true; }, " * cut on the asked pictures: yes"},
     {"streams left out", [](RunSettings &s) { s.run.UnchosenStreams = QStringLiteral("1,3"); }, " * streams left out: 1,3"},
+    {"segments", [](RunSettings &s) { s.run.SegmentFolder = "/w/row-1", s.run.SegmentsDone = {0, 1}; }, " * segments: in \"/w/row-1\", 2 done"},
 };
 
 // Every stream of a source, as "kind codec [language]"; the first video and the first

@@ -277,6 +277,62 @@ private slots:
         QVERIFY(!journal.exists());
     }
 
+    // A long row's run reports each segment it finishes: the journal keeps them per row,
+    // a job resumed from it hands them and the row's segment folder to the engine, and
+    // the folder goes when the row has ended.
+    void segmentsAreJournaledAndHandedOn()
+    {
+        TestEnv env;
+        ScriptedPrompt prompt;
+        FakeEngine engine;
+        ItemRowList rows({item("a.avi"), item("b.avi")});
+        const std::unique_ptr<JobJournal> owner = JobJournal::begin(env.home());
+        QVERIFY(owner);
+        const JobJournal &journal = *owner;
+        BatchJobSetup setup;
+        setup.DestinationFolder = env.path("out/");
+        QVERIFY(QDir().mkpath(setup.DestinationFolder));
+        setup.ScenarioName = QStringLiteral("A General");
+        std::optional<JobJournalState> during;
+        {
+            BatchJob job(engine, rows);
+            job.setJournal(&journal);
+            // The second row stops half way, as if the process were killed: its run never ends.
+            engine.onStart = [&](FakeEngine &e) {
+                if (e.lastRun().SourceFile.endsWith("a.avi")) {
+                    e.finishWithOutput();
+                    return;
+                }
+                QVERIFY(QDir().mkpath(e.lastRun().SegmentFolder));
+                emit e.ConvertSegmentDone(0);
+                emit e.ConvertSegmentDone(1);
+                during = journal.read();
+            };
+            job.start(setup);
+            QCOMPARE(engine.started.size(), 2);
+            QCOMPARE(engine.started[1].run.SegmentFolder, journal.segmentFolder(2));
+            QVERIFY(engine.started[1].run.SegmentsDone.isEmpty());
+        }
+        QVERIFY(during);
+        QCOMPARE(during->SegmentsDone, (QMap<int, QList<int>>{{2, {0, 1}}}));
+        QVERIFY(QFileInfo(journal.segmentFolder(2)).isDir());
+
+        // The resumed job starts the second row with the segments done, and ends it.
+        engine.started.clear();
+        engine.onStart = [](FakeEngine &e) { e.finishWithOutput(); };
+        const std::optional<JobJournalState> left = journal.read();
+        QVERIFY(left);
+        BatchJob resumed(engine, rows);
+        resumed.setJournal(&journal);
+        resumed.start(setup, left->Done, left->Destinations);
+        QCOMPARE(engine.started.size(), 1);
+        QCOMPARE(engine.started[0].run.SegmentsDone, (QList<int>{0, 1}));
+        QCOMPARE(engine.started[0].run.SegmentFolder, journal.segmentFolder(2));
+        QVERIFY(!journal.exists());
+        QVERIFY(!QFileInfo::exists(journal.segmentFolder(2)));
+        QCOMPARE(QDir(env.path("jobs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A resumed job converts exactly the rows not done, under their own row numbers.
     void aResumedJobConvertsTheRest()
     {

@@ -30,6 +30,27 @@ bool installScenarios()
     return true;
 }
 
+// The packets of a file's first video stream, in file order.
+QList<QByteArray> videoPackets(const QString &path)
+{
+    QList<QByteArray> packets;
+    AVFormatContext *file = nullptr;
+    if (avformat_open_input(&file, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return packets;
+    const int video = avformat_find_stream_info(file, nullptr) >= 0
+                          ? av_find_best_stream(file, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                          : -1;
+    AVPacket *packet = av_packet_alloc();
+    while (video >= 0 && av_read_frame(file, packet) >= 0) {
+        if (packet->stream_index == video)
+            packets << QByteArray(reinterpret_cast<const char *>(packet->data), packet->size);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&file);
+    return packets;
+}
+
 ItemRow itemOf(const QString &path)
 {
     ItemRow row;
@@ -277,6 +298,84 @@ private slots:
         QVERIFY(!joined.video.isEmpty() && !joined.audio.isEmpty());
         QVERIFY2(qAbs(joined.duration - 5.0) <= 1.0, qPrintable(QString::number(joined.duration)));
         // The work folder went with the job: the destination holds the joined file alone.
+        QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"joined.avi"});
+    }
+
+    // A destination scenario that keeps the codecs joins the items by copying their packets:
+    // items whose streams agree with the first's go in as they are, byte for byte, with no
+    // bridge; an item that differs (another picture size) is encoded alone to match, and
+    // the joined file lasts as long as all of them.
+    void sameCodecsJoinByPackets_data()
+    {
+        QTest::addColumn<QStringList>("sizes"); // one clip each, of 2, 3 and 1 seconds
+        QTest::addColumn<int>("encoded");
+        QTest::newRow("two that agree") << QStringList{"160x120", "160x120"} << 0;
+        QTest::newRow("the third differs") << QStringList{"160x120", "160x120", "320x240"} << 1;
+    }
+    void sameCodecsJoinByPackets()
+    {
+        QFETCH(QStringList, sizes);
+        QFETCH(int, encoded);
+        TestEnv env;
+        ScriptedPrompt prompt;
+        QVERIFY(installScenarios());
+        const int seconds[] = {2, 3, 1};
+        QList<ItemRow> items;
+        QStringList clips;
+        double total = 0;
+        for (int i = 0; i < sizes.size(); ++i) {
+            const QString clip = env.path(QStringLiteral("clip%1.avi").arg(i + 1));
+            const QString d = QString::number(seconds[i]);
+            QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc=size=" + sizes[i] + ":rate=25:duration=" + d, "-f",
+                                                "lavfi", "-i", "sine=frequency=440:duration=" + d, "-c:v", "mpeg4", "-c:a",
+                                                "mp3"}));
+            items << itemOf(clip);
+            clips << clip;
+            total += enginetest::probeFile(clip).duration;
+        }
+        FFmpegVideoEngine engine;
+        ItemRowList rows(items);
+        JoinJob job(engine, rows, nullptr);
+        QStringList log;
+        QObject::connect(&job, &EngineJob::logLine, [&](const QString &line) { log << line; });
+        JoinSetup setup;
+        setup.DestinationFolder = env.path("joined/");
+        setup.Bridge = ReadScenario(kBridge, &engine).value();
+        Scenario same;
+        same.VideoCodec = "Same Video Codec";
+        same.AudioCodec = "Same Audio Codec";
+        setup.Destination = same;
+        setup.JoinedNameTemplate = "joined.[dest_extension]";
+        QVERIFY(job.start(setup));
+        QVERIFY(QTest::qWaitFor([&] { return !job.isRunning(); }, 180000));
+        QVERIFY2(!job.jobFailed(), qPrintable(log.join('\n')));
+        QCOMPARE(job.joinedFile(), setup.DestinationFolder + "joined.avi");
+        QCOMPARE(log.count(" - Start bridging..."), encoded);
+        QVERIFY2(log.contains(" - The items keep their codecs: their packets are copied into the joined file."), qPrintable(log.join('\n')));
+        if (encoded)
+            QVERIFY2(log.contains(" - clip3.avi differs from the first item (its video stream 0 differs): it is encoded to match."),
+                     qPrintable(log.join('\n')));
+
+        // The agreeing items' pictures are the joined file's first packets, unchanged.
+        const QList<QByteArray> joined = videoPackets(job.joinedFile());
+        QList<QByteArray> copied;
+        for (int i = 0; i < sizes.size() - encoded; ++i)
+            copied += videoPackets(clips[i]);
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(joined.mid(0, copied.size()), copied);
+        if (!encoded)
+            QCOMPARE(joined.size(), copied.size());
+        const auto probed = enginetest::probeFile(job.joinedFile());
+        QVERIFY(probed.ok);
+        QCOMPARE(QSize(probed.width, probed.height), QSize(160, 120));
+        QVERIFY2(qAbs(probed.duration - total) <= 0.1, qPrintable(QStringLiteral("%1 s of %2 s").arg(probed.duration).arg(total)));
+        // Every picture decodes, the encoded one too.
+        QProcess decode;
+        decode.start("ffmpeg", {"-v", "error", "-i", job.joinedFile(), "-f", "null", "-"});
+        QVERIFY(decode.waitForFinished(60000));
+        QCOMPARE(decode.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(decode.readAllStandardError()), QString());
         QCOMPARE(QDir(setup.DestinationFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"joined.avi"});
     }

@@ -3,6 +3,7 @@
 #include "items/ItemsListFile.h"
 #include "jobs/JobJournal.h"
 #include "jobs/JobRows.h"
+#include "jobs/ScenarioToEngine.h"
 #include "platform/engine/FFmpegVideoEngine.h"
 #include "platform/media/MediaProbe.h"
 #include "scenarios/ScenarioFiles.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 #include <csignal>
 
@@ -37,6 +39,35 @@ class TestConvertCommand : public QObject {
                 QString::fromUtf8(p.readAllStandardError())};
     }
     Result run(const QStringList &arguments) { return runProgram(QStringList{"convert"} + arguments); }
+    // The picture's segments (0 to 3) a long item's journal holds.
+    static QList<int> pictureSegments(const JobJournalState &state)
+    {
+        QList<int> segments;
+        for (int segment : state.SegmentsDone.value(1))
+            if (segment < 4)
+                segments << segment;
+        return segments;
+    }
+    static int streamCount(const QString &path)
+    {
+        AVFormatContext *file = nullptr;
+        if (avformat_open_input(&file, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+            return -1;
+        const int count = int(file->nb_streams);
+        avformat_close_input(&file);
+        return count;
+    }
+    // The SSIM (All) of a file's pictures against another's, by the ffmpeg program; 0 when
+    // it cannot be read.
+    static double ssimAgainst(const QString &path, const QString &reference)
+    {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-hide_banner", "-nostats", "-i", path, "-i", reference, "-lavfi", "[0:v][1:v]ssim", "-f", "null", "-"});
+        if (!ffmpeg.waitForFinished(120000))
+            return 0;
+        const QRegularExpressionMatch m = QRegularExpression(R"(All:([0-9.]+))").match(QString::fromUtf8(ffmpeg.readAllStandardError()));
+        return m.hasMatch() ? m.captured(1).toDouble() : 0;
+    }
 
 private slots:
     void initTestCase()
@@ -632,6 +663,91 @@ private slots:
 
     // Two jobs in one home: one is killed while the other ends. The one that ended removes
     // its own journal only; the killed one is resumed and finished, its hidden file gone.
+    // A long item is encoded in segments, each noted in the journal as it is finished:
+    // killed (kill -9) once two are done, the job goes on with "--resume" from there,
+    // encoding only the segments not done, and its file is as one made in one go: the same
+    // container, codecs and streams, the same length within a frame, the same quality.
+    void aKilledLongItemResumesFromItsSegments()
+    {
+        Scenario h264;
+        h264.ConvertTo = "MP4 - MPEG4 Container";
+        h264.VideoCodec = "H.264/AVC";
+        h264.AudioCodec = "MP4-AAC";
+        QVERIFY(WriteScenarioFile(h264, "MP4 H264"));
+        const QString clip = env.path("long.avi");
+        QVERIFY(enginetest::makeClip(clip, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=40", "-f", "lavfi",
+                                            "-i", "sine=frequency=440:duration=40", "-c:v", "mpeg4", "-q:v", "2", "-c:a", "mp3"}));
+        const QString folder = env.path("segmented/");
+        const QString output = folder + "long.mp4";
+
+        // The same item made whole, for comparison.
+        const QString whole = env.path("whole.mp4");
+        {
+            FFmpegVideoEngine engine;
+            QCOMPARE(engine.openSource(clip), 0);
+            RunTarget target;
+            target.source = clip;
+            target.destination = whole;
+            const enginetest::RunResult made = enginetest::runEngine(engine, runSettingsFor(h264, target, engine), 120000);
+            QVERIFY2(made.finished && made.errorCode == 0, qPrintable(made.errorText));
+        }
+
+        QProcess p;
+        p.setWorkingDirectory(env.home());
+        p.start(qEnvironmentVariable("TARVELO_BIN"), QStringList{"convert", "--scenario", "MP4 H264", "--to", folder, clip});
+        QVERIFY(p.waitForStarted());
+        const QString jobs = env.home() + "jobs/";
+        QString journal;
+        std::optional<JobJournalState> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 120000 && p.state() == QProcess::Running) {
+            const QStringList names = QDir(jobs).entryList({"*.journal"}, QDir::Files);
+            journal = names.size() == 1 ? jobs + names[0] : QString();
+            seen = journal.isEmpty() ? std::nullopt : JobJournal(journal).read();
+            if (seen && pictureSegments(*seen).size() >= 2)
+                break;
+            QThread::usleep(500);
+        }
+        QVERIFY2(seen && pictureSegments(*seen).size() >= 2, "the item was not caught with two segments done");
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        QVERIFY(!QFileInfo::exists(output));
+        const std::optional<JobJournalState> left = JobJournal(journal).read();
+        QVERIFY(left && !left->Done[0]);
+        const QList<int> kept = pictureSegments(*left);
+        QVERIFY(kept.size() >= 2);
+        // The sound, made first, is a segment of its own, after the picture's four.
+        QVERIFY(left->SegmentsDone.value(1).contains(4));
+
+        const Result r = run({"--resume", "--verbose"});
+        QVERIFY2(r.status == 0, qPrintable(r.stdOut + r.stdErr));
+        const QString log = r.stdOut + r.stdErr;
+        // Nor is the sound, which the killed run had finished.
+        QVERIFY2(!log.contains("The streams besides the picture:"), qPrintable(log));
+        // Four segments of ten seconds; those the journal holds are not encoded again.
+        for (int segment = 0; segment < 4; ++segment)
+            QVERIFY2(log.contains(QStringLiteral("Segment %1 of 4:").arg(segment + 1)) != kept.contains(segment), qPrintable(log));
+        if (kept.size() < 4)
+            QVERIFY2(log.contains(QStringLiteral("%1 of 4 segments were finished before; going on from segment %2")
+                                      .arg(kept.size()).arg(kept.size() + 1)),
+                     qPrintable(log));
+        QCOMPARE(QDir(jobs).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"long.mp4"});
+
+        const enginetest::Probed made = enginetest::probeFile(output), reference = enginetest::probeFile(whole);
+        QVERIFY(made.ok && reference.ok);
+        QCOMPARE(made.format, reference.format);
+        QCOMPARE(made.video, QString("h264"));
+        QCOMPARE(made.audio, reference.audio);
+        QCOMPARE(streamCount(output), streamCount(whole));
+        QVERIFY2(std::abs(made.duration - reference.duration) <= 0.04, qPrintable(QStringLiteral("%1 against %2").arg(made.duration).arg(reference.duration)));
+        const double ssimMade = ssimAgainst(output, clip), ssimWhole = ssimAgainst(whole, clip);
+        qInfo("segments kept %lld; SSIM %.4f, made whole %.4f; %.3f s, made whole %.3f s", qlonglong(kept.size()), ssimMade, ssimWhole,
+              made.duration, reference.duration);
+        QVERIFY2(ssimMade > 0 && std::abs(ssimMade - ssimWhole) <= 0.002, qPrintable(QStringLiteral("SSIM %1 against %2").arg(ssimMade).arg(ssimWhole)));
+    }
+
     void twoJobsInOneHome()
     {
         const QString source = env.path("long.mp4");

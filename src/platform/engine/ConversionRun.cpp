@@ -287,7 +287,7 @@ bool ConversionRun::plan()
         s->type = type;
         s->video = type == AVMEDIA_TYPE_VIDEO;
         s->primary = input == videoIn || input == audioIn;
-        s->main = input == (videoIn >= 0 && m_plan.video ? videoIn : audioIn);
+        s->main = input == (videoIn >= 0 && m_plan.video && m_part != Part::AllButMainVideo ? videoIn : audioIn);
         s->copy = copy;
         m_streamOfInput[input] = s->index;
         m_streams.push_back(std::move(s));
@@ -299,6 +299,8 @@ bool ConversionRun::plan()
             continue;
         const bool copy = choice.action == StreamAction::Copy;
         const bool mainVideo = choice.index == videoIn, mainAudio = choice.index == audioIn;
+        if ((m_part == Part::MainVideo && !mainVideo) || (m_part == Part::AllButMainVideo && mainVideo))
+            continue;
         // The first pass encodes the video, and the main sound only to learn its size.
         if (m_pass == 1 && !mainVideo && !(mainAudio && !copy))
             continue;

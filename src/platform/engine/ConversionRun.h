@@ -29,6 +29,10 @@ public:
     ConversionRun(const ConversionRun &) = delete;
     ConversionRun &operator=(const ConversionRun &) = delete;
 
+    // Which of the planned streams the run writes: all of them, or, for a run cut into
+    // segments, the main picture alone or everything but it. Before run().
+    enum class Part { Whole, MainVideo, AllButMainVideo };
+    void setPart(Part part) { m_part = part; }
     // The source as a probe just opened it; the run reads on from there. Before run().
     void takeSource(std::unique_ptr<MediaProbe::OpenedInput> opened) { m_given = std::move(opened); }
     void run();    // blocks until the run has ended; then the results below hold
@@ -87,6 +91,7 @@ private:
     QString targetMiss(int64_t size) const;
 
     RunSettings m_set;
+    Part m_part = Part::Whole;
     ProgressFn m_progress;
     NoteFn m_note;
     ConvertPlan m_plan;

@@ -1,6 +1,6 @@
 #include "platform/engine/FFmpegVideoEngine.h"
 
-#include "platform/engine/ConversionRun.h"
+#include "platform/engine/SegmentedRun.h"
 #include <QFileInfo>
 #include "platform/engine/EnginePresets.h"
 #include "platform/framesrv/ScriptSource.h"
@@ -125,7 +125,7 @@ void FFmpegVideoEngine::start(const RunSettings &settings)
     // released) is dropped, so none follows ConvertDone or reaches the next run.
     const quint64 serial = ++m_serial;
     m_activeRun = serial;
-    m_job = std::make_unique<ConversionRun>(settings, [this, serial](int percent, int position, double fps) {
+    m_job = std::make_unique<SegmentedRun>(settings, [this, serial](int percent, int position, double fps) {
         m_worker.post([this, serial, percent, position, fps] {
             if (serial == m_activeRun)
                 emit ConvertProgress(percent, position, fps);
@@ -135,12 +135,17 @@ void FFmpegVideoEngine::start(const RunSettings &settings)
             if (serial == m_activeRun)
                 emit ConvertNote(text);
         });
+    }, [this, serial](int index) {
+        m_worker.post([this, serial, index] {
+            if (serial == m_activeRun)
+                emit ConvertSegmentDone(index);
+        });
     });
     // The run reads on from the file this engine just opened for the same source.
     std::unique_ptr<MediaProbe::OpenedInput> opened = std::move(m_opened);
     if (opened && settings.run.SourceFile == m_openedSource)
         m_job->takeSource(std::move(opened));
-    ConversionRun *job = m_job.get();
+    SegmentedRun *job = m_job.get();
     if (m_paused)
         job->pause();
     m_worker.start(
@@ -158,7 +163,7 @@ void FFmpegVideoEngine::finishRun(quint64 serial, const QString &failure)
     if (serial != m_activeRun)
         return; // already finished by release
     m_worker.wait();
-    const std::unique_ptr<ConversionRun> job = std::move(m_job);
+    const std::unique_ptr<SegmentedRun> job = std::move(m_job);
     m_activeRun = 0;
     m_writtenFile = failure.isNull() ? job->writtenFile() : QString();
     if (!failure.isNull()) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <QDateTime>
 
-class ConversionRun;
+class SegmentedRun;
 
 // The converter engine over the FFmpeg libraries. A run works on threads of its own;
 // its events arrive as signals on the thread that owns this object.
@@ -33,7 +33,7 @@ private:
     void finishRun(quint64 serial, const QString &failure = {});
     void stopWorker();
 
-    std::unique_ptr<ConversionRun> m_job;
+    std::unique_ptr<SegmentedRun> m_job;
     quint64 m_serial = 0;    // the last run started
     quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
     bool m_paused = false;

@@ -79,7 +79,10 @@ QString RunSettings::describe() const
                  (run.CodecThreads == 0 ? QStringLiteral("one a core") : QString::number(run.CodecThreads))
           << QStringLiteral(" * cut on the asked pictures: ") + (run.ExactCut ? QStringLiteral("yes") : QStringLiteral("no"))
           << QStringLiteral(" * streams left out: ") +
-                 (run.UnchosenStreams.isEmpty() ? QStringLiteral("none") : run.UnchosenStreams);
+                 (run.UnchosenStreams.isEmpty() ? QStringLiteral("none") : run.UnchosenStreams)
+          << QStringLiteral(" * segments: ") +
+                 (run.SegmentFolder.isEmpty() ? QStringLiteral("none")
+                                              : QStringLiteral("in %1, %2 done").arg(quoted(run.SegmentFolder)).arg(run.SegmentsDone.size()));
     // Told only when asked for, so the block of a run without it reads as it always did.
     if (loudness.on()) {
         const auto tags = std::find_if(lines.begin(), lines.end(),

@@ -63,6 +63,13 @@ struct EngineRunData {
     // The source streams the user left out, as the item keeps them: indexes in the
     // source, comma-separated ("1,3"); empty carries every stream the format holds.
     QString UnchosenStreams;
+    // Where a long run keeps the segments it encodes one after another and joins at the
+    // end, so that an interrupted run can go on from its last finished segment; empty: the
+    // run is made whole. The segments named in SegmentsDone (0-based: the picture's, then
+    // one for the other streams) were finished by an earlier run of the same settings and
+    // are taken as they are.
+    QString SegmentFolder;
+    QList<int> SegmentsDone;
 };
 
 // The stream indexes of a stream choice's text, ascending and without repeats; none when

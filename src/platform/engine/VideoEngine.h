@@ -62,6 +62,8 @@ signals:
     // A line for the job's log about the run in work, such as the rates a target size chose.
     void ConvertNote(const QString &Text);
     void ConvertError(int Code, const QString &Text);
+    // A run kept in segments has finished one (0-based) in its segment folder.
+    void ConvertSegmentDone(int Index);
 
 protected:
     SourceInfo m_info;
