@@ -9,7 +9,7 @@ constexpr Member kMembers[ScenarioFieldCount] = {
     &Scenario::VideoMaxRate, &Scenario::VideoBufferSize, &Scenario::VideoQMin, &Scenario::VideoQMax,
     &Scenario::VideoFPSx, &Scenario::AudioCodec, &Scenario::AudioRate, &Scenario::AudioBitrate,
     &Scenario::AudioSample, &Scenario::txtAudioSample, &Scenario::AudioChannels, &Scenario::AudioProfile,
-    &Scenario::TargetSizeMB,
+    &Scenario::TargetSizeMB, &Scenario::TargetSSIM, &Scenario::VideoQuality,
 };
 }
 

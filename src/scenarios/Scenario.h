@@ -31,6 +31,12 @@ struct Scenario {
     // The size the whole output file aims at, in MB (1 MB = 1048576 bytes); empty or not
     // a positive number = no target.
     QString TargetSizeMB;
+    // The picture likeness (SSIM, 0 to 1) the video aims at: the encoder's quality setting is
+    // searched on samples of each item. Empty = no target.
+    QString TargetSSIM;
+    // The video codec's own quality setting (CRF, quantizer), on the codec's scale; empty =
+    // the bit rate decides.
+    QString VideoQuality;
 
     bool operator==(const Scenario &) const = default;
 };
@@ -41,8 +47,9 @@ enum class ScenarioField {
     VideoRate, VideoAspect, VideoFPS, VideoBitrate, VideoMinRate, VideoMaxRate,
     VideoBufferSize, VideoQMin, VideoQMax, VideoFPSx, AudioCodec, AudioRate, AudioBitrate,
     AudioSample, txtAudioSample, AudioChannels, AudioProfile, TargetSizeMB,
+    TargetSSIM, VideoQuality,
 };
-inline constexpr int ScenarioFieldCount = 25;
+inline constexpr int ScenarioFieldCount = 27;
 
 // Field access by position, so files, comparisons and editors walk the fields in one order.
 QString &scenarioValue(Scenario &scenario, ScenarioField field);

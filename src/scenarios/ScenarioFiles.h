@@ -58,6 +58,9 @@ bool IsScenarioChanged(const Scenario &values, const QString &name);
 // Why the format cannot hold the codec chosen for it, naming both; empty when it can.
 // Such a scenario is never saved: it would fail every conversion.
 QString CodecPairRefusal(const Scenario &values);
+// Why the SSIM target or the video quality cannot be used (out of range, or a codec without
+// a quality setting); empty when both are unset or usable. Such a scenario is not saved either.
+QString QualityRefusal(const Scenario &values);
 // Asks, and on Yes writes the values under the name. Returns the answer; a pair the
 // format cannot hold is shown with CodecPairRefusal instead of written, and gives Cancel.
 PromptAnswer SaveCurrentScenario(const Scenario &values, const QString &name);

@@ -56,6 +56,8 @@ void NewScenarioDialog::accept()
         refusal = QStringLiteral("Scenario name is already exists.");
     else if (const QString unholdable = CodecPairRefusal(m_scenario.values()); !unholdable.isEmpty())
         refusal = unholdable;
+    else if (const QString unusable = QualityRefusal(m_scenario.values()); !unusable.isEmpty())
+        refusal = unusable;
     else if (!SaveScenarioAs(m_scenario, m_scenarioBox, name))
         refusal = QStringLiteral("Cannot save the scenario under this name.");
     if (!refusal.isEmpty()) {
