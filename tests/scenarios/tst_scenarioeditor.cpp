@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(find<QPushButton>(QStringLiteral("cmdOK"))->text(), QStringLiteral("OK"));
         QVERIFY(find<QPushButton>(QStringLiteral("cmdOK"))->isDefault());
         QCOMPARE(find<QPushButton>(QStringLiteral("cmdExit"))->text(), QStringLiteral("Exit"));
-        QCOMPARE(combo("cboVideoResolution")->count(), 20);
+        QCOMPARE(combo("cboVideoResolution")->count(), 22);
         QCOMPARE(combo("cboVideoResolution")->itemText(2), QStringLiteral("128x96  - Sub-Quarter CIF (Mobile)"));
 
         const QList<QAction *> actions = find<QToolBar>(QStringLiteral("tlbrConvertButtons"))->actions();
@@ -425,7 +425,7 @@ private slots:
                                              << "The quantizer of MPEG-2 (DVD) is a whole number from 1 (best) to 31 (smallest).";
         QTest::newRow("codec without one") << "OGM - Ogg Vorbis Video Streaming" << "OGG Theora" << "0.97" << "5"
                                            << "OGG Theora takes no quality setting; leave the quality empty and set a bit rate.";
-        QTest::newRow("top of the VP9 scale") << "WEBM - WebM Web Video" << "VP9" << "0.99" << "63" << QString();
+        QTest::newRow("top of the VP9 scale") << "MKV - Matroska Multimedia Container" << "VP9" << "0.99" << "63" << QString();
     }
     void qualityBoxesRefuseValuesOutOfRange()
     {

@@ -88,9 +88,9 @@ private slots:
     {
         // Entry counts and the texts whose blanks matter.
         const QList<QPair<ScenarioField, int>> counts = {
-            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 20}, {ScenarioField::VideoCodec, 22},
-            {ScenarioField::VideoResolution, 20}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
-            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 20}, {ScenarioField::AudioRate, 13},
+            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 22}, {ScenarioField::VideoCodec, 24},
+            {ScenarioField::VideoResolution, 22}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
+            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 21}, {ScenarioField::AudioRate, 14},
             {ScenarioField::AudioSample, 7}, {ScenarioField::AudioChannels, 3}, {ScenarioField::AudioProfile, 3}};
         for (const auto &[field, count] : counts)
             QCOMPARE(scenarioFieldInfo(field).entries.size(), count);
@@ -109,6 +109,10 @@ private slots:
         QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("Snow")), 17);
         QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("AV1")), 20);
         QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("FLAC")), 19);
+        QCOMPARE(ScenarioListIndex(ScenarioField::ConvertTo, QStringLiteral("OPUS - Opus Audio")), 21);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("FFV1 Lossless")), 23);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoResolution, QStringLiteral("1920x1080 - Full HD 1080p (Web)")), 21);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("MP3 (LAME) VBR High Quality")), 20);
     }
 
     // The engine is told positions in these lists, so its tables must hold the same

@@ -678,6 +678,7 @@ constexpr MuxOverhead muxOverheads[] = {
     {"avi", 24, 0},      {"mpeg", 0, 0.02},     {"mp4", 12, 0},     {"mov", 12, 0}, {"3gp", 12, 0},
     {"3g2", 12, 0},      {"matroska", 14, 0},   {"webm", 14, 0},    {"flv", 15, 0}, {"asf", 0, 0.03},
     {"ogg", 0, 0.012},   {"mp3", 0, 0},         {"adts", 7, 0},     {"ac3", 0, 0},  {"mp2", 0, 0},
+    {"flac", 0, 0},      {"opus", 0, 0.012},
 };
 constexpr int ContainerHeaderBytes = 4096;
 // Below this a picture falls apart; a target that leaves less for the video is refused.

@@ -94,9 +94,10 @@ constexpr VideoCodecRow videoCodecRows[] = {
     // Main profile at level 3.1 plays on every phone and tablet still in use, up to 720p.
     {.entry = "H.264/AVC Main Profile", .plan = StreamPlan::Encode, .encoders = {"libx264"}, .quality = VideoQuality::RateFactor,
      .scale = x264Crf, .options = "profile=main:level=3.1", .fillsCores = true},
-    // Version 3 with a check sum a slice: damage in an archive is found, and stays local.
+    // A check sum a slice (the encoder takes version 3 when it slices over threads): damage
+    // in an archive is found, and stays local.
     {.entry = "FFV1 Lossless", .plan = StreamPlan::Encode, .encoders = {"ffv1"}, .quality = VideoQuality::Lossless, .scale = {},
-     .options = "level=3:slicecrc=1", .fillsCores = true},
+     .options = "slicecrc=1", .fillsCores = true},
 };
 
 constexpr AudioCodecRow audioCodecRows[] = {
@@ -195,7 +196,7 @@ constexpr AudioRateRow audioRateRows[] = {
     {"As Default"}, {"64 kbps", 64}, {"96 kbps", 96}, {"128 kbps", 128},
     {"160 kbps", 160}, {"192 kbps", 192}, {"240 kbps", 240}, {"288  kbps", 288},
     {"336  kbps", 336}, {"384  kbps", 384}, {"432  kbps", 432}, {"480 kbps", 480},
-    {"528 kbps", 528},
+    {"528 kbps", 528}, {"256 kbps", 256},
 };
 
 constexpr SampleRow sampleRows[] = {

@@ -1,6 +1,7 @@
 #include "platform/engine/QualitySearch.h"
 #include "platform/engine/ConversionRun.h"
 #include "platform/engine/ConvertPlan.h"
+#include "platform/framesrv/ScriptSource.h"
 #include "platform/media/FilterChain.h"
 #include "platform/media/MediaProbe.h"
 
@@ -37,7 +38,8 @@ public:
     int open(const QString &path, double start, double length, const std::atomic<bool> *cancel)
     {
         m_interrupt.cancel = cancel;
-        int err = MediaProbe::openInput(path, m_input, m_interrupt);
+        // Effects scripts open as the run opens them.
+        int err = FrameServer::openInput(path, m_input, m_interrupt);
         if (err < 0)
             return err;
         m_stream = MediaProbe::bestVideoStream(m_input.get());
@@ -291,7 +293,7 @@ bool QualitySearch::planSamples()
     MediaProbe::Interrupt interrupt;
     interrupt.cancel = &m_stop;
     av::InputPtr input;
-    const int err = MediaProbe::openInput(m_set.run.SourceFile, input, interrupt);
+    const int err = FrameServer::openInput(m_set.run.SourceFile, input, interrupt);
     const int stream = err < 0 ? -1 : MediaProbe::bestVideoStream(input.get());
     if (stream < 0) {
         m_errorText = err < 0 ? MediaProbe::errorText(err) : QStringLiteral("the source holds no video");
