@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Likeness target cost: a 30 s 1280x720 clip of fine detail converted to MP4 H.264 by
+# Likeness target cost: a 20 s 1280x720 clip of fine detail converted to MP4 H.264 by
 # `tarvelo convert` with an SSIM target of 0.98 (samples searched, then one encode), against
 # the same scenario with the rate factor the search chose given outright (one plain encode).
 # Runs alternate (PAIRS pairs, default 3) so that a load that comes and goes falls on both
@@ -21,7 +21,7 @@ tarvelo=$build/src/tarvelo
 
 src=$work/source.mkv
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=30,noise=alls=8:allf=t,format=yuv420p" \
-  -t 30 -c:v libx264 -preset veryfast -crf 8 "$src"
+  -t 20 -c:v libx264 -preset veryfast -crf 8 "$src"
 
 bench_dir=$(mktemp -d)
 trap 'rm -rf "$bench_dir"' EXIT
