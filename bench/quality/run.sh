@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Likeness target cost: a 20 s 1280x720 clip of fine detail converted to MP4 H.264 by
+# Likeness target cost: a 20 s 1280x720 test picture converted to MP4 H.264 by
 # `tarvelo convert` with an SSIM target of 0.98 (samples searched, then one encode), against
 # the same scenario with the rate factor the search chose given outright (one plain encode).
 # Runs alternate (PAIRS pairs, default 3) so that a load that comes and goes falls on both
@@ -20,7 +20,7 @@ cmake --build "$build" --target tarvelo >/dev/null
 tarvelo=$build/src/tarvelo
 
 src=$work/source.mkv
-[ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=30,noise=alls=8:allf=t,format=yuv420p" \
+[ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=30,format=yuv420p" \
   -t 20 -c:v libx264 -preset veryfast -crf 8 "$src"
 
 bench_dir=$(mktemp -d)
@@ -35,7 +35,7 @@ scenario() { # NAME ELEMENT VALUE
 scenario Target TargetSSIM 0.98
 
 # One run first, to learn the rate factor the search settles on.
-"$tarvelo" convert --scenario Target --overwrite --to "$work/target" "$src" >"$work/target.log" 2>&1 || { cat "$work/target.log" >&2; exit 1; }
+"$tarvelo" convert --scenario Target --overwrite --verbose --to "$work/target" "$src" >"$work/target.log" 2>&1 || { cat "$work/target.log" >&2; exit 1; }
 crf=$(grep -o 'Quality target SSIM 0.98: CRF [0-9.]*' "$work/target.log" | awk '{ print $NF }' | head -1)
 [ -n "$crf" ] || { echo "no rate factor in the log:" >&2; cat "$work/target.log" >&2; exit 1; }
 scenario Plain VideoQuality "$crf"
