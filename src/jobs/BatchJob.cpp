@@ -55,7 +55,8 @@ QString BatchJobSetup::describe() const
         {"VideoQMax", &s.VideoQMax}, {"VideoFPSx", &s.VideoFPSx}, {"AudioCodec", &s.AudioCodec},
         {"AudioRate", &s.AudioRate}, {"AudioBitrate", &s.AudioBitrate}, {"AudioSample", &s.AudioSample},
         {"txtAudioSample", &s.txtAudioSample}, {"AudioChannels", &s.AudioChannels},
-        {"AudioProfile", &s.AudioProfile}, {"TargetSizeMB", &s.TargetSizeMB}};
+        {"AudioProfile", &s.AudioProfile}, {"TargetSizeMB", &s.TargetSizeMB},
+        {"TargetSSIM", &s.TargetSSIM}, {"VideoQuality", &s.VideoQuality}};
     for (const auto &[name, value] : fields)
         parts << QStringLiteral("%1=\"%2\"").arg(QLatin1String(name), *value);
     // Named only when asked for, so the line of a job without them reads as it always did.

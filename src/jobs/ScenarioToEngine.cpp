@@ -92,6 +92,11 @@ RunSettings runSettingsFor(const Scenario &s, const RunTarget &target, const Vid
         settings.loudness.target = loudness->target;
         settings.loudness.truePeakLimit = loudness->truePeak;
     }
+    // Likeness lies between 0 and 1 exclusive; anything else is no target.
+    double ssim = 0;
+    n.TargetSSIM = numberIsSet(s.TargetSSIM, ssim) && ssim > 0 && ssim < 1 ? ssim : 0;
+    double quality = 0;
+    n.VideoQuality = numberIsSet(s.VideoQuality, quality) && std::isfinite(quality) && quality >= 0 ? quality : -1;
     if (target.videoSize.isValid() && !target.videoSize.isEmpty()) {
         n.VideoWidth = target.videoSize.width();
         n.VideoHeight = target.videoSize.height();

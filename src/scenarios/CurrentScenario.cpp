@@ -70,7 +70,8 @@ void CurrentScenario::applyEffects(ScenarioField field)
     case F::ConvertTo: {
         const QString kind = text.left(3).trimmed();
         const bool audioOnly = kind == QLatin1String("MP3") || kind == QLatin1String("WAV")
-                               || kind == QLatin1String("OGG");
+                               || kind == QLatin1String("OGG") || kind == QLatin1String("FLA")
+                               || kind == QLatin1String("OPU");
         setPlain(F::VideoCodec, audioOnly ? kEmpty : kAsDefault);
         break;
     }

@@ -10,6 +10,7 @@ constexpr Member kMembers[ScenarioFieldCount] = {
     &Scenario::VideoFPSx, &Scenario::AudioCodec, &Scenario::AudioRate, &Scenario::AudioBitrate,
     &Scenario::AudioSample, &Scenario::txtAudioSample, &Scenario::AudioChannels, &Scenario::AudioProfile,
     &Scenario::TargetSizeMB, &Scenario::LoudnessLUFS, &Scenario::TruePeakDBTP, &Scenario::LoudnessAlbum,
+    &Scenario::TargetSSIM, &Scenario::VideoQuality,
 };
 }
 

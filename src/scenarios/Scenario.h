@@ -39,6 +39,12 @@ struct Scenario {
     // "1": one gain for the whole job, so the items keep their differences (album mode);
     // empty or "0": each item its own.
     QString LoudnessAlbum;
+    // The picture likeness (SSIM, 0 to 1) the video aims at: the encoder's quality setting is
+    // searched on samples of each item. Empty = no target.
+    QString TargetSSIM;
+    // The video codec's own quality setting (CRF, quantizer), on the codec's scale; empty =
+    // the bit rate decides.
+    QString VideoQuality;
 
     bool operator==(const Scenario &) const = default;
 };
@@ -49,9 +55,9 @@ enum class ScenarioField {
     VideoRate, VideoAspect, VideoFPS, VideoBitrate, VideoMinRate, VideoMaxRate,
     VideoBufferSize, VideoQMin, VideoQMax, VideoFPSx, AudioCodec, AudioRate, AudioBitrate,
     AudioSample, txtAudioSample, AudioChannels, AudioProfile, TargetSizeMB, LoudnessLUFS, TruePeakDBTP,
-    LoudnessAlbum,
+    LoudnessAlbum, TargetSSIM, VideoQuality,
 };
-inline constexpr int ScenarioFieldCount = 28;
+inline constexpr int ScenarioFieldCount = 30;
 
 // Field access by position, so files, comparisons and editors walk the fields in one order.
 QString &scenarioValue(Scenario &scenario, ScenarioField field);

@@ -5,10 +5,13 @@
 #include "scenarios/CurrentScenario.h"
 #include "scenarios/ScenarioLists.h"
 #include "platform/engine/ConvertPlan.h"
+#include "platform/engine/QualitySearch.h"
 #include <QDir>
 #include <QFile>
 #include "support/OutputFile.h"
 #include <QXmlStreamReader>
+#include <cmath>
+#include <limits>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -213,6 +216,24 @@ QString CodecPairRefusal(const Scenario &values)
                             position(ScenarioField::AudioCodec, values.AudioCodec));
 }
 
+QString QualityRefusal(const Scenario &values)
+{
+    // Empty and "-1" are unset, as for every number field; a text that is no number is
+    // out of every range.
+    const auto number = [](const QString &text) {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || trimmed == QLatin1String("-1"))
+            return std::numeric_limits<double>::quiet_NaN();
+        bool ok = false;
+        const double value = trimmed.toDouble(&ok);
+        return ok && std::isfinite(value) ? value : -2.0;
+    };
+    const auto position = [](ScenarioField field, const QString &entry) { return qMax(0, ScenarioListIndex(field, entry)) + 1; };
+    return qualityRefusal(position(ScenarioField::ConvertTo, values.ConvertTo),
+                          position(ScenarioField::VideoCodec, values.VideoCodec), number(values.TargetSSIM),
+                          number(values.VideoQuality));
+}
+
 std::optional<ScenarioLoudness> ScenarioLoudnessOf(const Scenario &values, QString *refusal)
 {
     const auto refuse = [refusal](const QString &text) {
@@ -244,6 +265,8 @@ QString ScenarioRefusal(const Scenario &values)
     QString refusal = CodecPairRefusal(values);
     if (refusal.isEmpty())
         ScenarioLoudnessOf(values, &refusal);
+    if (refusal.isEmpty())
+        refusal = QualityRefusal(values);
     return refusal;
 }
 

@@ -58,6 +58,9 @@ bool IsScenarioChanged(const Scenario &values, const QString &name);
 // Why the format cannot hold the codec chosen for it, naming both; empty when it can.
 // Such a scenario is never saved: it would fail every conversion.
 QString CodecPairRefusal(const Scenario &values);
+// Why the SSIM target or the video quality cannot be used (out of range, or a codec without
+// a quality setting); empty when both are unset or usable. Such a scenario is not saved either.
+QString QualityRefusal(const Scenario &values);
 // The loudness a scenario asks its items' sound to be brought to.
 struct ScenarioLoudness {
     double target = 0;    // LUFS
@@ -67,8 +70,8 @@ struct ScenarioLoudness {
 // The scenario's loudness; nothing when it asks for none, or when a value is not one the
 // editor takes (refusal then says why, in a line for the user).
 std::optional<ScenarioLoudness> ScenarioLoudnessOf(const Scenario &values, QString *refusal = nullptr);
-// Why the values cannot be saved: CodecPairRefusal's reason, or a loudness value out of its
-// range; empty when they can.
+// Why the values cannot be saved: CodecPairRefusal's reason, a loudness value out of its
+// range, or QualityRefusal's reason; empty when they can.
 QString ScenarioRefusal(const Scenario &values);
 // Asks, and on Yes writes the values under the name. Returns the answer; values that
 // ScenarioRefusal refuses are shown its reason instead of written, and give Cancel.

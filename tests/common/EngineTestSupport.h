@@ -31,6 +31,7 @@ struct Probed {
     bool ok = false;
     QString format, video, audio;
     int width = 0, height = 0, sampleRate = 0, channels = 0;
+    int videoProfile = FF_PROFILE_UNKNOWN;
     double duration = 0, fps = 0;
     QMap<QString, QString> tags;
 };
@@ -50,6 +51,7 @@ inline Probed probeFile(const QString &path)
                 p.video = QString::fromLatin1(avcodec_get_name(par->codec_id));
                 p.width = par->width;
                 p.height = par->height;
+                p.videoProfile = par->profile;
                 p.fps = av_q2d(ctx->streams[i]->avg_frame_rate.num ? ctx->streams[i]->avg_frame_rate : ctx->streams[i]->r_frame_rate);
             } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && p.audio.isEmpty()) {
                 p.audio = QString::fromLatin1(avcodec_get_name(par->codec_id));

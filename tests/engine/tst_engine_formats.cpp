@@ -81,6 +81,8 @@ private slots:
         QTest::newRow("WMA") << 18 << "asf" << "" << "wmav2" << 0;
         QTest::newRow("MKV") << 19 << "matroska,webm" << "h264" << "opus" << 160;
         QTest::newRow("WEBM") << 20 << "matroska,webm" << "vp9" << "opus" << 160;
+        QTest::newRow("FLAC") << 21 << "flac" << "" << "flac" << 0;
+        QTest::newRow("OPUS") << 22 << "ogg" << "" << "opus" << 0;
     }
 
     void everyFormatWithDefaults()
@@ -179,6 +181,9 @@ private slots:
         QTest::newRow("Opus in MKV") << 19 << 1 << 19 << "h264" << "opus";
         QTest::newRow("Vorbis in WebM") << 20 << 1 << 12 << "vp9" << "vorbis";
         QTest::newRow("FLAC in MKV") << 19 << 1 << 20 << "h264" << "flac";
+        QTest::newRow("H.264 Main in MP4") << 7 << 23 << 1 << "h264" << "aac";
+        QTest::newRow("FFV1 in MKV") << 19 << 24 << 1 << "ffv1" << "opus";
+        QTest::newRow("MP3 VBR in MP3") << 12 << 2 << 21 << "" << "mp3";
         QTest::newRow("video Empty") << 1 << 2 << 1 << "" << "mp3";
         QTest::newRow("audio Empty") << 1 << 1 << 2 << "mpeg4" << "";
         // No destination format stores unsigned 16-bit PCM: the run is refused with a reason.

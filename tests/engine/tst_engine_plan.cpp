@@ -282,6 +282,8 @@ const Told toldFields[] = {
      "   + sample rate: preset 6 \"44.1 KHz (CD)\", auto"},
     {"sample rate", [](RunSettings &s) { s.numbers.AudioSampleRate = 22050; }, "   + sample rate: preset 1 \"As Default\", 22050 Hz"},
     {"target size", [](RunSettings &s) { s.numbers.TargetSizeMB = 1.5; }, " * target size: 1.5 MB"},
+    {"SSIM target", [](RunSettings &s) { s.numbers.TargetSSIM = 0.985; }, " * quality: SSIM target 0.985, setting none"},
+    {"quality setting", [](RunSettings &s) { s.numbers.VideoQuality = 23.5; }, " * quality: SSIM target none, setting 23.5"},
     {"title", [](RunSettings &s) { s.run.MetaTitle = "Part 2"; }, " * tags: title \"Part 2\", author \"\""},
     {"author", [](RunSettings &s) { s.run.MetaAuthor = "Me"; }, "author \"Me\""},
     {"comment", [](RunSettings &s) { s.run.MetaComment = "as typed"; }, "comment \"as typed\""},

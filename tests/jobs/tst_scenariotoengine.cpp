@@ -225,6 +225,36 @@ private slots:
         QTEST(loudness.target, "target");
         QTEST(loudness.truePeakLimit, "limit");
         QVERIFY(!loudness.album && !loudness.measured);
+    // A likeness target lies strictly between 0 and 1, and a quality setting is a number
+    // from 0 up; any other text, empty included, is none.
+    void qualityTargetsAreInRangeOrNone_data()
+    {
+        QTest::addColumn<QString>("ssimText");
+        QTest::addColumn<QString>("qualityText");
+        QTest::addColumn<double>("ssim");
+        QTest::addColumn<double>("quality");
+        QTest::newRow("unset") << QString() << QString() << 0.0 << -1.0;
+        QTest::newRow("set") << "0.985" << "23.5" << 0.985 << 23.5;
+        QTest::newRow("padded") << " 0.9 " << " 4 " << 0.9 << 4.0;
+        QTest::newRow("ends") << "1" << "0" << 0.0 << 0.0;
+        QTest::newRow("below") << "0" << "-3" << 0.0 << -1.0;
+        QTest::newRow("minus one") << "-1" << "-1" << 0.0 << -1.0;
+        QTest::newRow("letters") << "high" << "best" << 0.0 << -1.0;
+        QTest::newRow("not a number") << "nan" << "inf" << 0.0 << -1.0;
+    }
+    void qualityTargetsAreInRangeOrNone()
+    {
+        QFETCH(QString, ssimText);
+        QFETCH(QString, qualityText);
+        QFETCH(double, ssim);
+        QFETCH(double, quality);
+        Scenario s;
+        s.TargetSSIM = ssimText;
+        s.VideoQuality = qualityText;
+        FakeEngine engine;
+        const EngineNumbers n = runSettingsFor(s, RunTarget(), engine).numbers;
+        QCOMPARE(n.TargetSSIM, ssim);
+        QCOMPARE(n.VideoQuality, quality);
     }
 };
 

@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(find<QPushButton>(QStringLiteral("cmdOK"))->text(), QStringLiteral("OK"));
         QVERIFY(find<QPushButton>(QStringLiteral("cmdOK"))->isDefault());
         QCOMPARE(find<QPushButton>(QStringLiteral("cmdExit"))->text(), QStringLiteral("Exit"));
-        QCOMPARE(combo("cboVideoResolution")->count(), 20);
+        QCOMPARE(combo("cboVideoResolution")->count(), 22);
         QCOMPARE(combo("cboVideoResolution")->itemText(2), QStringLiteral("128x96  - Sub-Quarter CIF (Mobile)"));
 
         const QList<QAction *> actions = find<QToolBar>(QStringLiteral("tlbrConvertButtons"))->actions();
@@ -461,6 +461,60 @@ private slots:
         find<QAction>(QStringLiteral("SaveScenario"))->trigger();
         QCOMPARE(m_prompt->texts(), QStringList{question});
         QCOMPARE(ReadScenarioValue(QStringLiteral("VideoCodec"), QStringLiteral("Mine")), QStringLiteral("H.264/AVC"));
+    }
+
+    // The quality boxes sit with the video numbers and take decimals; a value out of the
+    // codec's range is named under them at once, and Save refuses it with the same words.
+    void qualityBoxesRefuseValuesOutOfRange_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("ssim");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("refusal");
+        const QString mp4 = QStringLiteral("MP4 - MPEG4 Container"), h264 = QStringLiteral("H.264/AVC");
+        QTest::newRow("usable") << mp4 << h264 << "0.985" << "23.5" << QString();
+        QTest::newRow("likeness of 1 or more") << mp4 << h264 << "1.2" << "" << "The SSIM target must lie between 0 and 1, such as 0.985.";
+        QTest::newRow("rate factor too high") << mp4 << h264 << "" << "60"
+                                              << "The CRF of H.264/AVC is a number from 0 (best) to 51 (smallest).";
+        QTest::newRow("quantizer not whole") << "MPEG - Moving Picture Experts Group" << "MPEG-2 (DVD)" << "" << "4.5"
+                                             << "The quantizer of MPEG-2 (DVD) is a whole number from 1 (best) to 31 (smallest).";
+        QTest::newRow("codec without one") << "OGM - Ogg Vorbis Video Streaming" << "OGG Theora" << "0.97" << "5"
+                                           << "OGG Theora takes no quality setting; leave the quality empty and set a bit rate.";
+        QTest::newRow("top of the VP9 scale") << "MKV - Matroska Multimedia Container" << "VP9" << "0.99" << "63" << QString();
+    }
+    void qualityBoxesRefuseValuesOutOfRange()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, codec);
+        QFETCH(QString, ssim);
+        QFETCH(QString, quality);
+        QFETCH(QString, refusal);
+        m_editor->OpenEditor(m_mainBox, false);
+        choose("cboConvertTo", format);
+        choose("cboVideoCodec", codec);
+        QCOMPARE(box("txtTargetSSIM")->placeholderText(), QStringLiteral("off"));
+        QCOMPARE(box("txtVideoQuality")->placeholderText(), QStringLiteral("off"));
+        QTest::keyClicks(box("txtTargetSSIM"), ssim + QStringLiteral("x"));
+        QTest::keyClicks(box("txtVideoQuality"), quality + QStringLiteral("x"));
+        QCOMPARE(m_editor->scenario().value(ScenarioField::TargetSSIM), ssim);
+        QCOMPARE(m_editor->scenario().value(ScenarioField::VideoQuality), quality);
+        const QLabel *error = find<QLabel>(QStringLiteral("lblQualityError"));
+        QCOMPARE(error->text(), refusal);
+        QCOMPARE(error->isVisible(), !refusal.isEmpty());
+
+        const QByteArray before = fileBytes(QStringLiteral("Mine"));
+        const QString question = QStringLiteral("Save current values to the 'Mine' scenario?") + QString(43, QLatin1Char(' '));
+        m_prompt->answers = {PromptAnswer::Yes};
+        find<QAction>(QStringLiteral("SaveScenario"))->trigger();
+        if (refusal.isEmpty()) {
+            QCOMPARE(m_prompt->texts(), QStringList{question});
+            QCOMPARE(ReadScenarioValue(QStringLiteral("TargetSSIM"), QStringLiteral("Mine")), ssim);
+            QCOMPARE(ReadScenarioValue(QStringLiteral("VideoQuality"), QStringLiteral("Mine")), quality);
+        } else {
+            QCOMPARE(m_prompt->texts(), (QStringList{question, refusal}));
+            QCOMPARE(fileBytes(QStringLiteral("Mine")), before);
+        }
     }
 
     void newScenarioChecksTheName_data()

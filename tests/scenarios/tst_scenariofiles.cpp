@@ -89,9 +89,9 @@ private slots:
     {
         // Entry counts and the texts whose blanks matter.
         const QList<QPair<ScenarioField, int>> counts = {
-            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 20}, {ScenarioField::VideoCodec, 22},
-            {ScenarioField::VideoResolution, 20}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
-            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 20}, {ScenarioField::AudioRate, 13},
+            {ScenarioField::Prefix, 6}, {ScenarioField::ConvertTo, 22}, {ScenarioField::VideoCodec, 24},
+            {ScenarioField::VideoResolution, 22}, {ScenarioField::VideoRate, 19}, {ScenarioField::VideoAspect, 8},
+            {ScenarioField::VideoFPS, 10}, {ScenarioField::AudioCodec, 21}, {ScenarioField::AudioRate, 14},
             {ScenarioField::AudioSample, 7}, {ScenarioField::AudioChannels, 3}, {ScenarioField::AudioProfile, 3}};
         for (const auto &[field, count] : counts)
             QCOMPARE(scenarioFieldInfo(field).entries.size(), count);
@@ -110,6 +110,10 @@ private slots:
         QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("Snow")), 17);
         QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("AV1")), 20);
         QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("FLAC")), 19);
+        QCOMPARE(ScenarioListIndex(ScenarioField::ConvertTo, QStringLiteral("OPUS - Opus Audio")), 21);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoCodec, QStringLiteral("FFV1 Lossless")), 23);
+        QCOMPARE(ScenarioListIndex(ScenarioField::VideoResolution, QStringLiteral("1920x1080 - Full HD 1080p (Web)")), 21);
+        QCOMPARE(ScenarioListIndex(ScenarioField::AudioCodec, QStringLiteral("MP3 (LAME) VBR High Quality")), 20);
     }
 
     // The engine is told positions in these lists, so its tables must hold the same
@@ -173,28 +177,45 @@ private slots:
         QCOMPARE(readBytes(ScenarioFolder() + QStringLiteral("Exact.xml")), expected);
     }
 
-    // An unset target size is left out of the file, so files written before it existed
-    // load and save as they were; a set one follows the older elements. Loading a file
-    // without it unsets it, whatever the previous scenario held.
-    void targetSizeElementIsOptional_data()
+    // Unset targets are left out of the file, so files written before they existed load
+    // and save as they were; set ones follow the older elements in field order. Loading a
+    // file without one unsets it, whatever the previous scenario held.
+    void targetElementsAreOptional_data()
     {
         QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("ssim");
+        QTest::addColumn<QString>("quality");
         QTest::addColumn<QByteArray>("tail");
-        QTest::newRow("without") << QString() << QByteArray("</AudioProfile>\r\n\t</MASTER_PAD_VERSION_INFO>");
-        QTest::newRow("with") << QStringLiteral("700")
+        QTest::newRow("without") << QString() << QString() << QString()
+                                 << QByteArray("</AudioProfile>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        QTest::newRow("with") << QStringLiteral("700") << QString() << QString()
                               << QByteArray("</AudioProfile>\r\n\t\t<TargetSizeMB>700</TargetSizeMB>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        QTest::newRow("likeness") << QString() << QStringLiteral("0.985") << QString()
+                                  << QByteArray("</AudioProfile>\r\n\t\t<TargetSSIM>0.985</TargetSSIM>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        QTest::newRow("quality") << QString() << QString() << QStringLiteral("23")
+                                 << QByteArray("</AudioProfile>\r\n\t\t<VideoQuality>23</VideoQuality>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        QTest::newRow("all") << QStringLiteral("700") << QStringLiteral("0.99") << QStringLiteral("4")
+                             << QByteArray("</AudioProfile>\r\n\t\t<TargetSizeMB>700</TargetSizeMB>\r\n"
+                                           "\t\t<TargetSSIM>0.99</TargetSSIM>\r\n\t\t<VideoQuality>4</VideoQuality>\r\n"
+                                           "\t</MASTER_PAD_VERSION_INFO>");
     }
-    void targetSizeElementIsOptional()
+    void targetElementsAreOptional()
     {
         QFETCH(QString, target);
+        QFETCH(QString, ssim);
+        QFETCH(QString, quality);
         QFETCH(QByteArray, tail);
         ScriptedPrompt prompt;
         Scenario s = sample();
         s.TargetSizeMB = target;
+        s.TargetSSIM = ssim;
+        s.VideoQuality = quality;
         QVERIFY(WriteScenarioFile(s, QStringLiteral("Stored")));
         const QByteArray stored = readBytes(ScenarioFolder() + QStringLiteral("Stored.xml"));
         QVERIFY(stored.contains(tail));
         m_current.set(ScenarioField::TargetSizeMB, QStringLiteral("5"));
+        m_current.set(ScenarioField::TargetSSIM, QStringLiteral("0.5"));
+        m_current.set(ScenarioField::VideoQuality, QStringLiteral("9"));
         QVERIFY(m_current.load(QStringLiteral("Stored")));
         QCOMPARE(m_current.values(), s);
         QVERIFY(!IsScenarioChanged(m_current.values(), QStringLiteral("Stored")));
@@ -317,6 +338,23 @@ private slots:
             QTEST(loudness->truePeak, "peak");
             QTEST(loudness->album, "album");
         }
+    }
+
+    // Elements this program does not know (written by a later one) are passed over: the
+    // file loads with what it knows, and nothing is shown.
+    void unknownElementsAreIgnored()
+    {
+        ScriptedPrompt prompt;
+        Scenario s = sample();
+        s.TargetSSIM = QStringLiteral("0.98");
+        QVERIFY(WriteScenarioFile(s, QStringLiteral("Known")));
+        QByteArray text = readBytes(ScenarioFolder() + QStringLiteral("Known.xml"));
+        text.replace("\t</MASTER_PAD_VERSION_INFO>",
+                     "\t\t<LoudnessLUFS>-14</LoudnessLUFS>\r\n\t\t<TruePeakDBTP>-1</TruePeakDBTP>\r\n\t</MASTER_PAD_VERSION_INFO>");
+        writeBytes(ScenarioFolder() + QStringLiteral("Later.xml"), text);
+        QVERIFY(m_current.load(QStringLiteral("Later")));
+        QCOMPARE(m_current.values(), s);
+        QVERIFY(prompt.shown.isEmpty());
     }
 
     void writeReplacesAndReadsBack()

@@ -557,6 +557,10 @@ bool ConversionRun::setupAudio(Stream &s, const AudioPlan &plan, bool main)
     enc->time_base = {1, plan.sampleRate};
     enc->thread_count = m_set.run.CodecThreads;
     enc->bit_rate = plan.bitrate;
+    if (plan.quality >= 0) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = FF_QP2LAMBDA * plan.quality;
+    }
     return true;
 }
 

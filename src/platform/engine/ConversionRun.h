@@ -35,6 +35,7 @@ public:
     void setPart(Part part) { m_part = part; }
     // The source as a probe just opened it; the run reads on from there. Before run().
     void takeSource(std::unique_ptr<MediaProbe::OpenedInput> opened) { m_given = std::move(opened); }
+    // The numbers to convert with, when a search settled them after the run was made. Before run().
     void run();    // blocks until the run has ended; then the results below hold
     void cancel(); // from any thread; run() returns within a fraction of a second
     // From any thread: the run holds between two packets, its threads waiting, until resumed.

@@ -412,6 +412,23 @@ void Planner::planVideoQuality(VideoPlan &v, const VideoCodecRow &row)
 {
     const VideoSource &src = *m_source.video;
     const EngineNumbers &n = m_set.numbers;
+    if (row.quality == VideoQuality::Lossless)
+        return;
+    // The codec's own quality setting, when given, decides alone: a bit rate beside it
+    // would only fight it.
+    if (n.VideoQuality >= 0 && row.scale.has()) {
+        const double quality = row.scale.clamp(n.VideoQuality);
+        if (quality != n.VideoQuality)
+            adjust(QStringLiteral("quality %1 -> %2: the %3 of %4 runs from %5 to %6").arg(n.VideoQuality).arg(quality)
+                       .arg(QLatin1String(row.scale.name), QLatin1String(v.codec->name)).arg(row.scale.best).arg(row.scale.worst));
+        if (row.quality == VideoQuality::RateFactor)
+            v.rateFactor = quality;
+        else
+            v.fixedQuantizer = int(quality);
+        return;
+    }
+    if (n.VideoQuality >= 0)
+        adjust(QStringLiteral("quality %1 left aside: %2 takes only a bit rate").arg(n.VideoQuality).arg(QLatin1String(v.codec->name)));
     int64_t bitrate = n.VideoBitrate > 0 ? int64_t(n.VideoBitrate) * 1000 : 0;
     const bool qualityOnly = bitrate == 0 && n.VideoQMax > 0;
     if (bitrate == 0 && !qualityOnly) {
@@ -550,7 +567,11 @@ bool Planner::planAudioFormat(AudioPlan &a, const AudioCodecRow &row)
                 a.format = *f;
     }
 
-    if (row.defaultKbps) {
+    if (row.vbrQuality >= 0) {
+        if (n.AudioBitrate > 0)
+            adjust(QStringLiteral("audio bit rate %1 kb/s left aside: %2 keeps a variable rate").arg(n.AudioBitrate).arg(QLatin1String(row.entry)));
+        a.quality = row.vbrQuality;
+    } else if (row.defaultKbps) {
         const int wanted = n.AudioBitrate > 0 ? n.AudioBitrate : (src.bitrate > 0 ? int(src.bitrate / 1000) : row.defaultKbps);
         const auto steps = a.sampleRate < 32000 && !row.lowRateBitrates.empty() ? row.lowRateBitrates : row.bitrates;
         int kbps = steps.empty() ? std::clamp(wanted, row.minKbps, row.maxKbps) : nearestInt(steps, wanted);
@@ -709,6 +730,7 @@ constexpr MuxOverhead muxOverheads[] = {
     {"avi", 24, 0},      {"mpeg", 0, 0.02},     {"mp4", 12, 0},     {"mov", 12, 0}, {"3gp", 12, 0},
     {"3g2", 12, 0},      {"matroska", 14, 0},   {"webm", 14, 0},    {"flv", 15, 0}, {"asf", 0, 0.03},
     {"ogg", 0, 0.012},   {"mp3", 0, 0},         {"adts", 7, 0},     {"ac3", 0, 0},  {"mp2", 0, 0},
+    {"flac", 0, 0},      {"opus", 0, 0.012},
 };
 constexpr int ContainerHeaderBytes = 4096;
 // Below this a picture falls apart; a target that leaves less for the video is refused.

@@ -107,6 +107,7 @@ struct AudioPlan {
     av::ChannelLayout layout;
     AVSampleFormat format = AV_SAMPLE_FMT_NONE;
     int64_t bitrate = 0; // 0 = none (PCM)
+    int quality = -1;    // a variable rate at this encoder quality, with no bit rate (-1 = none)
 };
 
 enum class StreamAction { Copy, Encode, Drop };

@@ -1,6 +1,8 @@
 #include "platform/engine/EnginePresets.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -43,16 +45,21 @@ constexpr FormatRow formatRows[] = {
     {"MKV - Matroska Multimedia Container", "matroska", VideoH264, AudioOpus, 0, 0, {}, false, true, true, nullptr, "ass", false, false, true},
     {"WEBM - WebM Web Video", "webm", VideoVP9, AudioOpus, 0, 0, {}, false, false, true,
      "WEBM files hold VP8, VP9 or AV1 video with Vorbis or Opus audio.", "webvtt"},
+    {"FLAC - Free Lossless Audio Codec", "flac", 0, AudioFLAC, 0, 0, {}, false, false, false,
+     "FLAC files hold FLAC audio only.", nullptr, false, true},
+    {"OPUS - Opus Audio", "opus", 0, AudioOpus, 0, 0, {}, true, false, false,
+     "OPUS files hold Opus audio only.", nullptr, false, true},
 };
 
 // Builds without libx264 fall back to MPEG-4 Part 2, which MP4 and MOV also hold.
+constexpr QualityScale x264Crf = {"CRF", 0, 51, 23};
 constexpr VideoCodecRow h264Row = {.entry = "H.264", .plan = StreamPlan::Encode, .encoders = {"libx264", "mpeg4"},
-                                   .quality = VideoQuality::RateFactor, .fillsCores = true};
+                                   .quality = VideoQuality::RateFactor, .scale = x264Crf, .fillsCores = true};
 
 constexpr VideoCodecRow videoCodecRows[] = {
-    {"As Default", StreamPlan::Default},
-    {"Empty", StreamPlan::Empty},
-    {"Same Video Codec", StreamPlan::Same},
+    {.entry = "As Default", .plan = StreamPlan::Default, .scale = {}},
+    {.entry = "Empty", .plan = StreamPlan::Empty, .scale = {}},
+    {.entry = "Same Video Codec", .plan = StreamPlan::Same, .scale = {}},
     {"DivX Codec", StreamPlan::Encode, {"mpeg4"}, MKTAG('D', 'I', 'V', 'X')},
     {"XviD MPEG4 Codec", StreamPlan::Encode, {"libxvid", "mpeg4"}, MKTAG('X', 'V', 'I', 'D')},
     {"MPEG-1 (VCD)", StreamPlan::Encode, {"mpeg1video"}, 0, false, false, 2, 4095, 4095, mpeg1Rates},
@@ -62,7 +69,7 @@ constexpr VideoCodecRow videoCodecRows[] = {
     {"Sorenson Video 1", StreamPlan::Encode, {"svq1"}, 0, false, false, 4, 4092, 4092},
     {"Flash Video", StreamPlan::Encode, {"flv"}, 0, false, false, 2, 4096, 4096},
     {"MPEG-4 Simple Profile", StreamPlan::Encode, {"mpeg4"}, 0, true},
-    {"OGG Theora", StreamPlan::Encode, {"libtheora"}, 0, false, false, 2, 8192, 8192, {}, VideoQuality::BitrateOnly},
+    {"OGG Theora", StreamPlan::Encode, {"libtheora"}, 0, false, false, 2, 8192, 8192, {}, VideoQuality::BitrateOnly, {}},
     // No encoder writes version 1; version 2 is its nearest relative and plays wherever it does.
     {"Microsoft MPEG-4 v1", StreamPlan::Encode, {"msmpeg4v2"}},
     {"Microsoft MPEG-4 v2", StreamPlan::Encode, {"msmpeg4v2"}},
@@ -72,18 +79,25 @@ constexpr VideoCodecRow videoCodecRows[] = {
     // The encoders' own speed settings are far too slow for a desktop batch; these trade a
     // little size for several times the speed.
     {.entry = "H.265/HEVC", .plan = StreamPlan::Encode, .encoders = {"libx265"}, .quality = VideoQuality::RateFactor,
-     .options = "preset=fast:x265-params=log-level=error", .fillsCores = true},
+     .scale = {"CRF", 0, 51, 28}, .options = "preset=fast:x265-params=log-level=error", .fillsCores = true},
     // Left alone, libvpx caps its quality at a bit rate meant for small pictures.
     {.entry = "VP9", .plan = StreamPlan::Encode, .encoders = {"libvpx-vp9"}, .quality = VideoQuality::RateFactor,
-     .rateFactor = 32, .options = "deadline=good:cpu-used=4:row-mt=1", .fillsCores = true},
+     .scale = {"CRF", 0, 63, 32}, .rateFactor = 32, .options = "deadline=good:cpu-used=4:row-mt=1", .fillsCores = true},
     // SVT-AV1 encodes several times faster than libaom at a like quality; libaom stands in
     // for builds without it.
     {.entry = "AV1", .plan = StreamPlan::Encode, .encoders = {"libsvtav1", "libaom-av1"}, .quality = VideoQuality::RateFactor,
-     .fillsCores = true},
+     .scale = {"CRF", 1, 63, 35}, .fillsCores = true},
     // Chosen by name, H.264 is libx264 or nothing: MPEG-4 Part 2 in its place would be
     // another codec under this one's name.
     {.entry = "H.264/AVC", .plan = StreamPlan::Encode, .encoders = {"libx264"}, .quality = VideoQuality::RateFactor,
-     .fillsCores = true},
+     .scale = x264Crf, .fillsCores = true},
+    // Main profile at level 3.1 plays on every phone and tablet still in use, up to 720p.
+    {.entry = "H.264/AVC Main Profile", .plan = StreamPlan::Encode, .encoders = {"libx264"}, .quality = VideoQuality::RateFactor,
+     .scale = x264Crf, .options = "profile=main:level=3.1", .fillsCores = true},
+    // A check sum a slice (the encoder takes version 3 when it slices over threads): damage
+    // in an archive is found, and stays local.
+    {.entry = "FFV1 Lossless", .plan = StreamPlan::Encode, .encoders = {"ffv1"}, .quality = VideoQuality::Lossless, .scale = {},
+     .options = "slicecrc=1", .fillsCores = true},
 };
 
 constexpr AudioCodecRow audioCodecRows[] = {
@@ -107,6 +121,9 @@ constexpr AudioCodecRow audioCodecRows[] = {
     {"pcm unsigned 16 bit little endian format", StreamPlan::Encode, "pcm_u16le"},
     {"Opus", StreamPlan::Encode, "libopus", 128, 6, 510, {}, {}, {}, 8, 256},
     {"FLAC", StreamPlan::Encode, "flac"},
+    // LAME's V2: transparent for nearly everyone, at about 190 kb/s.
+    {.entry = "MP3 (LAME) VBR High Quality", .plan = StreamPlan::Encode, .encoder = "libmp3lame", .defaultKbps = 190,
+     .minKbps = 32, .maxKbps = 320, .maxChannels = 2, .vbrQuality = 2},
 };
 
 constexpr ResolutionRow resolutionRows[] = {
@@ -130,6 +147,8 @@ constexpr ResolutionRow resolutionRows[] = {
     {"704x576 - Letterbox 704x528 (VCD)", 704, 576, 704, 528},
     {"720x340 - Cinema 2.35:1 (SVCD/DVD)", 720, 340},
     {"720x480  - WideScreen 16:9 (DVD)", 720, 480},
+    {"1280x720 - HD 720p (Web/Phone)", 1280, 720},
+    {"1920x1080 - Full HD 1080p (Web)", 1920, 1080},
 };
 
 // MPEG-1/2 players expect the video buffer of the VCD and DVD standards (1835 kbit).
@@ -177,7 +196,7 @@ constexpr AudioRateRow audioRateRows[] = {
     {"As Default"}, {"64 kbps", 64}, {"96 kbps", 96}, {"128 kbps", 128},
     {"160 kbps", 160}, {"192 kbps", 192}, {"240 kbps", 240}, {"288  kbps", 288},
     {"336  kbps", 336}, {"384  kbps", 384}, {"432  kbps", 432}, {"480 kbps", 480},
-    {"528 kbps", 528},
+    {"528 kbps", 528}, {"256 kbps", 256},
 };
 
 constexpr SampleRow sampleRows[] = {
@@ -196,6 +215,13 @@ std::span<const AspectRow> aspects() { return aspectRows; }
 std::span<const FpsRow> frameRates() { return fpsRows; }
 std::span<const AudioRateRow> audioRates() { return audioRateRows; }
 std::span<const SampleRow> samples() { return sampleRows; }
+
+double QualityScale::clamp(double value) const
+{
+    const double low = std::min(best, worst), high = std::max(best, worst);
+    value = std::clamp(value, low, high);
+    return whole ? std::round(value) : value;
+}
 
 const VideoCodecRow *defaultVideoCodec(const FormatRow &format)
 {

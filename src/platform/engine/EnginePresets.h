@@ -17,6 +17,18 @@ enum class VideoQuality {
     Quantizer,   // MPEG-style quantizer range (qmin/qmax, fixed qscale)
     RateFactor,  // a constant rate factor; with no bit rate set the encoder's own default is best
     BitrateOnly, // neither: only a bit rate reaches it
+    Lossless,    // every picture kept exactly: no rate or quality at all
+};
+
+// The scale of an encoder's quality setting, from its best picture to its smallest file;
+// the search for a likeness target moves along it.
+struct QualityScale {
+    const char *name = nullptr; // as the log and the editor call it; nullptr: the encoder has none
+    double best = 0, worst = 0; // the ends of the scale (the best may be the larger number)
+    double start = 0;           // where a search begins: the encoder's usual setting
+    bool whole = false;         // only whole steps reach the encoder
+    bool has() const { return name != nullptr; }
+    double clamp(double value) const;
 };
 
 // How an encoder runs a first pass and hands what it learnt to the second.
@@ -60,6 +72,7 @@ struct VideoCodecRow {
     int maxWidth = 8192, maxHeight = 8192;
     std::span<const AVRational> frameRates = {}; // the legal frame rates (empty = the encoder's list)
     VideoQuality quality = VideoQuality::Quantizer;
+    QualityScale scale = {"quantizer", 1, 31, 4, true};
     double rateFactor = -1;         // with neither bit rate nor quality set (-1 = the encoder's own)
     const char *options = nullptr;  // encoder options, "key=value:key=value"
     bool fillsCores = false;        // spreads its work over every core on pictures larger than small
@@ -76,6 +89,7 @@ struct AudioCodecRow {
     std::span<const int> sampleRates = {};     // when the encoder lists none itself
     int maxChannels = 8;
     int maxKbpsPerChannel = 0;                 // a ceiling the encoder enforces (0 = none)
+    int vbrQuality = -1;                       // a variable rate at this encoder quality instead of a bit rate (-1 = none)
 };
 
 struct ResolutionRow {

@@ -3,10 +3,12 @@
 #include "platform/engine/SegmentedRun.h"
 #include <QFileInfo>
 #include "platform/engine/EnginePresets.h"
+#include "platform/engine/QualitySearch.h"
 #include "platform/framesrv/ScriptSource.h"
 #include "platform/media/MediaProbe.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 
 using namespace EnginePresets;
 
@@ -125,17 +127,18 @@ void FFmpegVideoEngine::start(const RunSettings &settings)
     // released) is dropped, so none follows ConvertDone or reaches the next run.
     const quint64 serial = ++m_serial;
     m_activeRun = serial;
+    const auto note = [this, serial](const QString &text) {
+        m_worker.post([this, serial, text] {
+            if (serial == m_activeRun)
+                emit ConvertNote(text);
+        });
+    };
     m_job = std::make_unique<SegmentedRun>(settings, [this, serial](int percent, int position, double fps) {
         m_worker.post([this, serial, percent, position, fps] {
             if (serial == m_activeRun)
                 emit ConvertProgress(percent, position, fps);
         });
-    }, [this, serial](const QString &text) {
-        m_worker.post([this, serial, text] {
-            if (serial == m_activeRun)
-                emit ConvertNote(text);
-        });
-    }, [this, serial](int index) {
+    }, note, [this, serial](int index) {
         m_worker.post([this, serial, index] {
             if (serial == m_activeRun)
                 emit ConvertSegmentDone(index);
@@ -146,12 +149,35 @@ void FFmpegVideoEngine::start(const RunSettings &settings)
     if (opened && settings.run.SourceFile == m_openedSource)
         m_job->takeSource(std::move(opened));
     SegmentedRun *job = m_job.get();
-    if (m_paused)
+    if (settings.numbers.TargetSSIM > 0)
+        m_search = std::make_unique<QualitySearch>(settings);
+    QualitySearch *search = m_search.get();
+    if (m_paused) {
         job->pause();
+        if (search)
+            search->pause();
+    }
     m_worker.start(
-        [this, job, serial](std::stop_token stop) {
-            const std::stop_callback cancel(stop, [job] { job->cancel(); });
+        [this, job, search, serial, note](std::stop_token stop) {
+            const std::stop_callback cancel(stop, [job, search] {
+                if (search)
+                    search->cancel();
+                job->cancel();
+            });
+            QElapsedTimer clock;
+            clock.start();
+            qint64 searchMs = 0;
+            if (search) {
+                if (search->run())
+                    note(search->summary());
+                else if (!search->errorText().isEmpty())
+                    note(QStringLiteral("Quality target left aside: %1").arg(search->errorText()));
+                job->useNumbers(search->settings().numbers);
+                searchMs = clock.elapsed();
+            }
             job->run();
+            if (search && !job->errorCode() && !job->aborted() && search->errorText().isEmpty())
+                note(search->wholeFileReport(job->writtenFile(), searchMs, clock));
             m_worker.post([this, serial] { finishRun(serial); });
         },
         [this, serial](const QString &what) { finishRun(serial, what); });
@@ -164,6 +190,7 @@ void FFmpegVideoEngine::finishRun(quint64 serial, const QString &failure)
         return; // already finished by release
     m_worker.wait();
     const std::unique_ptr<SegmentedRun> job = std::move(m_job);
+    m_search.reset();
     m_activeRun = 0;
     m_writtenFile = failure.isNull() ? job->writtenFile() : QString();
     if (!failure.isNull()) {
@@ -182,6 +209,8 @@ void FFmpegVideoEngine::finishRun(quint64 serial, const QString &failure)
 
 void FFmpegVideoEngine::abort()
 {
+    if (m_search)
+        m_search->cancel();
     if (m_job)
         m_job->cancel();
 }
@@ -189,6 +218,8 @@ void FFmpegVideoEngine::abort()
 void FFmpegVideoEngine::pause()
 {
     m_paused = true;
+    if (m_search)
+        m_search->pause();
     if (m_job)
         m_job->pause();
 }
@@ -196,6 +227,8 @@ void FFmpegVideoEngine::pause()
 void FFmpegVideoEngine::resume()
 {
     m_paused = false;
+    if (m_search)
+        m_search->resume();
     if (m_job)
         m_job->resume();
 }

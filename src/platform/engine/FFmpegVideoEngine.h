@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 class SegmentedRun;
+class QualitySearch;
 
 // The converter engine over the FFmpeg libraries. A run works on threads of its own;
 // its events arrive as signals on the thread that owns this object.
@@ -34,6 +35,7 @@ private:
     void stopWorker();
 
     std::unique_ptr<SegmentedRun> m_job;
+    std::unique_ptr<QualitySearch> m_search; // before m_job when the run has a likeness target
     quint64 m_serial = 0;    // the last run started
     quint64 m_activeRun = 0; // the run whose events are delivered; 0 = none
     bool m_paused = false;

@@ -19,7 +19,7 @@ constexpr double TailSeconds = 5; // read at the end of a file for its length
 const char *readerOf(const char *muxer)
 {
     static const std::pair<const char *, const char *> readers[] = {
-        {"adts", "aac"}, {"mp2", "mp3"}, {"3gp", "mov"}, {"3g2", "mov"}, {"mp4", "mov"}};
+        {"adts", "aac"}, {"mp2", "mp3"}, {"3gp", "mov"}, {"3g2", "mov"}, {"mp4", "mov"}, {"opus", "ogg"}};
     for (const auto &[written, read] : readers)
         if (std::strcmp(written, muxer) == 0)
             return read;

@@ -73,6 +73,9 @@ QString RunSettings::describe() const
                  .arg(entry(EngineChoice::AudioSamplePreset, samples()), numberText(numbers.AudioSampleRate, "Hz"))
           << QStringLiteral(" * target size: ") +
                  (numbers.TargetSizeMB > 0 ? QString::number(numbers.TargetSizeMB) + QStringLiteral(" MB") : QStringLiteral("none"))
+          << QStringLiteral(" * quality: SSIM target %1, setting %2")
+                 .arg(numbers.TargetSSIM > 0 ? QString::number(numbers.TargetSSIM) : QStringLiteral("none"),
+                      numbers.VideoQuality >= 0 ? QString::number(numbers.VideoQuality) : QStringLiteral("none"))
           << QStringLiteral(" * tags: title %1, author %2, comment %3")
                  .arg(quoted(run.MetaTitle), quoted(run.MetaAuthor), quoted(run.MetaComment))
           << QStringLiteral(" * codec threads: ") +

@@ -37,6 +37,12 @@ struct EngineNumbers {
     // The whole file's size to aim at, in MB of 1048576 bytes: the video rate (or, with no
     // video, the audio rate) is worked out from it. 0 = none.
     double TargetSizeMB = 0;
+    // The SSIM the video aims at (0 < x < 1): the engine searches the codec's quality setting
+    // on samples of the source before the whole run. 0 = none.
+    double TargetSSIM = 0;
+    // The video codec's quality setting on its own scale (CRF, quantizer); the bit rate then
+    // plays no part. -1 = none.
+    double VideoQuality = -1;
 };
 
 // What one run converts.

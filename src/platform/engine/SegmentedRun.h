@@ -27,6 +27,8 @@ public:
     SegmentedRun &operator=(const SegmentedRun &) = delete;
 
     void takeSource(std::unique_ptr<MediaProbe::OpenedInput> opened) { m_given = std::move(opened); }
+    // Numbers decided after the settings were given (a likeness target's search); before run().
+    void useNumbers(const EngineNumbers &numbers) { m_set.numbers = numbers; }
     void run(); // blocks until the run has ended
     // From any thread, as ConversionRun's.
     void cancel();

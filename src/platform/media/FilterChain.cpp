@@ -14,22 +14,38 @@ FilterChain::FilterChain(int threads) : m_graph(avfilter_graph_alloc())
         m_graph->nb_threads = threads;
 }
 
-FilterChain &FilterChain::add(const char *name, const Options &options)
+AVFilterContext *FilterChain::make(const char *name, const Options &options)
 {
     if (m_error < 0)
-        return *this;
+        return nullptr;
     const AVFilter *filter = avfilter_get_by_name(name);
     AVFilterContext *ctx = filter ? avfilter_graph_alloc_filter(m_graph.get(), filter, nullptr) : nullptr;
     if (!ctx) {
         m_error = filter ? AVERROR(ENOMEM) : AVERROR_FILTER_NOT_FOUND;
-        return *this;
+        return nullptr;
     }
     // One option at a time: a value is only ever that option's value, whatever it holds.
     for (const auto &[key, value] : options)
         if ((m_error = av_opt_set(ctx, key, value.c_str(), AV_OPT_SEARCH_CHILDREN)) < 0)
-            return *this;
+            return nullptr;
     m_error = avfilter_init_str(ctx, nullptr);
-    if (m_error >= 0 && m_last)
+    return m_error < 0 ? nullptr : ctx;
+}
+
+AVFilterContext *FilterChain::addInput(unsigned pad, const char *name, const Options &options)
+{
+    AVFilterContext *ctx = m_last ? make(name, options) : nullptr;
+    if (ctx && (m_error = avfilter_link(ctx, 0, m_last, pad)) < 0)
+        return nullptr;
+    return ctx;
+}
+
+FilterChain &FilterChain::add(const char *name, const Options &options)
+{
+    AVFilterContext *ctx = make(name, options);
+    if (!ctx)
+        return *this;
+    if (m_last)
         m_error = avfilter_link(m_last, 0, ctx, 0);
     if (!m_first)
         m_first = ctx;

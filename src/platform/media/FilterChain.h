@@ -15,6 +15,9 @@ public:
     // threads: how many threads the graph's filters may slice their work over.
     explicit FilterChain(int threads = 1);
     FilterChain &add(const char *name, const Options &options = {});
+    // A filter beside the chain feeding another input of the last one added (a comparison's
+    // second picture); nullptr after a failure.
+    AVFilterContext *addInput(unsigned pad, const char *name, const Options &options = {});
     // Configures the graph after the last filter (a buffer sink) was added; 0 or an AVERROR.
     int configure();
     int error() const { return m_error; }
@@ -24,6 +27,8 @@ public:
     av::GraphPtr takeGraph() { return std::move(m_graph); }
 
 private:
+    AVFilterContext *make(const char *name, const Options &options);
+
     av::GraphPtr m_graph;
     AVFilterContext *m_first = nullptr, *m_last = nullptr;
     int m_error = 0;

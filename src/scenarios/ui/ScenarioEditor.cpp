@@ -223,17 +223,38 @@ void ScenarioEditor::buildWindow()
         {ScenarioField::VideoQMin, "qMin:", "txtVideoQMin", "lblVideoQMin"},
         {ScenarioField::VideoQMax, "qMax:", "txtVideoQMax", "lblVideoQMax"},
         {ScenarioField::VideoFPSx, "FPS:", "txtVideoFPSx", "lblVideoFPSx"},
+        {ScenarioField::VideoQuality, "Quality:", "txtVideoQuality", "lblVideoQuality"},
+        {ScenarioField::TargetSSIM, "SSIM target:", "txtTargetSSIM", "lblTargetSSIM"},
     };
     int n = 0;
     for (const auto &[field, text, name, labelName] : videoNumbers) {
-        addNumber(field, QLatin1String(name));
+        addNumber(field, QLatin1String(name), field == ScenarioField::VideoQuality || field == ScenarioField::TargetSSIM);
         QLabel *label = caption(QLatin1String(text), QLatin1String(labelName), froVideo);
         m_captions.insert(m_controls.value(field), label);
         numbers->addWidget(label, n / 2, (n % 2) * 2);
         numbers->addWidget(m_controls.value(field), n / 2, (n % 2) * 2 + 1);
         ++n;
     }
+    // Both are off when empty, and take decimals: a rate factor of 23.5, a likeness of 0.985.
+    const std::pair<ScenarioField, const char *> qualityHints[] = {
+        {ScenarioField::VideoQuality, "The codec's quality setting instead of a bit rate: CRF for H.264, H.265, VP9 "
+                                      "and AV1 (lower is better), the quantizer for MPEG codecs. Empty: off."},
+        {ScenarioField::TargetSSIM, "The likeness to the source the video aims at, such as 0.985 (1 = identical): the "
+                                    "quality setting is searched on short samples of each file. Empty: off."},
+    };
+    for (const auto &[field, hint] : qualityHints) {
+        auto *box = static_cast<QLineEdit *>(m_controls.value(field));
+        box->setPlaceholderText(QStringLiteral("off"));
+        box->setToolTip(QLatin1String(hint));
+    }
     video->addLayout(numbers, row, 0, 1, 4);
+    ++row;
+    m_lblQualityError = new QLabel(froVideo);
+    m_lblQualityError->setObjectName(QStringLiteral("lblQualityError"));
+    m_lblQualityError->setWordWrap(true);
+    m_lblQualityError->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_lblQualityError->hide();
+    video->addWidget(m_lblQualityError, row, 0, 1, 4);
     video->setRowStretch(row + 1, 1);
     frames->addWidget(froVideo, 3);
 
@@ -283,7 +304,7 @@ void ScenarioEditor::buildWindow()
     using F = ScenarioField;
     for (F field : {F::VideoResolution, F::VideoRate, F::VideoAspect, F::VideoFPS, F::VideoBitrate, F::VideoMinRate,
                     F::VideoMaxRate, F::VideoBufferSize, F::VideoQMin, F::VideoQMax, F::VideoFPSx, F::ManualResX,
-                    F::ManualResY})
+                    F::ManualResY, F::VideoQuality, F::TargetSSIM})
         m_videoControls << m_controls.value(field);
     m_videoControls << m_captions.value(m_controls.value(F::VideoCodec));
     for (F field : {F::AudioRate, F::AudioSample, F::AudioChannels, F::AudioBitrate, F::txtAudioSample,
@@ -323,12 +344,12 @@ QComboBox *ScenarioEditor::addList(ScenarioField field, const QString &name)
     return box;
 }
 
-void ScenarioEditor::addNumber(ScenarioField field, const QString &name)
+void ScenarioEditor::addNumber(ScenarioField field, const QString &name, bool decimals)
 {
     auto *box = new QLineEdit(QStringLiteral("-1"), this);
     box->setObjectName(name);
     box->setMinimumWidth(60);
-    NumbersOnlyKeyFilter(box);
+    NumbersOnlyKeyFilter(box, decimals);
     m_controls.insert(field, box);
     connect(box, &QLineEdit::textChanged, this, [this, field](const QString &text) {
         if (!m_refreshing)
@@ -374,6 +395,9 @@ void ScenarioEditor::refresh()
         w->setEnabled(current.audioProfileEnabled());
     m_picManualRes->setVisible(current.manualResolution());
     m_controls.value(ScenarioField::VideoResolution)->setVisible(!current.manualResolution());
+    const QString refusal = QualityRefusal(current.values());
+    m_lblQualityError->setText(refusal);
+    m_lblQualityError->setVisible(!refusal.isEmpty());
     m_refreshing = false;
 }
 

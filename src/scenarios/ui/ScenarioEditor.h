@@ -43,7 +43,7 @@ protected:
 private:
     void buildWindow();
     QComboBox *addList(ScenarioField field, const QString &name);
-    void addNumber(ScenarioField field, const QString &name);
+    void addNumber(ScenarioField field, const QString &name, bool decimals = false);
     void refresh();
     void scensChanged();
     void applyColours();
@@ -64,6 +64,7 @@ private:
     QToolBar *m_toolbar = nullptr;
     QAction *m_eraseButton = nullptr;
     QWidget *m_picManualRes = nullptr;
+    QLabel *m_lblQualityError = nullptr; // why the quality values cannot be used
     QHash<ScenarioField, QWidget *> m_controls;
     QList<QWidget *> m_videoControls;
     QList<QWidget *> m_audioControls;

@@ -56,7 +56,7 @@ void centre(QWidget *dialog, QWidget *owner, bool overOwner)
 
 class NumbersOnly final : public QObject {
 public:
-    using QObject::QObject;
+    NumbersOnly(QObject *parent, bool decimals) : QObject(parent), m_decimals(decimals) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() != QEvent::KeyPress)
@@ -67,13 +67,16 @@ public:
         if (text.isEmpty() || !text.at(0).isPrint() || (key->modifiers() & Qt::ControlModifier))
             return false;
         const QChar c = text.at(0);
-        if (c.isDigit() || c == QLatin1Char('-'))
+        if (c.isDigit() || c == QLatin1Char('-') || (m_decimals && c == QLatin1Char('.')))
             return false;
         auto *box = static_cast<QWidget *>(watched);
         QToolTip::showText(box->mapToGlobal(QPoint(box->width() / 2, box->height())),
                            QStringLiteral("Numbers only."), box);
         return true;
     }
+
+private:
+    bool m_decimals;
 };
 }
 
@@ -230,9 +233,9 @@ int numberFromColor(const QColor &color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-void NumbersOnlyKeyFilter(QLineEdit *box)
+void NumbersOnlyKeyFilter(QLineEdit *box, bool decimals)
 {
-    box->installEventFilter(new NumbersOnly(box));
+    box->installEventFilter(new NumbersOnly(box, decimals));
 }
 
 void LoadPathHistory(QComboBox *combo)

@@ -52,8 +52,9 @@ void ApplyBackColor(QWidget *window);
 QColor colorFromNumber(int value);
 int numberFromColor(const QColor &color);
 
-// Number boxes accept digits and "-" only and show "Numbers only." otherwise.
-void NumbersOnlyKeyFilter(QLineEdit *box);
+// Number boxes accept digits and "-" only (and "." where decimals are wanted) and show
+// "Numbers only." otherwise.
+void NumbersOnlyKeyFilter(QLineEdit *box, bool decimals = false);
 
 // Fills a folder combo box from the path history and selects its first entry.
 void LoadPathHistory(QComboBox *combo);
