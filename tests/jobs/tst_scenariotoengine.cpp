@@ -225,6 +225,8 @@ private slots:
         QTEST(loudness.target, "target");
         QTEST(loudness.truePeakLimit, "limit");
         QVERIFY(!loudness.album && !loudness.measured);
+    }
+
     // A likeness target lies strictly between 0 and 1, and a quality setting is a number
     // from 0 up; any other text, empty included, is none.
     void qualityTargetsAreInRangeOrNone_data()

@@ -350,7 +350,7 @@ private slots:
         QVERIFY(WriteScenarioFile(s, QStringLiteral("Known")));
         QByteArray text = readBytes(ScenarioFolder() + QStringLiteral("Known.xml"));
         text.replace("\t</MASTER_PAD_VERSION_INFO>",
-                     "\t\t<LoudnessLUFS>-14</LoudnessLUFS>\r\n\t\t<TruePeakDBTP>-1</TruePeakDBTP>\r\n\t</MASTER_PAD_VERSION_INFO>");
+                     "\t\t<SomeLaterSetting>-14</SomeLaterSetting>\r\n\t\t<AnotherOne>1</AnotherOne>\r\n\t</MASTER_PAD_VERSION_INFO>");
         writeBytes(ScenarioFolder() + QStringLiteral("Later.xml"), text);
         QVERIFY(m_current.load(QStringLiteral("Later")));
         QCOMPARE(m_current.values(), s);

@@ -39,24 +39,6 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The lines of a file without the elements of fields this build does not know, which its
-// loader passes over too (a shipped file may carry the settings of a later build).
-QByteArray knownLines(const QByteArray &bytes)
-{
-    QStringList known;
-    for (const ScenarioFieldInfo &info : scenarioFields())
-        known << info.tag;
-    QByteArray kept;
-    for (const QByteArray &line : bytes.split('\n')) {
-        const QByteArray trimmed = line.trimmed();
-        const bool field = line.startsWith("\t\t<") && trimmed.size() > 1;
-        const QString tag = QString::fromUtf8(trimmed.mid(1, trimmed.indexOf('>') - 1)).section(QLatin1Char(' '), 0, 0);
-        if (!field || known.contains(tag))
-            kept += line + '\n';
-    }
-    return kept;
-}
-
 }
 
 class TestShippedScenarios : public QObject {
@@ -96,8 +78,7 @@ private slots:
         for (const ScenarioFieldInfo &info : scenarioFields())
             QCOMPARE(current.value(info.field), ReadScenarioValue(info.tag, name));
         QVERIFY(prompt.shown.isEmpty());
-        QCOMPARE(knownLines(readBytes(ScenarioFilePath(name))),
-                 knownLines((ScenarioFileText(current.values()) + QStringLiteral("\r\n")).toUtf8()));
+        QCOMPARE(readBytes(ScenarioFilePath(name)), (ScenarioFileText(current.values()) + QStringLiteral("\r\n")).toUtf8());
     }
 
     void storedNumbersAreTheEnginePresets_data() { filesAreInWriterFormatWithKnownEntries_data(); }
