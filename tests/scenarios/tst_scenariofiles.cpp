@@ -278,16 +278,23 @@ private slots:
             QVERIFY(WriteScenarioFile(m_current.values(), QStringLiteral("Copy")));
             QVERIFY2(readBytes(ScenarioFolder() + QStringLiteral("Copy.xml")) == original, qPrintable(file));
 
+            // A file that carries loudness already was checked whole above.
+            if (original.contains("<LoudnessLUFS>"))
+                continue;
             Scenario loud = m_current.values();
             loud.LoudnessLUFS = QStringLiteral("-14");
             loud.TruePeakDBTP = QStringLiteral("-1.5");
             loud.LoudnessAlbum = QStringLiteral("1");
             QVERIFY(WriteScenarioFile(loud, QStringLiteral("Loud copy")));
             QByteArray expected = original;
-            const QByteArray close = "\t</MASTER_PAD_VERSION_INFO>";
-            QVERIFY(expected.count(close) == 1);
-            expected.replace(close, "\t\t<LoudnessLUFS>-14</LoudnessLUFS>\r\n\t\t<TruePeakDBTP>-1.5</TruePeakDBTP>\r\n"
-                                    "\t\t<LoudnessAlbum>1</LoudnessAlbum>\r\n" + close);
+            // The loudness elements come before the elements that follow them in the file.
+            qsizetype at = expected.indexOf("\t</MASTER_PAD_VERSION_INFO>");
+            for (const char *later : {"\t\t<TargetSSIM>", "\t\t<VideoQuality>"})
+                if (const qsizetype found = expected.indexOf(later); found >= 0)
+                    at = std::min(at, found);
+            QVERIFY(at > 0);
+            expected.insert(at, "\t\t<LoudnessLUFS>-14</LoudnessLUFS>\r\n\t\t<TruePeakDBTP>-1.5</TruePeakDBTP>\r\n"
+                                "\t\t<LoudnessAlbum>1</LoudnessAlbum>\r\n");
             QVERIFY2(readBytes(ScenarioFolder() + QStringLiteral("Loud copy.xml")) == expected, qPrintable(file));
             QVERIFY(m_current.load(QStringLiteral("Loud copy")));
             QCOMPARE(m_current.values(), loud);

@@ -148,6 +148,7 @@ private slots:
                 "   + rate: preset 6 \"192 kbps\", bitrate 192 kb/s",
                 "   + sample rate: preset 1 \"As Default\", 22050 Hz",
                 " * target size: none",
+                " * quality: SSIM target none, setting none",
                 " * tags: title \"\", author \"\", comment \"\"",
                 " * codec threads: ",
             }.join('\n');
