@@ -39,14 +39,9 @@ if [ ! -s "$src" ]; then
     -c:a aac -b:a 160k -ac 2 -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:1 language=deu -metadata:s:s:0 language=eng "$src"
 fi
 
-# A home whose scenario "Remux" keeps the codecs and writes MKV.
-bench_dir=$(mktemp -d)
-trap 'rm -rf "$bench_dir"' EXIT
-export TARVELO_HOME="$bench_dir/home" XDG_CONFIG_HOME="$bench_dir/config" TARVELO_NO_POWEROFF=1 QT_QPA_PLATFORM=offscreen
-"$tarvelo" --install >/dev/null
-mkdir -p "$TARVELO_HOME/Scens"
-printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MKV - Matroska Multimedia Container</ConvertTo>\r\n\t\t<VideoCodec>Same Video Codec</VideoCodec>\r\n\t\t<AudioCodec>Same Audio Codec</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-  >"$TARVELO_HOME/Scens/Remux.xml"
+# A home with the scenario "Remux", which keeps the codecs and writes MKV.
+bench_home "$tarvelo" Plain
+bench_scenario Remux "ConvertTo=MKV - Matroska Multimedia Container" "VideoCodec=Same Video Codec" "AudioCodec=Same Audio Codec"
 
 mine=() theirs=()
 echo "load before: $(uptime)"
@@ -68,8 +63,7 @@ if [ ! -s "$split_src" ]; then
     -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -x264-params keyint=120:min-keyint=120:scenecut=0 \
     -c:a aac -b:a 160k -ac 2 "$split_src"
 fi
-printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>Same Video Codec</VideoCodec>\r\n\t\t<AudioCodec>Same Audio Codec</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-  >"$TARVELO_HOME/Scens/Cut.xml"
+bench_scenario Cut "ConvertTo=MP4 - MPEG4 Container" "VideoCodec=Same Video Codec" "AudioCodec=Same Audio Codec"
 # Six copies cut at the same times as the parts, timed as one command.
 ffmpeg_split='for k in 0 1 2 3 4 5; do
   ffmpeg -hide_banner -loglevel error -y -ss $((k * 10)) -t 10 -i "$0" -c copy "$1/ffmpeg-piece$k.mp4" || exit 1
@@ -98,8 +92,7 @@ echo "pictures in the pieces: $total, in the source: $(frames "$split_src")"
 long=$work/long.mkv
 [ -s "$long" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x360:rate=25 -f lavfi -i sine=frequency=440 \
   -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$long"
-printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>H.264/AVC</VideoCodec>\r\n\t\t<AudioCodec>MP4-AAC</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-  >"$TARVELO_HOME/Scens/H264.xml"
+bench_scenario H264 "ConvertTo=MP4 - MPEG4 Container" VideoCodec=H.264/AVC AudioCodec=MP4-AAC
 full=() resumed=()
 echo "load before: $(uptime)"
 for i in $(seq "$pairs"); do
@@ -123,8 +116,7 @@ awk -v a="$t" -v b="$f" 'BEGIN { printf "resume / full %.2f (goal <= 0.50)\n", a
 echo "resumed file: $(ffprobe -v error -show_entries format=duration:stream=codec_name -of csv=p=0 "$work/killed/long.mp4" | tr '\n' ' ')"
 
 # A join of three matching files by their packets, against ffmpeg's concat.
-printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>Same Video Codec</VideoCodec>\r\n\t\t<AudioCodec>Same Audio Codec</AudioCodec>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-  >"$TARVELO_HOME/Scens/SameMP4.xml"
+bench_scenario SameMP4 "ConvertTo=MP4 - MPEG4 Container" "VideoCodec=Same Video Codec" "AudioCodec=Same Audio Codec"
 : >"$work/concat.txt"
 for n in 1 2 3; do
   part=$work/part$n.mp4

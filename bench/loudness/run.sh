@@ -16,12 +16,8 @@ export TARVELO_HOME=$work/home XDG_CONFIG_HOME=$work/config TARVELO_NO_POWEROFF=
 mkdir -p "$TARVELO_HOME"
 "$bin" --install >/dev/null
 mkdir -p "$TARVELO_HOME/Scens"
-scenario() { # NAME EXTRA-ELEMENTS
-  printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP3 - MPEG-1 Audio Layer 3</ConvertTo>\r\n\t\t<VideoCodec>Empty</VideoCodec>\r\n\t\t<AudioCodec>MP3 (LAME)</AudioCodec>\r\n\t\t<AudioBitrate>192</AudioBitrate>\r\n%s\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-    "$2" > "$TARVELO_HOME/Scens/$1.xml"
-}
-scenario Plain ''
-scenario Even $'\t\t<LoudnessLUFS>-16</LoudnessLUFS>\r\n'
+bench_scenario Plain "ConvertTo=MP3 - MPEG-1 Audio Layer 3" VideoCodec=Empty "AudioCodec=MP3 (LAME)" AudioBitrate=192
+bench_scenario Even "ConvertTo=MP3 - MPEG-1 Audio Layer 3" VideoCodec=Empty "AudioCodec=MP3 (LAME)" AudioBitrate=192 LoudnessLUFS=-16
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=300,volume=0.05" \
   -f lavfi -i "anoisesrc=color=pink:amplitude=0.5:sample_rate=48000:duration=300" \
   -filter_complex "[0][1]concat=n=2:v=0:a=1" -ac 2 -c:a flac "$work/sound.flac"

@@ -23,16 +23,8 @@ src=$work/source.mkv
 [ -s "$src" ] || ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1280x720:rate=30,format=yuv420p" \
   -t 20 -c:v libx264 -preset veryfast -crf 8 "$src"
 
-bench_dir=$(mktemp -d)
-trap 'rm -rf "$bench_dir"' EXIT
-export TARVELO_HOME="$bench_dir/home" XDG_CONFIG_HOME="$bench_dir/config" TARVELO_NO_POWEROFF=1 QT_QPA_PLATFORM=offscreen
-"$tarvelo" --install >/dev/null
-mkdir -p "$TARVELO_HOME/Scens"
-scenario() { # NAME ELEMENT VALUE
-  printf '<?xml version="1.0" encoding="UTF-8" ?>\r\n<XML_DIZ_INFO>\r\n\t<MASTER_PAD_VERSION_INFO>\r\n\t\t<Prefix>[file_name].[convert_extension]</Prefix>\r\n\t\t<ConvertTo>MP4 - MPEG4 Container</ConvertTo>\r\n\t\t<VideoCodec>H.264/AVC</VideoCodec>\r\n\t\t<AudioCodec>Empty</AudioCodec>\r\n\t\t<%s>%s</%s>\r\n\t</MASTER_PAD_VERSION_INFO>\r\n</XML_DIZ_INFO>\r\n\r\n' \
-    "$2" "$3" "$2" >"$TARVELO_HOME/Scens/$1.xml"
-}
-scenario Target TargetSSIM 0.98
+bench_home "$tarvelo" Plain
+bench_scenario Target "ConvertTo=MP4 - MPEG4 Container" VideoCodec=H.264/AVC AudioCodec=Empty TargetSSIM=0.98
 
 # One run first, to learn the rate factor the search settles on.
 "$tarvelo" convert --scenario Target --overwrite --verbose --to "$work/target" "$src" >"$work/target.log" 2>&1 || { cat "$work/target.log" >&2; exit 1; }
