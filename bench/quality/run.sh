@@ -30,7 +30,7 @@ bench_scenario Target "ConvertTo=MP4 - MPEG4 Container" VideoCodec=H.264/AVC Aud
 "$tarvelo" convert --scenario Target --overwrite --verbose --to "$work/target" "$src" >"$work/target.log" 2>&1 || { cat "$work/target.log" >&2; exit 1; }
 crf=$(grep -o 'Quality target SSIM 0.98: CRF [0-9.]*' "$work/target.log" | awk '{ print $NF }' | head -1)
 [ -n "$crf" ] || { echo "no rate factor in the log:" >&2; cat "$work/target.log" >&2; exit 1; }
-scenario Plain VideoQuality "$crf"
+bench_scenario Plain "ConvertTo=MP4 - MPEG4 Container" VideoCodec=H.264/AVC AudioCodec=Empty "VideoQuality=$crf"
 
 mine=() plain=()
 echo "load before: $(uptime)"
